@@ -1,0 +1,43 @@
+#pragma once
+
+// Conversions of reals that the model defines: to the nearest integer with exact halves going to
+// the even neighbour, and to singles rounded as an extended-precision evaluation rounds them.
+// std::round and std::lround send halves away from zero, which the model does not allow.
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+
+namespace tftsim {
+
+/// Nearest integer, halves to even, for |value| < 2^51. Adding 1.5 * 2^52 leaves no fraction bits,
+/// so the addition itself rounds in the default (nearest-even) mode; it vectorises, unlike the
+/// library call nearbyint on baseline x86-64. Needs strict IEEE arithmetic (no -ffast-math).
+inline double roundHalfEven(double value) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+  return (value + kShift) - kShift;
+}
+
+/// True when a double lies exactly halfway between two neighbouring normal singles.
+inline bool isSingleMidpoint(double value) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  // A double has 29 more significand bits than a single; a midpoint has them as 1 then 28 zeros.
+  return (bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28);
+}
+
+/// (a * x + b * y) / (a + b) stored as a single, with a and b non-negative and a + b > 0, exactly
+/// as an extended-precision quotient stored as a single. The products and their sum are exact in
+/// double; a double quotient rounds to the same single unless it falls on a single's midpoint,
+/// where the double rounding could differ, so only then is the quotient formed in extended.
+inline float weightedMean(int a, float x, int b, float y) {
+  const double numerator = a * static_cast<double>(x) + b * static_cast<double>(y);
+  const double quotient = numerator / (a + b);
+  if (!isSingleMidpoint(quotient) &&
+      !(quotient < static_cast<double>(std::numeric_limits<float>::min()) && quotient > 0)) {
+    return static_cast<float>(quotient);
+  }
+  const long double exact = a * static_cast<long double>(x) + b * static_cast<long double>(y);
+  return static_cast<float>(exact / (a + b));
+}
+
+}  // namespace tftsim

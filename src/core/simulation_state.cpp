@@ -1,0 +1,21 @@
+#include "simulation_state.h"
+
+namespace tftsim {
+
+SimulationStateRecord SimulationState;
+
+void ComputeCoefficients(SimulationStateRecord& state) {
+  state.GrayCoef = state.GrayResponse;
+  // The product of two singles is exact in double, so one rounding to single remains.
+  state.FromBlackToWhiteCoef =
+      static_cast<float>(static_cast<double>(state.GrayCoef) * state.BlackResponse);
+  state.FromBlackCoef = state.FromBlackToWhiteCoef;
+  // Extended precision with an extended 0.4, as the panel model defines the rounding: at
+  // GrayResponse 0.25 this stores 0.699999988, not the single nearest 0.7.
+  state.ToBlackCoef =
+      static_cast<float>(1.0L - (1.0L - static_cast<long double>(state.GrayCoef)) * 0.4L);
+}
+
+void ComputeCoefficients() { ComputeCoefficients(SimulationState); }
+
+}  // namespace tftsim

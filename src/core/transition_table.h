@@ -1,0 +1,51 @@
+#pragma once
+
+// The panel model: for a pixel that shows level s and is driven to level t, the level it shows one
+// frame later. Stored target-major: entry [t][s] is element t * 256 + s. Every entry lies between
+// s and t inclusive, and entry [t][t] is t.
+//
+// The build follows a fixed order of steps over a working table of singles (the response table,
+// the fraction of t - s covered in one frame): fill with GrayCoef; row 0 ToBlackCoef; the dark
+// diagonal; column 0 up to and above the dark level; the blends into and out of the dark range;
+// the falls and rises inside it; then the conversion to levels. Every blend is a weighted mean
+// stored as a single; every conversion to a level rounds halves to the even neighbour.
+
+#include <array>
+#include <cstddef>
+
+#include "level.h"
+#include "simulation_state.h"
+
+namespace tftsim {
+
+struct LevelTable {
+  static constexpr std::size_t kSize = 256 * 256;
+
+  static constexpr std::size_t index(int target, int current) {
+    return static_cast<std::size_t>(target) * 256 + current;
+  }
+  Level at(int target, int current) const { return entries[index(target, current)]; }
+  Level& at(int target, int current) { return entries[index(target, current)]; }
+
+  bool operator==(const LevelTable&) const = default;
+
+  std::array<Level, kSize> entries{};
+};
+
+/// The working table of fractions, [target][current], target-major like LevelTable.
+using ResponseTable = std::array<float, LevelTable::kSize>;
+
+/// The program-wide table that the motion simulation applies.
+extern LevelTable TransitionTable;
+
+/// The fractions for the state's coefficients and DarkLevel. DarkLevel must be at most 254; at 0
+/// or below every fraction is GrayCoef.
+void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& response);
+
+/// Builds the whole table for the state's coefficients and DarkLevel (at most 254).
+void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
+
+/// BuildTransitionTable from the program-wide SimulationState into TransitionTable.
+void BuildTransitionTable();
+
+}  // namespace tftsim

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+
+#include "core/motion_simulation.h"
+#include "core/slider_conversion.h"
+#include "support/literal_model.h"
+
+namespace tftsim {
+namespace {
+
+LevelTable tableOf(int (*entry)(int target, int current)) {
+  LevelTable table;
+  for (int t = 0; t < 256; ++t)
+    for (int c = 0; c < 256; ++c) table.at(t, c) = static_cast<Level>(entry(t, c));
+  return table;
+}
+const LevelTable kInstant = tableOf([](int t, int) { return t; });
+const LevelTable kFrozen = tableOf([](int, int c) { return c; });
+const LevelTable kHalfway = tableOf([](int t, int c) { return (t + c) / 2; });
+
+LevelTable startUpTable() {
+  SimulationStateRecord state;
+  state.GrayResponse = responseFromPosition(7, kGrayGrayRange);
+  state.BlackResponse = responseFromPosition(8, kBlackGrayRange);
+  ComputeCoefficients(state);
+  LevelTable table;
+  BuildTransitionTable(state, table);
+  return table;
+}
+
+// A picture that is the same in every row and plane, its columns given by a function.
+template <typename ColumnLevel>
+ColourPlanes pictureOf(ColumnLevel columnLevel) {
+  ColourPlanes planes;
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 100; ++y) planes.at(p, x, y) = static_cast<Level>(columnLevel(x));
+  return planes;
+}
+
+ColourPlanes levelAt(std::map<int, int> columns) {
+  return pictureOf([&](int x) { return columns.contains(x) ? columns[x] : 0; });
+}
+
+struct Result {
+  ColourPlanes displayed;
+  ColourPlanes perceived;
+};
+
+Result simulate(const ColourPlanes& source, const LevelTable& table, int speed) {
+  Result result;
+  SimulateMotion(source, table, speed, result.displayed, result.perceived);
+  return result;
+}
+
+// Every row and plane of the planes holds the given row, and it is 0 outside the given columns.
+void expectRow(const ColourPlanes& planes, std::map<int, int> columns) {
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 100; ++y) {
+        const int expected = columns.contains(x) ? columns[x] : 0;
+        ASSERT_EQ(planes.at(p, x, y), expected) << "plane " << p << " column " << x << " row " << y;
+      }
+}
+
+TEST(SimulateMotion, UniformPictureStaysUniform) {
+  const auto table = startUpTable();
+  for (const int level : {0, 17, 31, 128, 255}) {
+    for (int speed = 1; speed <= 10; ++speed) {
+      const auto result = simulate(pictureOf([&](int) { return level; }), table, speed);
+      const auto uniform = pictureOf([&](int) { return level; });
+      ASSERT_EQ(result.displayed, uniform) << level << " at speed " << speed;
+      ASSERT_EQ(result.perceived, uniform) << level << " at speed " << speed;
+    }
+  }
+}
+
+TEST(SimulateMotion, FrozenTableShowsTheStartLevelEverywhere) {
+  const auto result = simulate(pictureOf([](int x) { return x; }), kFrozen, 7);
+  EXPECT_EQ(result.displayed, pictureOf([](int) { return 199; }));
+}
+
+TEST(SimulateMotion, InstantTableShowsTheSourceAndSpeedOneIntegratesNothing) {
+  std::mt19937 random(3);
+  ColourPlanes source;
+  for (auto& level : source.levels) level = static_cast<Level>(random());
+  const auto table = startUpTable();
+  for (int speed = 1; speed <= 10; ++speed) {
+    EXPECT_EQ(simulate(source, kInstant, speed).displayed, source) << speed;
+  }
+  const auto result = simulate(source, table, 1);
+  EXPECT_EQ(result.perceived, result.displayed);
+}
+
+struct IntegrationCase {
+  const char* name;
+  std::map<int, int> source;
+  int speed;
+  std::map<int, int> perceived;
+};
+
+TEST(SimulateMotion, RootMeanSquareRoundsHalvesToEven) {
+  const IntegrationCase cases[] = {
+      {"127.5 gives 128", {{10, 255}}, 4, {{7, 128}, {8, 128}, {9, 128}, {10, 128}}},
+      {"speed 5", {{10, 255}}, 5, {{6, 114}, {7, 114}, {8, 114}, {9, 114}, {10, 114}}},
+      {"2.5 gives 2", {{10, 5}}, 4, {{7, 2}, {8, 2}, {9, 2}, {10, 2}}},
+      {"1.5 gives 2", {{10, 3}}, 4, {{7, 2}, {8, 2}, {9, 2}, {10, 2}}},
+      {"0.5 gives 0", {{10, 1}, {11, 1}}, 8, {}},
+      {"wraps at the right edge", {{1, 255}}, 4, {{198, 128}, {199, 128}, {0, 128}, {1, 128}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRow(simulate(levelAt(c.source), kInstant, c.speed).perceived, c.perceived);
+  }
+}
+
+struct TrailCase {
+  const char* name;
+  std::map<int, int> source;
+  int speed;
+  std::map<int, int> displayed;
+};
+
+TEST(SimulateMotion, HalfwayPanelLeavesATrail) {
+  const TrailCase cases[] = {
+      {"speed 1",
+       {{100, 255}},
+       1,
+       {{100, 127}, {99, 63}, {98, 31}, {97, 15}, {96, 7}, {95, 3}, {94, 1}}},
+      {"speed 2",
+       {{100, 255}},
+       2,
+       {{100, 127}, {98, 63}, {96, 31}, {94, 15}, {92, 7}, {90, 3}, {88, 1}}},
+      {"wraps in the frames",
+       {{5, 255}},
+       10,
+       {{5, 127}, {195, 63}, {185, 31}, {175, 15}, {165, 7}, {155, 3}, {145, 1}}},
+      {"starts from column 199",
+       {{199, 255}},
+       1,
+       {{199, 127}, {198, 63}, {197, 31}, {196, 15}, {195, 7}, {194, 3}, {193, 1}, {192, 1}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    expectRow(simulate(levelAt(c.source), kHalfway, c.speed).displayed, c.displayed);
+  }
+  expectRow(simulate(levelAt({{100, 255}}), kHalfway, 1).perceived,
+            {{100, 127}, {99, 63}, {98, 31}, {97, 15}, {96, 7}, {95, 3}, {94, 1}});
+  expectRow(simulate(levelAt({{100, 255}}), kHalfway, 2).perceived, {{100, 90},
+                                                                     {99, 90},
+                                                                     {98, 45},
+                                                                     {97, 45},
+                                                                     {96, 22},
+                                                                     {95, 22},
+                                                                     {94, 11},
+                                                                     {93, 11},
+                                                                     {92, 5},
+                                                                     {91, 5},
+                                                                     {90, 2},
+                                                                     {89, 2},
+                                                                     {88, 1},
+                                                                     {87, 1}});
+}
+
+TEST(SimulateMotion, BlackAndWhiteHalvesAtTheStartUpSettings) {
+  const auto result =
+      simulate(pictureOf([](int x) { return x < 100 ? 0 : 255; }), startUpTable(), 5);
+  std::map<int, int> displayed;
+  const std::pair<int, int> bands[] = {{85, 1},    {90, 5},    {95, 34},   {170, 254}, {175, 253},
+                                       {180, 248}, {185, 235}, {190, 196}, {195, 77}};
+  for (const auto& [first, level] : bands)
+    for (int x = first; x < first + 5; ++x) displayed[x] = level;
+  for (int x = 100; x < 170; ++x) displayed[x] = 255;
+  expectRow(result.displayed, displayed);
+
+  const int perceived[] = {34, 118, 163, 199, 229};
+  for (int x = 95; x < 100; ++x) EXPECT_EQ(result.perceived.at(0, x, 0), perceived[x - 95]) << x;
+  for (int x = 100; x < 168; ++x) ASSERT_EQ(result.perceived.at(2, x, 99), 255) << x;
+}
+
+TEST(SimulateMotion, MatchesTheLiteralSimulationAtEverySpeed) {
+  std::mt19937 random(11);
+  ColourPlanes source;
+  // Runs of equal levels as well as noise, so edges, plateaus and dark levels all occur.
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < 100; ++y) {
+      Level level = 0;
+      for (int x = 0; x < 200; ++x) {
+        if (random() % 4 == 0)
+          level = static_cast<Level>(random() % 3 == 0 ? random() % 40 : random());
+        source.at(p, x, y) = level;
+      }
+    }
+  for (const auto& [gray, black] : {std::pair{7, 8}, {12, 11}, {3, 2}, {9, 5}}) {
+    SimulationStateRecord state;
+    state.GrayResponse = responseFromPosition(gray, kGrayGrayRange);
+    state.BlackResponse = responseFromPosition(black, kBlackGrayRange);
+    ComputeCoefficients(state);
+    LevelTable table;
+    BuildTransitionTable(state, table);
+    for (int speed = 1; speed <= 10; ++speed) {
+      SCOPED_TRACE(testing::Message() << "sliders " << gray << ", " << black << " speed " << speed);
+      Result expected;
+      literal::simulateMotion(source, table, speed, expected.displayed, expected.perceived);
+      const auto result = simulate(source, table, speed);
+      ASSERT_EQ(result.displayed, expected.displayed);
+      ASSERT_EQ(result.perceived, expected.perceived);
+    }
+  }
+}
+
+TEST(SimulateMotion, ProgramWideRunUsesTheProgramWideState) {
+  const auto savedState = SimulationState;
+  SourcePlanes = levelAt({{10, 255}});
+  TransitionTable = kInstant;
+  SimulationState.Speed = 4;
+  SimulateMotion();
+  EXPECT_EQ(DisplayedPlanes, SourcePlanes);
+  EXPECT_EQ(PerceivedPlanes.at(1, 7, 50), 128);
+  SimulationState = savedState;
+}
+
+}  // namespace
+}  // namespace tftsim

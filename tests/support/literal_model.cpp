@@ -1,0 +1,81 @@
+#include "literal_model.h"
+
+#include <cmath>
+#include <memory>
+
+namespace tftsim::literal {
+namespace {
+
+float mean(long double a, float x, long double b, float y) {
+  return static_cast<float>((a * x + b * y) / (a + b));
+}
+
+}  // namespace
+
+void computeCoefficients(SimulationStateRecord& state) {
+  state.GrayCoef = state.GrayResponse;
+  state.FromBlackToWhiteCoef =
+      static_cast<float>(static_cast<long double>(state.GrayCoef) * state.BlackResponse);
+  state.FromBlackCoef = state.FromBlackToWhiteCoef;
+  state.ToBlackCoef = static_cast<float>(1.0L - (1.0L - state.GrayCoef) * 0.4L);
+}
+
+void buildResponseTable(const SimulationStateRecord& state, ResponseTable& response) {
+  const int d = state.DarkLevel;
+  const float g = state.GrayCoef, tb = state.ToBlackCoef;
+  const float fb = state.FromBlackCoef, fw = state.FromBlackToWhiteCoef;
+  auto r = [&](int t, int s) -> float& { return response[t * 256 + s]; };
+  for (int t = 0; t <= 255; ++t)
+    for (int s = 0; s <= 255; ++s) r(t, s) = g;
+  if (d <= 0) return;
+  for (int s = 0; s <= 255; ++s) r(0, s) = tb;
+  for (int k = 1; k <= d; ++k) r(k, k) = mean(k, g, d - k, tb);
+  for (int t = 1; t <= d; ++t) r(t, 0) = mean(t, fb, d - t, tb);
+  for (int t = d; t <= 255; ++t) r(t, 0) = mean(t - d, fw, 255 - t, fb);
+  for (int t = 1; t <= d; ++t)
+    for (int s = d; s <= 255; ++s) r(t, s) = mean(t, g, d - t, r(0, s));
+  for (int t = d; t <= 255; ++t)
+    for (int s = 1; s <= d; ++s) r(t, s) = mean(s, g, d - s, r(t, 0));
+  for (int m = 2; m <= d; ++m)
+    for (int t = 1; t <= m - 1; ++t) r(t, m) = mean(t, r(m, m), m - t, r(0, m));
+  for (int m = 2; m <= d; ++m)
+    for (int s = 1; s <= m - 1; ++s) r(m, s) = mean(s, r(m, m), m - s, r(m, 0));
+}
+
+void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
+  auto response = std::make_unique<ResponseTable>();
+  buildResponseTable(state, *response);
+  for (int t = 0; t <= 255; ++t)
+    for (int s = 0; s <= 255; ++s)
+      table.at(t, s) = static_cast<Level>(
+          std::nearbyint(static_cast<long double>(t - s) * (*response)[t * 256 + s] + s));
+}
+
+void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
+                    ColourPlanes& displayed, ColourPlanes& perceived) {
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 100; ++y) {
+        Level level = source.at(p, 199, y);
+        for (int k = 14; k >= 0; --k) {
+          int j = x + k * speed;
+          if (j > 199) j = j % 200;
+          level = table.at(source.at(p, j, y), level);
+        }
+        displayed.at(p, x, y) = level;
+      }
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < 200; ++x)
+      for (int y = 0; y < 100; ++y) {
+        double s = 0;
+        for (int k = speed - 1; k >= 0; --k) {
+          int j = x + k;
+          if (j > 199) j = j % 200;
+          const double v = displayed.at(p, j, y);
+          s = s + v * v;
+        }
+        perceived.at(p, x, y) = static_cast<Level>(std::nearbyint(std::sqrt(s / speed)));
+      }
+}
+
+}  // namespace tftsim::literal

@@ -1,0 +1,20 @@
+#pragma once
+
+// A straightforward port of the model, step by step as it is defined: extended precision for
+// every formula, the library's nearest-even rounding, and the [plane][column][row] loops with the
+// frame loop innermost. It is slow and obviously right, so the tests check the program's fast
+// routines against it bit for bit, and the benchmarks measure them against it.
+
+#include "core/colour_planes.h"
+#include "core/simulation_state.h"
+#include "core/transition_table.h"
+
+namespace tftsim::literal {
+
+void computeCoefficients(SimulationStateRecord& state);
+void buildResponseTable(const SimulationStateRecord& state, ResponseTable& response);
+void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
+void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
+                    ColourPlanes& displayed, ColourPlanes& perceived);
+
+}  // namespace tftsim::literal
