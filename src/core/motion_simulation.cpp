@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "rounding.h"
 #include "simulation_state.h"
@@ -17,24 +18,59 @@ constexpr int kRows = ColourPlanes::kRows;
 
 constexpr int wrapColumn(int j) { return j % kColumns; }
 
-// The frame loop runs outside the row loop: the rows of a column are independent table chains, so
-// their look-ups overlap instead of waiting on each other frame after frame.
+// A column's rows are independent table chains. A block of rows keeps its levels in registers
+// through all fifteen frames, so the chains' look-ups overlap instead of waiting on each other,
+// and each frame reads the block's targets with one load.
+template <typename Word>
+void runBlock(const Level* entries, const Level* start, const Level* const* targets, Level* out) {
+  constexpr int kBlock = sizeof(Word);
+  unsigned level[kBlock];
+#pragma GCC unroll 8
+  for (int i = 0; i < kBlock; ++i) level[i] = start[i];
+  for (int k = kFrames - 1; k >= 0; --k) {
+    Word word;
+    std::memcpy(&word, targets[k], sizeof word);
+    const std::uint64_t bytes = word;
+#pragma GCC unroll 8
+    for (int i = 0; i < kBlock; ++i) {
+      // Target byte i moved into bits 8..15: the target-major index of the entry.
+      const unsigned targetHigh =
+          static_cast<unsigned>(i == 0 ? bytes << 8 : bytes >> (8 * (i - 1))) & 0xFF00u;
+      level[i] = entries[targetHigh | level[i]];
+    }
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < kBlock; ++i) out[i] = static_cast<Level>(level[i]);
+}
+
 void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
                ColourPlanes& displayed, int firstRow, int endRow) {
-  const int rows = endRow - firstRow;
   const Level* entries = table.entries.data();
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
-    const Level* start = source.column(p, kColumns - 1) + firstRow;
+    const Level* start = source.column(p, kColumns - 1);
     for (int x = 0; x < kColumns; ++x) {
-      Level level[kRows];
-      std::copy_n(start, rows, level);
-      for (int k = kFrames - 1; k >= 0; --k) {
-        const Level* target = source.column(p, wrapColumn(x + k * speed)) + firstRow;
-        for (int y = 0; y < rows; ++y) {
-          level[y] = entries[LevelTable::index(target[y], level[y])];
-        }
+      const Level* columns[kFrames];
+      for (int k = 0; k < kFrames; ++k) {
+        columns[k] = source.column(p, wrapColumn(x + k * speed));
       }
-      std::copy_n(level, rows, displayed.column(p, x) + firstRow);
+      Level* out = displayed.column(p, x);
+      int y = firstRow;
+      const Level* targets[kFrames];
+      auto blockAt = [&](int row) {
+        for (int k = 0; k < kFrames; ++k) targets[k] = columns[k] + row;
+      };
+      for (; y + 8 <= endRow; y += 8) {
+        blockAt(y);
+        runBlock<std::uint64_t>(entries, start + y, targets, out + y);
+      }
+      for (; y + 4 <= endRow; y += 4) {
+        blockAt(y);
+        runBlock<std::uint32_t>(entries, start + y, targets, out + y);
+      }
+      for (; y < endRow; ++y) {
+        blockAt(y);
+        runBlock<std::uint8_t>(entries, start + y, targets, out + y);
+      }
     }
   }
 }
@@ -74,7 +110,8 @@ void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int
 
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived) {
-  constexpr int kHalf = kRows / 2;
+  // Rows 0..51 and 52..99: both halves run in whole blocks of eight and four rows.
+  constexpr int kHalf = 52;
   TwoWaySplit::shared().run([&](int half) {
     SimulateMotionRows(source, table, speed, displayed, perceived, half == 0 ? 0 : kHalf,
                        half == 0 ? kHalf : kRows);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "rounding.h"
+#include "two_way_split.h"
 
 namespace tftsim {
 
@@ -62,19 +63,28 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
   }
 }
 
-void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
-  // 256 KiB: too large for a thread's stack, and kept only for this one build.
-  auto response = std::make_unique<ResponseTable>();
-  BuildResponseTable(state, *response);
-  for (int t = 0; t <= 255; ++t) {
-    const float* fractions = &(*response)[LevelTable::index(t, 0)];
+namespace {
+
+void convertRows(const ResponseTable& response, LevelTable& table, int firstRow, int endRow) {
+  for (int t = firstRow; t < endRow; ++t) {
+    const float* fractions = &response[LevelTable::index(t, 0)];
     Level* row = &table.entries[LevelTable::index(t, 0)];
     for (int s = 0; s <= 255; ++s) {
       // (t - s) * R + s is exact in double, so the conversion is the only rounding.
       const double level = (t - s) * static_cast<double>(fractions[s]) + s;
-      row[s] = static_cast<Level>(roundHalfEven(level));
+      row[s] = static_cast<Level>(static_cast<int>(roundHalfEven(level)));
     }
   }
+}
+
+}  // namespace
+
+void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
+  // 256 KiB: too large for a thread's stack, and kept only for this one build.
+  auto response = std::make_unique<ResponseTable>();
+  BuildResponseTable(state, *response);
+  TwoWaySplit::shared().run(
+      [&](int half) { convertRows(*response, table, half == 0 ? 0 : 128, half == 0 ? 128 : 256); });
 }
 
 void BuildTransitionTable() { BuildTransitionTable(SimulationState, TransitionTable); }

@@ -48,7 +48,7 @@ void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
   for (int t = 0; t <= 255; ++t)
     for (int s = 0; s <= 255; ++s)
       table.at(t, s) = static_cast<Level>(
-          std::nearbyint(static_cast<long double>(t - s) * (*response)[t * 256 + s] + s));
+          std::nearbyint(static_cast<double>(t - s) * (*response)[t * 256 + s] + s));
 }
 
 void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,

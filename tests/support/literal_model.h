@@ -1,9 +1,10 @@
 #pragma once
 
 // A straightforward port of the model, step by step as it is defined: extended precision for
-// every formula, the library's nearest-even rounding, and the [plane][column][row] loops with the
-// frame loop innermost. It is slow and obviously right, so the tests check the program's fast
-// routines against it bit for bit, and the benchmarks measure them against it.
+// every blend, the library's nearest-even rounding of the (exact) double conversion values, and
+// the [plane][column][row] loops with the frame loop innermost. It is slow and obviously right, so
+// the tests check the program's fast routines against it bit for bit, and the benchmarks measure
+// them against it.
 
 #include "core/colour_planes.h"
 #include "core/simulation_state.h"

@@ -1,0 +1,108 @@
+// The model's recompute against the literal port of the same steps, on one fixed picture.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include "core/motion_simulation.h"
+#include "core/slider_conversion.h"
+#include "core/transition_table.h"
+#include "support/literal_model.h"
+
+namespace tftsim {
+namespace {
+
+SimulationStateRecord startUpSettings() {
+  SimulationStateRecord state;
+  state.GrayResponse = responseFromPosition(7, kGrayGrayRange);
+  state.BlackResponse = responseFromPosition(8, kBlackGrayRange);
+  state.Speed = 5;
+  return state;
+}
+
+const ColourPlanes& fixedPicture() {
+  static const ColourPlanes picture = [] {
+    ColourPlanes planes;
+    std::mt19937 random(2024);
+    for (auto& level : planes.levels) level = static_cast<Level>(random());
+    return planes;
+  }();
+  return picture;
+}
+
+struct Outputs {
+  LevelTable table;
+  ColourPlanes displayed;
+  ColourPlanes perceived;
+  bool operator==(const Outputs&) const = default;
+};
+
+void coreRecompute(SimulationStateRecord& state, Outputs& out) {
+  ComputeCoefficients(state);
+  BuildTransitionTable(state, out.table);
+  SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived);
+}
+
+void literalRecompute(SimulationStateRecord& state, Outputs& out) {
+  literal::computeCoefficients(state);
+  literal::buildTransitionTable(state, out.table);
+  literal::simulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived);
+}
+
+// Both recomputes must give the same bytes, or their times compare nothing.
+bool resultsAgree() {
+  auto a = startUpSettings(), b = startUpSettings();
+  Outputs fast, slow;
+  coreRecompute(a, fast);
+  literalRecompute(b, slow);
+  return fast == slow;
+}
+
+void BM_BuildTransitionTable(benchmark::State& bench) {
+  auto state = startUpSettings();
+  ComputeCoefficients(state);
+  LevelTable table;
+  for (auto _ : bench) {
+    BuildTransitionTable(state, table);
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_BuildTransitionTable);
+
+void BM_SimulateMotion(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  for (auto _ : bench) {
+    SimulateMotion(fixedPicture(), out.table, 5, out.displayed, out.perceived);
+    benchmark::DoNotOptimize(out.perceived);
+  }
+}
+BENCHMARK(BM_SimulateMotion);
+
+void BM_CoreRecompute(benchmark::State& bench) {
+  if (!resultsAgree()) {
+    bench.SkipWithError("the core and the literal port disagree");
+    return;
+  }
+  auto state = startUpSettings();
+  Outputs out;
+  for (auto _ : bench) {
+    coreRecompute(state, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_CoreRecompute);
+
+void BM_LiteralRecompute(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  for (auto _ : bench) {
+    literalRecompute(state, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_LiteralRecompute);
+
+}  // namespace
+}  // namespace tftsim
