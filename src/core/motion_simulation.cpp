@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "rounding.h"
 #include "simulation_state.h"
@@ -110,6 +111,10 @@ void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int
 
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived) {
+  if (speed < 1 || speed > 10) {
+    // Outside 1..10 the wrap and the integration are not defined (0 would divide by zero).
+    throw std::invalid_argument("Speed must be 1..10");
+  }
   // Rows 0..51 and 52..99: both halves run in whole blocks of eight and four rows.
   constexpr int kHalf = 52;
   TwoWaySplit::shared().run([&](int half) {

@@ -8,7 +8,7 @@
 // 0..199), one table step per frame. Pass 2 takes, for each pixel, the root mean square of the
 // displayed levels of its own column and the speed - 1 columns to its right (wrapped), rounded
 // with halves to the even neighbour. Planes and rows never mix, so rows may run in any order and
-// on any thread. Precondition: speed is 1..10.
+// on any thread. Speed must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
 
 #include "colour_planes.h"
 #include "transition_table.h"

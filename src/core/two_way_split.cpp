@@ -15,6 +15,7 @@ TwoWaySplit& TwoWaySplit::shared() {
 }
 
 void TwoWaySplit::run(const std::function<void(int)>& half) {
+  std::lock_guard running(runMutex_);
   {
     std::lock_guard lock(mutex_);
     job_ = &half;

@@ -27,6 +27,7 @@ class TwoWaySplit {
  private:
   void work(std::stop_token stop);
 
+  std::mutex runMutex_;  // one job at a time, whoever calls
   std::mutex mutex_;
   std::condition_variable_any wake_;
   const std::function<void(int)>* job_ = nullptr;

@@ -225,3 +225,18 @@ TEST(SimulateMotion, ProgramWideRunUsesTheProgramWideState) {
 
 }  // namespace
 }  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+TEST(SimulateMotion, RejectsASpeedOutsideTheSlidersRange) {
+  ColourPlanes source, displayed, perceived;
+  for (const int speed : {0, -1, 11}) {
+    EXPECT_THROW(SimulateMotion(source, LevelTable{}, speed, displayed, perceived),
+                 std::invalid_argument)
+        << speed;
+  }
+}
+
+}  // namespace
+}  // namespace tftsim
