@@ -6,8 +6,10 @@
 
 namespace tftsim {
 
-/// A PictureCanvas over a QImage in Format_RGB32; the image must outlive the canvas. Writes keep
-/// the alpha byte opaque, so copies of the image stay plain opaque blits.
+/// A PictureCanvas over a QImage in Format_RGB32; the image must outlive the canvas, and its owner
+/// may give it new memory meanwhile. An image of another format is converted to Format_RGB32 in
+/// place, on construction and on a write. Writes keep the alpha byte opaque, so copies of the
+/// image stay plain opaque blits.
 class ImageCanvas final : public PictureCanvas {
  public:
   explicit ImageCanvas(QImage& image);
@@ -15,6 +17,9 @@ class ImageCanvas final : public PictureCanvas {
   int height() const override;
   ColourValue pixel(int x, int y) const override;
   void setPixel(int x, int y, ColourValue colour) override;
+
+  /// The image, for transfers of whole rows.
+  QImage& image() const { return image_; }
 
  private:
   QImage& image_;
@@ -29,6 +34,9 @@ class ConstImageCanvas final : public PictureCanvas {
   ColourValue pixel(int x, int y) const override;
   /// Ignored: this canvas only reads.
   void setPixel(int x, int y, ColourValue colour) override;
+
+  /// The image in Format_RGB32, for transfers of whole rows.
+  const QImage& image() const { return image_; }
 
  private:
   QImage image_;

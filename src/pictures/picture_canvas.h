@@ -8,7 +8,7 @@ namespace tftsim {
 /// kInvalidColour; writing outside it changes nothing.
 class PictureCanvas {
  public:
-  virtual ~PictureCanvas() = default;
+  virtual ~PictureCanvas();
   virtual int width() const = 0;
   virtual int height() const = 0;
   virtual ColourValue pixel(int x, int y) const = 0;

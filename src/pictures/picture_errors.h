@@ -21,12 +21,21 @@ class InOutError : public Error {
   explicit InOutError(int code);
   int code() const noexcept { return code_; }
 
+  /// The error for an errno value of this system: the code codeForErrno gives, with its message,
+  /// except that a value it does not map reads "I/O error N" with the system's own number N, also
+  /// where N is one of the codes above (EIO is 5, which must not read "File access denied").
+  static InOutError fromErrno(int errnoValue);
+
   /// The message for an input/output code.
   static std::string messageFor(int code);
-  /// The input/output code for an errno value of this system.
+  /// The input/output code for an errno value of this system: ENOENT 2; ENOTDIR, ENAMETOOLONG and
+  /// ELOOP 3; EMFILE and ENFILE 4; EACCES, EPERM, EROFS, EISDIR and ETXTBSY 5; ENOSPC, EDQUOT and
+  /// EFBIG 101; any other value itself. Where ENOENT can only mean a missing folder (creating a
+  /// file), the caller uses 3 instead.
   static int codeForErrno(int errnoValue);
 
  private:
+  InOutError(int code, const std::string& message);
   int code_;
 };
 

@@ -1,0 +1,109 @@
+#include "planes_transfer.h"
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+
+#include "image_canvas.h"
+
+namespace tftsim {
+namespace {
+
+constexpr int kColumns = ColourPlanes::kColumns;
+constexpr int kRows = ColourPlanes::kRows;
+
+// The canvases over images are read and written straight from the image's memory: the same
+// pixels as the single-pixel path, without two calls per pixel on every recompute.
+const QImage* rgb32ImageOf(const PictureCanvas& canvas) {
+  const QImage* image = nullptr;
+  if (const auto* over = dynamic_cast<const ImageCanvas*>(&canvas)) {
+    image = &over->image();
+  } else if (const auto* view = dynamic_cast<const ConstImageCanvas*>(&canvas)) {
+    image = &view->image();
+  }
+  return image != nullptr && image->format() == QImage::Format_RGB32 ? image : nullptr;
+}
+
+// The planes hold a column's rows together; the image a row's columns. Walking the planes in
+// their order with a pointer per image row keeps the writes sequential.
+void readRows(const QImage& image, ColourPlanes& planes) {
+  const int width = std::min(image.width(), kColumns);
+  const int height = std::min(image.height(), kRows);
+  std::array<const QRgb*, kRows> lines{};
+  for (int y = 0; y < height; ++y) {
+    lines[static_cast<std::size_t>(y)] = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  }
+  for (int x = 0; x < kColumns; ++x) {
+    Level* red = planes.column(0, x);
+    Level* green = planes.column(1, x);
+    Level* blue = planes.column(2, x);
+    const int reached = x < width ? height : 0;
+    for (int y = 0; y < reached; ++y) {
+      const QRgb pixel = lines[static_cast<std::size_t>(y)][x];
+      red[y] = static_cast<Level>(qRed(pixel));
+      green[y] = static_cast<Level>(qGreen(pixel));
+      blue[y] = static_cast<Level>(qBlue(pixel));
+    }
+    std::fill(red + reached, red + kRows, Level{255});
+    std::fill(green + reached, green + kRows, Level{255});
+    std::fill(blue + reached, blue + kRows, Level{255});
+  }
+}
+
+void writeRows(const ColourPlanes& planes, QImage& image) {
+  const int width = std::min(image.width(), kColumns);
+  const int height = std::min(image.height(), kRows);
+  std::array<QRgb*, kRows> lines{};
+  for (int y = 0; y < height; ++y) {
+    lines[static_cast<std::size_t>(y)] = reinterpret_cast<QRgb*>(image.scanLine(y));
+  }
+  for (int x = 0; x < width; ++x) {
+    const Level* red = planes.column(0, x);
+    const Level* green = planes.column(1, x);
+    const Level* blue = planes.column(2, x);
+    for (int y = 0; y < height; ++y) {
+      lines[static_cast<std::size_t>(y)][x] = qRgb(red[y], green[y], blue[y]);
+    }
+  }
+}
+
+}  // namespace
+
+void readPlanes(const PictureCanvas& canvas, ColourPlanes& planes) {
+  if (const QImage* image = rgb32ImageOf(canvas)) {
+    readRows(*image, planes);
+    return;
+  }
+  for (int x = 0; x < kColumns; ++x) {
+    Level* red = planes.column(0, x);
+    Level* green = planes.column(1, x);
+    Level* blue = planes.column(2, x);
+    for (int y = 0; y < kRows; ++y) {
+      const Rgb rgb = splitColourValue(canvas.pixel(x, y));
+      red[y] = rgb.red;
+      green[y] = rgb.green;
+      blue[y] = rgb.blue;
+    }
+  }
+}
+
+void writePlanes(const ColourPlanes& planes, PictureCanvas& canvas) {
+  if (dynamic_cast<const ConstImageCanvas*>(&canvas) != nullptr) {
+    return;  // it ignores writes
+  }
+  if (const auto* over = dynamic_cast<const ImageCanvas*>(&canvas);
+      over != nullptr && rgb32ImageOf(canvas) != nullptr) {
+    writeRows(planes, over->image());
+    return;
+  }
+  for (int x = 0; x < kColumns; ++x) {
+    const Level* red = planes.column(0, x);
+    const Level* green = planes.column(1, x);
+    const Level* blue = planes.column(2, x);
+    for (int y = 0; y < kRows; ++y) {
+      canvas.setPixel(x, y, colourValue(red[y], green[y], blue[y]));
+    }
+  }
+}
+
+}  // namespace tftsim
