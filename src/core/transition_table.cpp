@@ -65,7 +65,8 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 
 namespace {
 
-void convertRows(const ResponseTable& response, LevelTable& table, int firstRow, int endRow) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void convertRows(
+    const ResponseTable& response, LevelTable& table, int firstRow, int endRow) {
   for (int t = firstRow; t < endRow; ++t) {
     const float* fractions = &response[LevelTable::index(t, 0)];
     Level* row = &table.entries[LevelTable::index(t, 0)];

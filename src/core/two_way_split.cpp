@@ -2,11 +2,13 @@
 
 namespace tftsim {
 
-TwoWaySplit::TwoWaySplit() : helper_([this](std::stop_token stop) { work(stop); }) {}
+TwoWaySplit::TwoWaySplit() : helper_([this] { work(); }) {}
 
 TwoWaySplit::~TwoWaySplit() {
-  helper_.request_stop();
-  wake_.notify_all();
+  stopping_.store(true, std::memory_order_release);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_one();
+  helper_.join();
 }
 
 TwoWaySplit& TwoWaySplit::shared() {
@@ -16,44 +18,37 @@ TwoWaySplit& TwoWaySplit::shared() {
 
 void TwoWaySplit::run(const std::function<void(int)>& half) {
   std::lock_guard running(runMutex_);
-  {
-    std::lock_guard lock(mutex_);
-    job_ = &half;
-    done_ = false;
-    helperError_ = nullptr;
-  }
-  wake_.notify_all();
+  job_ = &half;
+  helperError_ = nullptr;
+  done_.store(false, std::memory_order_relaxed);
+  generation_.fetch_add(1, std::memory_order_release);
+  generation_.notify_one();
+
   std::exception_ptr ownError;
   try {
     half(0);
   } catch (...) {
     ownError = std::current_exception();
   }
-  std::unique_lock lock(mutex_);
-  wake_.wait(lock, [this] { return done_; });
+  done_.wait(false, std::memory_order_acquire);
   job_ = nullptr;
   if (ownError) std::rethrow_exception(ownError);
   if (helperError_) std::rethrow_exception(helperError_);
 }
 
-void TwoWaySplit::work(std::stop_token stop) {
-  std::unique_lock lock(mutex_);
+void TwoWaySplit::work() {
+  std::uint32_t seen = 0;  // the generation at construction, before any run
   while (true) {
-    if (!wake_.wait(lock, stop, [this] { return job_ != nullptr && !done_; })) {
-      return;
-    }
-    const auto* job = job_;
-    lock.unlock();
+    generation_.wait(seen, std::memory_order_acquire);
+    seen = generation_.load(std::memory_order_acquire);
+    if (stopping_.load(std::memory_order_acquire)) return;
     try {
-      (*job)(1);
+      (*job_)(1);
     } catch (...) {
-      lock.lock();
       helperError_ = std::current_exception();
-      lock.unlock();
     }
-    lock.lock();
-    done_ = true;
-    wake_.notify_all();
+    done_.store(true, std::memory_order_release);
+    done_.notify_one();
   }
 }
 

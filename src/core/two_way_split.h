@@ -3,7 +3,9 @@
 // Runs a job as two halves at once, one on the calling thread and one on a helper thread that
 // lives for the whole program. Starting a thread per call would cost more than the half it saves.
 
-#include <condition_variable>
+#include <atomic>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -25,15 +27,17 @@ class TwoWaySplit {
   static TwoWaySplit& shared();
 
  private:
-  void work(std::stop_token stop);
+  void work();
 
   std::mutex runMutex_;  // one job at a time, whoever calls
-  std::mutex mutex_;
-  std::condition_variable_any wake_;
   const std::function<void(int)>* job_ = nullptr;
-  bool done_ = false;
   std::exception_ptr helperError_;
-  std::jthread helper_;
+  // The helper starts a job when the generation moves on and reports it through done_; both
+  // hand-overs publish job_ and helperError_ (release, then acquire).
+  std::atomic<std::uint32_t> generation_{0};
+  std::atomic<bool> done_{true};
+  std::atomic<bool> stopping_{false};
+  std::thread helper_;
 };
 
 }  // namespace tftsim
