@@ -1,0 +1,108 @@
+#include "picture_display.h"
+
+#include <QFile>
+#include <QString>
+
+#include "core/colour_planes.h"
+#include "core/simulation_state.h"
+#include "frame_layout.h"
+#include "pictures/planes_transfer.h"
+
+namespace tftsim {
+namespace {
+
+QString pictureFileName(int pictureNumber) { return QString::number(pictureNumber) + ".bmp"; }
+
+// Reading is all a viewer needs: a read-only picture is shown like any other. A missing file, a
+// folder or one without read access is skipped without a word.
+bool canOpenForReading(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly);
+}
+
+void setPaused(bool paused) noexcept {
+  SimulationState.Running = !paused;
+  SimulationState.RedrawNeeded = true;
+}
+
+}  // namespace
+
+PictureDisplay::PictureDisplay(DisplayArea& area) : area_(area) {}
+
+PictureDisplay::~PictureDisplay() noexcept = default;
+
+void PictureDisplay::CreatePictureSurfaces() {
+  for (int slot : {1, 0}) {
+    Surfaces[slot].reset();
+    auto surface = std::make_unique<PictureSurface>();
+    surface->setSize(kCellRect.width(), kCellRect.height());
+    // After the size, so that it applies to later re-allocations only.
+    surface->setSystemMemory(true);
+    surface->fill(0);
+    Surfaces[slot] = std::move(surface);
+  }
+}
+
+void PictureDisplay::DXDraw1FinalizeSurface() noexcept {
+  for (int slot : {0, 1}) {
+    Surfaces[slot].reset();
+  }
+}
+
+void PictureDisplay::DXTimer1Timer() noexcept {
+  SimulationStateRecord& state = SimulationState;
+  if (state.Busy || !area_.canDraw()) {
+    return;
+  }
+  PictureSurface& back = area_.backSurface();
+  const PictureSurface* source = Surfaces[0].get();
+  const PictureSurface* result = Surfaces[1].get();
+  if (state.RedrawNeeded) {
+    for (int i = 0; i < kStaticCopies; ++i) {
+      const int x = kCellWidth * i;
+      back.copyFrom(x, kBottomRowY, kCellRect, source);
+      if (state.Running) {
+        back.copyFrom(x + middleRowOffset(state.Speed), kMiddleRowY, kCellRect, result);
+      } else {
+        back.copyFrom(x, kMiddleRowY, kCellRect, source);
+      }
+    }
+  }
+  state.RedrawNeeded = false;
+  if (state.Running) {
+    for (std::int32_t& position : state.CopyPositions) {
+      back.copyFrom(position, kTopRowY, kCellRect, source);
+      position = advancedCopyPosition(position, state.Speed);
+    }
+  }
+  area_.present();
+}
+
+void PictureDisplay::Button1MouseDown() noexcept { setPaused(true); }
+
+void PictureDisplay::Button1MouseUp() noexcept { setPaused(false); }
+
+void PictureDisplay::Button1KeyDown() noexcept { setPaused(true); }
+
+void PictureDisplay::Button1KeyUp() noexcept { setPaused(false); }
+
+void PictureDisplay::LoadSourcePicture() {
+  PictureSurface* source = Surfaces[0].get();
+  if (source == nullptr) {
+    // The area never initialised: there is no picture to show or to read back.
+    return;
+  }
+  const QString fileName = pictureFileName(SimulationState.PictureNumber);
+  if (canOpenForReading(fileName)) {
+    source->loadFromFile(fileName);
+  }
+  readPlanes(source->canvas(), SourcePlanes);
+}
+
+void PictureDisplay::StoreResultPicture() {
+  if (PictureSurface* result = Surfaces[1].get()) {
+    writePlanes(PerceivedPlanes, result->canvas());
+  }
+}
+
+}  // namespace tftsim

@@ -1,0 +1,71 @@
+#pragma once
+
+// An off-screen picture: pixel memory in Format_RGB32 (opaque 0xffRRGGBB words), so that every
+// copy between surfaces is a plain row copy. Surfaces are made and used on the window's thread.
+// A surface is neither copied nor moved: its canvas refers to it.
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include "pictures/colour_value.h"
+#include "pictures/image_canvas.h"
+
+namespace tftsim {
+
+class PictureSurface {
+ public:
+  /// An empty surface (0 x 0) until setSize gives it memory.
+  PictureSurface();
+  ~PictureSurface() noexcept;
+  PictureSurface(const PictureSurface&) = delete;
+  PictureSurface& operator=(const PictureSurface&) = delete;
+
+  int width() const { return image_.width(); }
+  int height() const { return image_.height(); }
+  /// (0, 0, width, height).
+  QRect bounds() const { return image_.rect(); }
+
+  /// New pixel memory of this size, its content black; the old content is lost. A width or height
+  /// of 0 or less changes nothing. Throws Error "Surface cannot be made" when no memory can be had;
+  /// the surface then keeps its old memory.
+  void setSize(int width, int height);
+
+  /// The system-memory mark. All memory here is system memory; the mark is only kept.
+  void setSystemMemory(bool systemMemory) { systemMemory_ = systemMemory; }
+  bool systemMemory() const { return systemMemory_; }
+
+  /// Fills the whole surface with a colour value (R + 256 G + 65536 B); 0 is black.
+  void fill(ColourValue colour);
+
+  /// Opaque copy of sourceRect of source to (x, y) of this surface. Nothing happens for a null
+  /// source, or when x is greater than this width or y greater than this height. The rectangle is
+  /// clipped to the source's bounds and its placement to this surface's bounds, each cut applied
+  /// to both alike; what remains is copied pixel for pixel. Allocates nothing.
+  void copyFrom(int x, int y, const QRect& sourceRect, const PictureSurface* source);
+
+  /// Decodes a BMP file and, unless it has no pixels, makes this surface the picture's size with
+  /// the picture in it. Throws the reader's errors (InvalidPictureError, InOutError) or
+  /// "Surface cannot be made"; the surface is then untouched.
+  void loadFromFile(const QString& fileName);
+
+  /// Single-pixel access in colour values; a read outside gives kInvalidColour.
+  PictureCanvas& canvas() { return canvas_; }
+  const PictureCanvas& canvas() const { return canvas_; }
+
+  /// Gives the pixel memory back: the surface is empty (0 x 0) until setSize.
+  void release() noexcept { image_ = QImage(); }
+
+  /// The pixels, for presenting and for tests.
+  const QImage& image() const { return image_; }
+
+  /// Surfaces alive in the process, so that a test can see none is left over.
+  static int liveCount() noexcept;
+
+ private:
+  QImage image_;
+  ImageCanvas canvas_;
+  bool systemMemory_ = false;
+};
+
+}  // namespace tftsim

@@ -1,0 +1,123 @@
+// Pause: the handlers' flags, what the ticks then draw, and the button's real events.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <array>
+
+#include "core/simulation_state.h"
+#include "display/pause_button_events.h"
+#include "display_fixture.h"
+
+namespace tftsim::test {
+namespace {
+
+using Positions = std::array<std::int32_t, 5>;
+
+TEST_F(DisplayTest, PressPausesAndReleaseResumesEachAskingForTheStaticRows) {
+  const struct {
+    void (PictureDisplay::*handler)() noexcept;
+    bool running;
+  } cases[] = {
+      {&PictureDisplay::Button1MouseDown, false}, {&PictureDisplay::Button1MouseDown, false},
+      {&PictureDisplay::Button1MouseUp, true},    {&PictureDisplay::Button1KeyDown, false},
+      {&PictureDisplay::Button1KeyDown, false},   {&PictureDisplay::Button1KeyUp, true},
+      {&PictureDisplay::Button1KeyUp, true}};
+  for (const auto& c : cases) {
+    SimulationState.RedrawNeeded = false;
+    (display_.get()->*c.handler)();
+    EXPECT_EQ(SimulationState.Running, c.running);
+    EXPECT_TRUE(SimulationState.RedrawNeeded);
+  }
+}
+
+TEST_F(DisplayTest, WhilePausedTheMiddleRowShowsTheSourceAndTheTopRowFreezes) {
+  ExpectedFrame expected;
+  expectStaticRows(expected, 2, true);
+  for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
+  display_->DXTimer1Timer();
+
+  display_->Button1MouseDown();
+  source().fill(0x00FF00);  // a top row drawn now would show green
+  expectStaticRows(expected, 2, false);
+  display_->DXTimer1Timer();
+  EXPECT_TRUE(expected.matches(back()));
+  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-195, 5, 205, 405, 605}));
+
+  // Later ticks draw nothing but still present.
+  source().fill(0x0000FF);
+  display_->DXTimer1Timer();
+  EXPECT_TRUE(expected.matches(back()));
+  EXPECT_EQ(area_->presentCount(), 3u);
+
+  // The release: the simulated picture at its offset again, the top row moving on from where it
+  // stopped.
+  display_->Button1MouseUp();
+  expectStaticRows(expected, 2, true);
+  for (int x : {-195, 5, 205, 405, 605}) expected.copy(source(), x, 0);
+  display_->DXTimer1Timer();
+  EXPECT_TRUE(expected.matches(back()));
+  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-190, 10, 210, 410, 610}));
+}
+
+class PauseButtonTest : public DisplayTest {
+ protected:
+  PauseButtonTest() {
+    button_.installEventFilter(new PauseButtonEvents(*display_, &button_));
+    button_.show();
+  }
+  void sendKey(QEvent::Type type, Qt::Key key, bool autoRepeat) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(&button_, &event);
+  }
+
+  QPushButton button_{"Pause"};
+};
+
+TEST_F(PauseButtonTest, AnyMouseButtonPausesUntilItsRelease) {
+  for (Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    QTest::mousePress(&button_, mouseButton);
+    EXPECT_FALSE(SimulationState.Running);
+    QTest::mouseRelease(&button_, mouseButton);
+    EXPECT_TRUE(SimulationState.Running);
+  }
+  // A second press in quick succession comes as a double-click.
+  QTest::mouseDClick(&button_, Qt::LeftButton);
+  EXPECT_FALSE(SimulationState.Running);
+  QTest::mouseRelease(&button_, Qt::LeftButton);
+  EXPECT_TRUE(SimulationState.Running);
+}
+
+TEST_F(PauseButtonTest, AHeldKeysAutoRepeatKeepsItPaused) {
+  sendKey(QEvent::KeyPress, Qt::Key_A, false);
+  EXPECT_FALSE(SimulationState.Running);
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    sendKey(QEvent::KeyRelease, Qt::Key_A, true);
+    EXPECT_FALSE(SimulationState.Running);
+    SimulationState.RedrawNeeded = false;
+    sendKey(QEvent::KeyPress, Qt::Key_A, true);
+    EXPECT_FALSE(SimulationState.Running);
+    EXPECT_TRUE(SimulationState.RedrawNeeded);
+  }
+  sendKey(QEvent::KeyRelease, Qt::Key_A, false);
+  EXPECT_TRUE(SimulationState.Running);
+}
+
+TEST_F(PauseButtonTest, AnyKeyPausesButTheFocusKeys) {
+  for (Qt::Key key : {Qt::Key_Space, Qt::Key_Shift, Qt::Key_Return, Qt::Key_Left}) {
+    sendKey(QEvent::KeyPress, key, false);
+    EXPECT_FALSE(SimulationState.Running) << key;
+    sendKey(QEvent::KeyRelease, key, false);
+    EXPECT_TRUE(SimulationState.Running) << key;
+  }
+  SimulationState.RedrawNeeded = false;
+  sendKey(QEvent::KeyPress, Qt::Key_Tab, false);
+  sendKey(QEvent::KeyPress, Qt::Key_Backtab, false);
+  EXPECT_TRUE(SimulationState.Running);
+  EXPECT_FALSE(SimulationState.RedrawNeeded);
+}
+
+}  // namespace
+}  // namespace tftsim::test

@@ -1,0 +1,63 @@
+#include "platform/frame_timer.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace tftsim {
+namespace {
+
+TEST(FrameTimer, TicksOnlyWhenEnabled) {
+  FrameTimer timer;
+  EXPECT_FALSE(timer.isTicking());
+  timer.setEnabled(true);
+  EXPECT_TRUE(timer.isTicking());
+  timer.setEnabled(false);
+  EXPECT_FALSE(timer.isTicking());
+}
+
+TEST(FrameTimer, ActiveOnlyStopsWhileTheApplicationIsInactive) {
+  FrameTimer timer;
+  timer.setEnabled(true);
+  ASSERT_TRUE(timer.activeOnly());
+  emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+  EXPECT_FALSE(timer.isTicking());
+  emit qApp->applicationStateChanged(Qt::ApplicationActive);
+  EXPECT_TRUE(timer.isTicking());
+  timer.setApplicationActive(false);
+  EXPECT_FALSE(timer.isTicking());
+  timer.setActiveOnly(false);
+  EXPECT_TRUE(timer.isTicking());
+}
+
+TEST(FrameTimer, ATickRunsTheHandlerAndTheNextIsScheduled) {
+  FrameTimer timer;
+  int ticks = 0;
+  timer.setOnTimer([&] { ++ticks; });
+  timer.setEnabled(true);
+  timer.tick();
+  timer.tick();
+  EXPECT_EQ(ticks, 2);
+  EXPECT_TRUE(timer.isTicking());
+}
+
+TEST(FrameTimer, AHandlerMaySwitchItOff) {
+  FrameTimer timer;
+  timer.setOnTimer([&] { timer.setEnabled(false); });
+  timer.setEnabled(true);
+  timer.tick();
+  EXPECT_FALSE(timer.isTicking());
+}
+
+TEST(FrameTimer, PacesAtTheScreensRefreshRate) {
+  FrameTimer timer;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(timer.interval(), FrameSchedule::intervalFor(screen->refreshRate()));
+  timer.setScreen(nullptr);
+  EXPECT_EQ(timer.interval(), FrameSchedule::intervalFor(60.0));
+}
+
+}  // namespace
+}  // namespace tftsim
