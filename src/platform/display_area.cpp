@@ -1,5 +1,6 @@
 #include "display_area.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QtGlobal>
@@ -142,7 +143,12 @@ void DisplayArea::present() {
     return;
   }
   ++presentCount_;
-  repaint();
+  // What did not change is on the screen already; a repaint the window system asks for still
+  // shows everything.
+  const QRect changed = back_.takeChangedArea();
+  if (!changed.isEmpty()) {
+    repaint(changed);
+  }
 }
 
 void DisplayArea::showEvent(QShowEvent* event) {
@@ -160,14 +166,16 @@ void DisplayArea::resizeEvent(QResizeEvent* event) {
   }
 }
 
-void DisplayArea::paintEvent(QPaintEvent*) {
+void DisplayArea::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QImage& image = back_.image();
   if (!initialized_ || image.isNull()) {
     painter.fillRect(rect(), palette().window());
     return;
   }
-  painter.drawImage(0, 0, image);
+  const QRect part = event->rect() & image.rect();
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.drawImage(part.topLeft(), image, part);
   // Only when the surface was sized apart from the widget: the strips it does not cover.
   if (width() > image.width()) {
     painter.fillRect(image.width(), 0, width() - image.width(), height(), Qt::black);

@@ -27,7 +27,7 @@ constexpr QRgb opaque(ColourValue colour) {
 
 }  // namespace
 
-PictureSurface::PictureSurface() : canvas_(image_) { ++liveSurfaces; }
+PictureSurface::PictureSurface() { ++liveSurfaces; }
 
 PictureSurface::~PictureSurface() noexcept { --liveSurfaces; }
 
@@ -44,11 +44,18 @@ void PictureSurface::setSize(int width, int height) {
   // Defined content instead of whatever the allocator left.
   memory.fill(opaque(0));
   image_ = std::move(memory);
+  changed_ = bounds();
+}
+
+void PictureSurface::release() noexcept {
+  image_ = QImage();
+  changed_ = QRect();
 }
 
 void PictureSurface::fill(ColourValue colour) {
   if (!image_.isNull()) {
     image_.fill(opaque(colour));
+    changed_ = bounds();
   }
 }
 
@@ -77,6 +84,27 @@ void PictureSurface::copyFrom(int x, int y, const QRect& sourceRect, const Pictu
     in += fromStride;
     out += toStride;
   }
+  changed_ |= part.translated(shift);
+}
+
+void PictureSurface::storePlanes(const ColourPlanes& planes) {
+  const int columns = std::min(width(), ColourPlanes::kColumns);
+  const int rows = std::min(height(), ColourPlanes::kRows);
+  if (columns <= 0 || rows <= 0) {
+    return;
+  }
+  uchar* bits = image_.bits();
+  const qsizetype stride = image_.bytesPerLine();
+  for (int x = 0; x < columns; ++x) {
+    const Level* red = planes.column(0, x);
+    const Level* green = planes.column(1, x);
+    const Level* blue = planes.column(2, x);
+    uchar* pixel = bits + x * sizeof(QRgb);
+    for (int y = 0; y < rows; ++y, pixel += stride) {
+      *reinterpret_cast<QRgb*>(pixel) = qRgb(red[y], green[y], blue[y]);
+    }
+  }
+  changed_ |= QRect(0, 0, columns, rows);
 }
 
 void PictureSurface::loadFromFile(const QString& fileName) {
@@ -90,6 +118,7 @@ void PictureSurface::loadFromFile(const QString& fileName) {
     throw cannotBeMade("Surface");
   }
   image_ = std::move(memory);
+  changed_ = bounds();
 }
 
 }  // namespace tftsim

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <utility>
 
+#include "core/colour_planes.h"
 #include "pictures/colour_value.h"
 #include "pictures/image_canvas.h"
 
@@ -53,8 +55,17 @@ class PictureSurface {
   PictureCanvas& canvas() { return canvas_; }
   const PictureCanvas& canvas() const { return canvas_; }
 
+  /// Writes planes pixel (x, y) = [0..2][x][y] as R, G, B wherever both reach: what writePlanes
+  /// does through the canvas, in one pass over the memory, for the recompute's result.
+  void storePlanes(const ColourPlanes& planes);
+
   /// Gives the pixel memory back: the surface is empty (0 x 0) until setSize.
-  void release() noexcept { image_ = QImage(); }
+  void release() noexcept;
+
+  /// The bounding rectangle of what changed since the last takeChangedArea, so that a present
+  /// need not send pixels the screen already shows. A pixel written through the canvas counts as
+  /// a change of the whole surface.
+  QRect takeChangedArea() noexcept { return std::exchange(changed_, QRect()); }
 
   /// The pixels, for presenting and for tests.
   const QImage& image() const { return image_; }
@@ -63,8 +74,26 @@ class PictureSurface {
   static int liveCount() noexcept;
 
  private:
+  // Pixel access that notes the change.
+  class TrackingCanvas final : public PictureCanvas {
+   public:
+    explicit TrackingCanvas(PictureSurface& surface) : surface_(surface), pixels_(surface.image_) {}
+    int width() const override { return pixels_.width(); }
+    int height() const override { return pixels_.height(); }
+    ColourValue pixel(int x, int y) const override { return pixels_.pixel(x, y); }
+    void setPixel(int x, int y, ColourValue colour) override {
+      pixels_.setPixel(x, y, colour);
+      surface_.changed_ = surface_.bounds();
+    }
+
+   private:
+    PictureSurface& surface_;
+    ImageCanvas pixels_;
+  };
+
   QImage image_;
-  ImageCanvas canvas_;
+  TrackingCanvas canvas_{*this};
+  QRect changed_;
   bool systemMemory_ = false;
 };
 

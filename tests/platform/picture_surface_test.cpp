@@ -9,6 +9,7 @@
 
 #include "core/error.h"
 #include "pictures/picture_errors.h"
+#include "pictures/planes_transfer.h"
 
 namespace tftsim {
 namespace {
@@ -178,6 +179,40 @@ TEST(PictureSurface, CopyFromNothingChangesNothing) {
   const auto before = pixelsOf(destination);
   destination.copyFrom(0, 0, QRect(0, 0, 200, 100), nullptr);
   EXPECT_EQ(pixelsOf(destination), before);
+}
+
+TEST(PictureSurface, StorePlanesWritesWhatTheCanvasWouldWrite) {
+  ColourPlanes planes;
+  for (std::size_t i = 0; i < planes.levels.size(); ++i) {
+    planes.levels[i] = static_cast<Level>(i * 7 + i / 20000);
+  }
+  for (const QSize size : {QSize(200, 100), QSize(120, 40), QSize(300, 150)}) {
+    PictureSurface stored;
+    PictureSurface written;
+    paint(stored, size.width(), size.height());
+    paint(written, size.width(), size.height());
+    stored.storePlanes(planes);
+    writePlanes(planes, written.canvas());
+    EXPECT_EQ(stored.image(), written.image()) << size.width() << "x" << size.height();
+  }
+}
+
+TEST(PictureSurface, NotesTheAreaThatChanged) {
+  PictureSurface source;
+  paint(source, 8, 4);
+  PictureSurface surface;
+  surface.setSize(10, 6);
+  EXPECT_EQ(surface.takeChangedArea(), QRect(0, 0, 10, 6));
+  EXPECT_EQ(surface.takeChangedArea(), QRect());
+  surface.copyFrom(-3, 1, QRect(0, 0, 200, 100), &source);
+  surface.copyFrom(8, 4, QRect(0, 0, 200, 100), &source);
+  EXPECT_EQ(surface.takeChangedArea(), QRect(QPoint(0, 1), QPoint(9, 5)));
+  surface.copyFrom(20, 0, QRect(0, 0, 200, 100), &source);
+  EXPECT_EQ(surface.takeChangedArea(), QRect());
+  surface.canvas().setPixel(1, 1, 0);
+  EXPECT_EQ(surface.takeChangedArea(), QRect(0, 0, 10, 6));
+  surface.fill(0);
+  EXPECT_EQ(surface.takeChangedArea(), QRect(0, 0, 10, 6));
 }
 
 class PictureSurfaceLoad : public testing::Test {

@@ -1,0 +1,120 @@
+// The frame tick on an 800 x 360 area shown offscreen (the present included), and the whole
+// recompute with its store into the result surface.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <memory>
+#include <random>
+
+#include "core/colour_planes.h"
+#include "core/recompute.h"
+#include "core/simulation_state.h"
+#include "core/slider_conversion.h"
+#include "display/frame_layout.h"
+#include "display/picture_display.h"
+
+namespace tftsim {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "tftsim-bench";
+  static char* argv[] = {name, nullptr};
+  static const bool offscreen = [] {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+  }();
+  static QApplication app(argc, argv);
+  (void)offscreen;
+  return app;
+}
+
+// A window with the display wired as the main window wires it, after start-up.
+struct ShownDisplay {
+  ShownDisplay() {
+    area->setGeometry(0, 60, 800, 360);
+    area->setOnInitializeSurface([this] { display.CreatePictureSurfaces(); });
+    area->setOnFinalizeSurface([this] { display.DXDraw1FinalizeSurface(); });
+    window.resize(800, 420);
+    window.show();
+    // Until the window system has exposed the window, a present paints nothing.
+    QCoreApplication::processEvents();
+    SimulationState = SimulationStateRecord{};
+    SimulationState.Busy = false;
+  }
+  ~ShownDisplay() { area->finalize(); }
+
+  QApplication& app = application();  // before any widget
+  QWidget window;
+  DisplayArea* area = new DisplayArea(&window);  // owned by the window
+  PictureDisplay display{*area};
+};
+
+void BM_FrameTick(benchmark::State& bench) {
+  const bool redrawNeeded = bench.range(0) != 0;
+  ShownDisplay shown;
+  for (auto _ : bench) {
+    SimulationState.RedrawNeeded = redrawNeeded;
+    shown.display.DXTimer1Timer();
+  }
+  benchmark::DoNotOptimize(shown.area->backSurface().image().constBits());
+  bench.SetLabel(redrawNeeded ? "static rows due" : "top row only");
+}
+BENCHMARK(BM_FrameTick)->Arg(1)->Arg(0);
+
+// The thirteen copies of a drawing tick alone, on a back surface of the area's size.
+void BM_FrameTickCopiesOnly(benchmark::State& bench) {
+  PictureSurface back;
+  back.setSize(800, 360);
+  std::array<PictureSurface, 2> pictures;
+  for (auto& picture : pictures) picture.setSize(200, 100);
+  const QRect cell(0, 0, 200, 100);
+  std::array<int, 5> positions{-200, 0, 200, 400, 600};
+  for (auto _ : bench) {
+    for (int i = 0; i < 4; ++i) {
+      back.copyFrom(200 * i, 200, cell, &pictures[0]);
+      back.copyFrom(200 * i + 2, 100, cell, &pictures[1]);
+    }
+    for (int& x : positions) {
+      back.copyFrom(x, 0, cell, &pictures[0]);
+      x = advancedCopyPosition(x, 5);
+    }
+    benchmark::DoNotOptimize(back.image().constBits());
+  }
+}
+BENCHMARK(BM_FrameTickCopiesOnly);
+
+// The same settings and picture as BM_CoreRecompute, so that the two compare.
+void BM_Recompute(benchmark::State& bench) {
+  ShownDisplay shown;
+  SimulationState.GrayResponse = responseFromPosition(7, kGrayGrayRange);
+  SimulationState.BlackResponse = responseFromPosition(8, kBlackGrayRange);
+  SimulationState.Speed = 5;
+  std::mt19937 random(2024);
+  for (auto& level : SourcePlanes.levels) level = static_cast<Level>(random());
+  for (auto _ : bench) {
+    Recompute(shown.display);
+    benchmark::DoNotOptimize(shown.display.Surfaces[1]->image().constBits());
+  }
+}
+BENCHMARK(BM_Recompute);
+
+}  // namespace
+}  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+void BM_StoreResultPicture(benchmark::State& bench) {
+  ShownDisplay shown;
+  for (auto _ : bench) {
+    shown.display.StoreResultPicture();
+    benchmark::DoNotOptimize(shown.display.Surfaces[1]->image().constBits());
+  }
+}
+BENCHMARK(BM_StoreResultPicture);
+
+}  // namespace
+}  // namespace tftsim
