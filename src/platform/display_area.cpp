@@ -6,6 +6,8 @@
 #include <QtGlobal>
 #include <algorithm>
 
+#include "swap_presenter.h"
+
 namespace tftsim {
 namespace {
 
@@ -145,10 +147,44 @@ void DisplayArea::present() {
   ++presentCount_;
   // What did not change is on the screen already; a repaint the window system asks for still
   // shows everything.
-  const QRect changed = back_.takeChangedArea();
-  if (!changed.isEmpty()) {
-    repaint(changed);
+  const QRect changed = unsent_ | back_.takeChangedArea();
+  if (swapWindow_ != nullptr) {
+    const bool shown = swapWindow_->present(changed);
+    lastSwap_ = shown ? swapWindow_->lastSwapDuration() : std::chrono::nanoseconds(0);
+    unsent_ = shown ? QRect() : changed;
+  } else {
+    unsent_ = QRect();
+    if (!changed.isEmpty()) {
+      repaint(changed);
+    }
   }
+}
+
+void DisplayArea::setPresentation(Presentation presentation) {
+  if (presentation == this->presentation()) {
+    return;
+  }
+  lastSwap_ = std::chrono::nanoseconds(0);
+  if (presentation == Presentation::Raster) {
+    swapWindow_ = nullptr;
+    swapContainer_.reset();
+    update();
+    return;
+  }
+  auto window = std::make_unique<SwapPresenter>(back_);
+  if (!window->isUsable()) {
+    return;
+  }
+  swapWindow_ = window.get();
+  swapContainer_.reset(QWidget::createWindowContainer(window.release(), this));
+  swapContainer_->setFocusPolicy(Qt::NoFocus);
+  swapContainer_->setGeometry(rect());
+  swapContainer_->show();
+  unsent_ = back_.bounds();
+}
+
+DisplayArea::Presentation DisplayArea::presentation() const {
+  return swapWindow_ != nullptr ? Presentation::Swap : Presentation::Raster;
 }
 
 void DisplayArea::showEvent(QShowEvent* event) {
@@ -161,6 +197,9 @@ void DisplayArea::showEvent(QShowEvent* event) {
 
 void DisplayArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (swapContainer_) {
+    swapContainer_->setGeometry(rect());
+  }
   if (ownWriteDepth_ == 0) {
     reportingErrors([this] { followWidgetSize(); });
   }

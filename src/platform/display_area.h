@@ -16,13 +16,17 @@
 // exception must not cross Qt's event delivery, and passes it to the error handler.
 
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "picture_surface.h"
 
 namespace tftsim {
+
+class SwapPresenter;
 
 class DisplayArea final : public QWidget {
  public:
@@ -60,6 +64,14 @@ class DisplayArea final : public QWidget {
   /// Presents made so far.
   std::uint64_t presentCount() const { return presentCount_; }
 
+  /// Raster: Qt's backing store, which waits for nothing. Swap: an OpenGL window whose buffer
+  /// swap may wait for the vertical blank; where OpenGL cannot be had the area stays raster.
+  enum class Presentation { Raster, Swap };
+  void setPresentation(Presentation presentation);
+  Presentation presentation() const;
+  /// How long the last present's buffer swap took; zero when it made none.
+  std::chrono::nanoseconds lastSwapDuration() const { return lastSwap_; }
+
   /// Raises the finalise event (once) and lets the back surface go; idempotent. The owner of the
   /// finalise handler calls it before that handler's target goes away.
   void finalize();
@@ -84,6 +96,11 @@ class DisplayArea final : public QWidget {
   ErrorHandler onError_;
   PictureSurface back_;
   QSize surfaceSize_;
+  QRect unsent_;  // changed on the back surface but not yet shown
+  // The swap window and the widget that embeds it; a child, deleted before the area.
+  SwapPresenter* swapWindow_ = nullptr;
+  std::unique_ptr<QWidget> swapContainer_;
+  std::chrono::nanoseconds lastSwap_{0};
   std::uint64_t presentCount_ = 0;
   int eventDepth_ = 0;     // inside a surface event: no drawing
   int ownWriteDepth_ = 0;  // inside setGeometry for one of our writes: the write follows itself

@@ -6,7 +6,15 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "display_area.h"
+
 namespace tftsim {
+namespace {
+
+// About half a second of swaps at 60 Hz.
+constexpr int kTrialSwaps = 30;
+
+}  // namespace
 
 FrameTimer::FrameTimer(QObject* parent)
     : QObject(parent), schedule_(FrameSchedule::intervalFor(0.0)) {
@@ -50,13 +58,61 @@ void FrameTimer::updateRunning() {
 
 void FrameTimer::scheduleNext() { timer_.start(schedule_.delayFrom(FrameSchedule::Clock::now())); }
 
+FrameTimer::Pacing FrameTimer::pacingFromEnvironment() {
+  const QByteArray pacing = qgetenv("TFTSIM_PACING").trimmed().toLower();
+  if (pacing == "timer") return Pacing::Timer;
+  if (pacing == "swap") return Pacing::Swap;
+  return Pacing::Automatic;
+}
+
+void FrameTimer::setPacing(Pacing pacing, DisplayArea* area) {
+  area_ = area;
+  pacing_ = area != nullptr ? pacing : Pacing::Timer;
+  trialSwaps_ = 0;
+  trialSwapsThatWaited_ = 0;
+  if (area_ != nullptr) {
+    area_->setPresentation(pacing_ == Pacing::Timer ? DisplayArea::Presentation::Raster
+                                                    : DisplayArea::Presentation::Swap);
+  }
+}
+
+FrameTimer::Pacing FrameTimer::currentPacing() const {
+  return area_ != nullptr && area_->presentation() == DisplayArea::Presentation::Swap
+             ? Pacing::Swap
+             : Pacing::Timer;
+}
+
 void FrameTimer::tick() {
+  const std::uint64_t presentsBefore = area_ ? area_->presentCount() : 0;
   if (onTimer_) {
     onTimer_();
   }
   // The handler may have switched the timer off.
-  if (shouldTick()) {
-    schedule_.advance(FrameSchedule::Clock::now());
+  if (!shouldTick()) {
+    return;
+  }
+  const auto now = FrameSchedule::Clock::now();
+  bool swapWaited = false;
+  if (currentPacing() == Pacing::Swap && area_->presentCount() != presentsBefore &&
+      area_->lastSwapDuration() > std::chrono::nanoseconds(0)) {
+    swapWaited = area_->lastSwapDuration() > schedule_.interval() / 2;
+    if (pacing_ == Pacing::Automatic && trialSwaps_ < kTrialSwaps) {
+      ++trialSwaps_;
+      trialSwapsThatWaited_ += swapWaited ? 1 : 0;
+      // A swap that returns in far less than an interval waits for no vertical blank.
+      if (trialSwaps_ == kTrialSwaps && 2 * trialSwapsThatWaited_ < kTrialSwaps) {
+        area_->setPresentation(DisplayArea::Presentation::Raster);
+        swapWaited = false;
+      }
+    }
+  }
+  if (swapWaited) {
+    // Paced by the swap: the next tick once the waiting events are handled, and a fresh
+    // deadline in case the swaps stop waiting.
+    schedule_.restart(now);
+    timer_.start(0);
+  } else {
+    schedule_.advance(now);
     scheduleNext();
   }
 }

@@ -59,5 +59,30 @@ TEST(FrameTimer, PacesAtTheScreensRefreshRate) {
   EXPECT_EQ(timer.interval(), FrameSchedule::intervalFor(60.0));
 }
 
+TEST(FrameTimer, TheEnvironmentForcesEitherPacing) {
+  const QByteArray saved = qgetenv("TFTSIM_PACING");
+  const struct {
+    const char* value;
+    FrameTimer::Pacing pacing;
+  } cases[] = {{"timer", FrameTimer::Pacing::Timer},
+               {"swap", FrameTimer::Pacing::Swap},
+               {" Swap ", FrameTimer::Pacing::Swap},
+               {"", FrameTimer::Pacing::Automatic},
+               {"vsync", FrameTimer::Pacing::Automatic}};
+  for (const auto& c : cases) {
+    qputenv("TFTSIM_PACING", c.value);
+    EXPECT_EQ(FrameTimer::pacingFromEnvironment(), c.pacing) << c.value;
+  }
+  qunsetenv("TFTSIM_PACING");
+  EXPECT_EQ(FrameTimer::pacingFromEnvironment(), FrameTimer::Pacing::Automatic);
+  if (!saved.isNull()) qputenv("TFTSIM_PACING", saved);
+}
+
+TEST(FrameTimer, WithoutAnAreaThePacingIsTheTimers) {
+  FrameTimer timer;
+  timer.setPacing(FrameTimer::Pacing::Swap, nullptr);
+  EXPECT_EQ(timer.currentPacing(), FrameTimer::Pacing::Timer);
+}
+
 }  // namespace
 }  // namespace tftsim

@@ -1,0 +1,149 @@
+// tftsim-pacing-check: runs the display in a real window and reports how evenly the frame ticks
+// come against the screen's refresh interval, and what they cost. A diagnostic for a person, not
+// a test: run it on the desktop to be judged, or under `xvfb-run -a`.
+//
+//   tftsim-pacing-check [--seconds N] [--pictures FOLDER] [--picture N]
+//
+// Goal: mean interval within 1 % of the refresh interval, 99th percentile under 1.25 intervals,
+// no interval under half of one, CPU under 10 % of a core.
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "core/recompute.h"
+#include "core/simulation_state.h"
+#include "display/picture_display.h"
+#include "platform/frame_timer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double processCpuSeconds() {
+  timespec cpu{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  return static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
+}
+
+double milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct Options {
+  int seconds = 10;
+  QString pictures;
+  int picture = 1;
+};
+
+Options parse(const QStringList& arguments) {
+  Options options;
+  for (int i = 1; i + 1 < arguments.size(); i += 2) {
+    if (arguments[i] == "--seconds") options.seconds = std::max(1, arguments[i + 1].toInt());
+    if (arguments[i] == "--pictures") options.pictures = arguments[i + 1];
+    if (arguments[i] == "--picture") options.picture = std::clamp(arguments[i + 1].toInt(), 1, 10);
+  }
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tftsim;
+  QApplication application(argc, argv);
+  const Options options = parse(QCoreApplication::arguments());
+  if (!options.pictures.isEmpty() && !QDir::setCurrent(options.pictures)) {
+    std::fprintf(stderr, "no folder %s\n", qPrintable(options.pictures));
+    return 2;
+  }
+  SimulationState.PictureNumber = options.picture;
+
+  QWidget window;
+  window.setWindowTitle("TFT");
+  window.setFixedSize(800, 360);
+  window.move(200, 200);
+  // Placed as the main window places it: rows 300 to 359 fall below the window.
+  auto* area = new DisplayArea(&window);
+  area->setGeometry(0, 60, 800, 360);
+  PictureDisplay display(*area);
+  area->setOnInitializeSurface([&] {
+    display.CreatePictureSurfaces();
+    RecomputeWithPicture(display);
+  });
+  area->setOnFinalizeSurface([&] { display.DXDraw1FinalizeSurface(); });
+  area->setOnError(
+      [](const std::exception& error) { std::fprintf(stderr, "error: %s\n", error.what()); });
+
+  std::vector<Clock::time_point> ticks;
+  ticks.reserve(static_cast<std::size_t>(options.seconds) * 1100 + 16);
+  Clock::duration tickWork{};
+  FrameTimer timer;
+  timer.setActiveOnly(true);
+  timer.setOnTimer([&] {
+    const auto start = Clock::now();
+    ticks.push_back(start);
+    display.DXTimer1Timer();
+    tickWork += Clock::now() - start;
+  });
+  timer.followScreenOf(area);
+  window.show();
+  const FrameTimer::Pacing asked = FrameTimer::pacingFromEnvironment();
+  timer.setPacing(asked, area);
+  timer.setEnabled(true);
+
+  const double cpuStart = processCpuSeconds();
+  const auto wallStart = Clock::now();
+  QTimer::singleShot(options.seconds * 1000, &application, &QCoreApplication::quit);
+  application.exec();
+  const double cpu = processCpuSeconds() - cpuStart;
+  const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+  const FrameTimer::Pacing used = timer.currentPacing();
+  area->finalize();
+
+  QScreen* screen = window.screen();
+  const double refresh = milliseconds(timer.interval());
+  std::printf("screen %s, refresh rate %.3f Hz reported, interval %.3f ms\n",
+              screen ? qPrintable(screen->name()) : "?", screen ? screen->refreshRate() : 0.0,
+              refresh);
+  const char* const pacingNames[] = {"automatic", "timer", "swap"};
+  std::printf("pacing asked %s (TFTSIM_PACING), in use at the end %s\n",
+              pacingNames[static_cast<int>(asked)], pacingNames[static_cast<int>(used)]);
+  std::printf("%zu ticks, %zu presented, in %.2f s\n", ticks.size(),
+              static_cast<std::size_t>(area->presentCount()), wall);
+  if (ticks.size() < 3) {
+    std::printf("too few ticks to judge\n");
+    return 1;
+  }
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    intervals.push_back(milliseconds(ticks[i] - ticks[i - 1]));
+  }
+  const double mean =
+      milliseconds(ticks.back() - ticks.front()) / static_cast<double>(intervals.size());
+  std::vector<double> sorted = intervals;
+  std::sort(sorted.begin(), sorted.end());
+  const double p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+  const auto tooClose = std::count_if(intervals.begin(), intervals.end(),
+                                      [&](double interval) { return interval < refresh / 2; });
+  const double cpuShare = 100.0 * cpu / wall;
+  std::printf(
+      "interval mean %.3f ms (%+.2f %%), min %.3f, 99th percentile %.3f ms (%.2f intervals), max "
+      "%.3f\n",
+      mean, 100.0 * (mean - refresh) / refresh, sorted.front(), p99, p99 / refresh, sorted.back());
+  std::printf("ticks closer than half an interval: %lld\n", static_cast<long long>(tooClose));
+  std::printf("CPU %.2f s in %.2f s: %.1f %% of a core; tick work mean %.1f us\n", cpu, wall,
+              cpuShare,
+              std::chrono::duration<double, std::micro>(tickWork).count() /
+                  static_cast<double>(ticks.size()));
+  const bool good = std::abs(mean - refresh) <= refresh / 100 && p99 < 1.25 * refresh &&
+                    tooClose == 0 && cpuShare < 10.0;
+  std::printf("%s\n", good ? "goal met" : "goal NOT met");
+  return good ? 0 : 1;
+}
