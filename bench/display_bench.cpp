@@ -1,5 +1,5 @@
-// The frame tick on an 800 x 360 area shown offscreen (the present included), and the whole
-// recompute with its store into the result surface.
+// The frame tick on an 800 x 360 area shown offscreen (the present included), the whole
+// recompute with its store into the result surface, and that store alone.
 
 #include <benchmark/benchmark.h>
 
@@ -100,12 +100,6 @@ void BM_Recompute(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_Recompute);
-
-}  // namespace
-}  // namespace tftsim
-
-namespace tftsim {
-namespace {
 
 void BM_StoreResultPicture(benchmark::State& bench) {
   ShownDisplay shown;

@@ -58,6 +58,7 @@ struct WrapCase {
   int ticksToLastBeforeWrap;  // ticks until the copy that starts at 600 reaches this position
   int lastBeforeWrap;
   int afterWrap;
+  friend void PrintTo(const WrapCase& c, std::ostream* out) { *out << "Speed " << c.speed; }
 };
 
 class CopyWrap : public DisplayTest, public testing::WithParamInterface<WrapCase> {};
@@ -105,6 +106,7 @@ struct GuardCase {
   const char* name;
   bool busy;
   bool areaUnableToDraw;
+  friend void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class TickGuard : public DisplayTest, public testing::WithParamInterface<GuardCase> {};

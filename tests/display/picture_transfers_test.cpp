@@ -116,6 +116,7 @@ TEST_F(PictureTransfersTest, WithNoPictureTheBlackSurfaceIsReadBack) {
 struct KeepCase {
   const char* name;
   void (*make)();
+  friend void PrintTo(const KeepCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PictureThatIsNotLoaded : public PictureTransfersTest,

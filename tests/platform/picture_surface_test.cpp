@@ -137,6 +137,7 @@ struct CopyCase {
   int x;
   int y;
   QRect rect;
+  friend void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class PictureSurfaceCopy : public testing::TestWithParam<CopyCase> {};
