@@ -1,0 +1,96 @@
+#pragma once
+
+// The main window: four sliders with their labels, Pause and Save, the display area and the
+// frame timer, laid out as stored at a client size of 792 x 179.
+//
+// Start-up: the window is centred on the screen just before its first showing. The display area
+// initialises at that showing and raises its initialise event, whose handler
+// DXDraw1InitializeSurface is the start-up sequence. The sequence resizes the area, and the area
+// re-raises the event inside each size write that changes its surface, so the sequence runs
+// nested three times at the first showing and leaves one pair of picture surfaces. If the area
+// cannot initialise, its error is shown and nothing else happens: the window stays centred at
+// its stored size.
+//
+// Handlers never draw: they change SimulationState or recompute, and the frame tick draws what
+// the flags ask for. An error that leaves a handler is shown in the error box.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "display/pause_button_events.h"
+#include "display/picture_display.h"
+#include "platform/display_area.h"
+#include "platform/frame_timer.h"
+#include "setting_slider.h"
+
+namespace tftsim {
+
+class TForm1 final : public QWidget {
+ public:
+  TForm1();
+  ~TForm1() noexcept override;
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // The controls, in the order the window holds them.
+  DisplayArea DXDraw1;
+  FrameTimer DXTimer1;
+  SettingSlider TrackBar1;  // Speed
+  SettingSlider TrackBar2;  // Gray-Gray
+  SettingSlider TrackBar3;  // Black-Gray
+  SettingSlider TrackBar5;  // Picture
+  QLabel StaticText1;
+  QLabel StaticText2;
+  QLabel StaticText4;
+  QLabel StaticText5;
+  QPushButton Button1;  // Pause
+  QPushButton Button2;  // Save
+
+  /// The picture surfaces, the frame tick, Pause and the picture transfers.
+  PictureDisplay& display() { return display_; }
+
+  /// The start-up sequence: window geometry, slider positions from SimulationState, the two
+  /// responses read back from the sliders, the display area's geometry, CreatePictureSurfaces and
+  /// RecomputeWithPicture.
+  void DXDraw1InitializeSurface();
+  void TrackBar1Change();
+  void TrackBar2Change();
+  void TrackBar3Change();
+  void TrackBar5Change();
+  /// Saves the simulated picture as "~N.bmp" for PictureNumber N. Throws when there is no
+  /// simulated picture (the display area never initialised) or the file cannot be written.
+  void Button2Click();
+
+  /// Recompute sequences the window's handlers have started, all of them and those that reloaded
+  /// the source picture; for tests.
+  int recomputeCount() const { return recomputes_; }
+  int pictureRecomputeCount() const { return pictureRecomputes_; }
+
+  /// Centres the window on its screen before its first showing.
+  void setVisible(bool visible) override;
+
+ private:
+  void layOutControls();
+  void connectHandlers();
+  // Each write moves or resizes the window at once. Left and Top place the outer frame; Width and
+  // Height are outer sizes, the client size being the outer one less the frame the window system
+  // has put around it so far.
+  void setLeft(int left);
+  void setTop(int top);
+  void setWidth(int width);
+  void setHeight(int height);
+  void setClientWidth(int width);
+  void setClientHeight(int height);
+  void centreOnScreen();
+  void runRecompute();
+  void runRecomputeWithPicture();
+
+  PictureDisplay display_;
+  PauseButtonEvents pauseEvents_;
+  int recomputes_ = 0;
+  int pictureRecomputes_ = 0;
+  bool shownBefore_ = false;
+};
+
+}  // namespace tftsim

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
+#include "core/simulation_state.h"
+#include "pictures/result_file.h"
+#include "window_fixture.h"
+
+namespace tftsim::test {
+namespace {
+
+TEST_F(WindowTest, KeepsItsStoredSettingsUntilItIsShown) {
+  EXPECT_EQ(window_->windowTitle(), "TFT");
+  EXPECT_EQ(window_->windowType(), Qt::Tool);
+  EXPECT_EQ(window_->size(), QSize(792, 179));
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  EXPECT_EQ(window_->TrackBar2.value(), 3);
+  EXPECT_EQ(window_->TrackBar3.value(), 2);
+  EXPECT_EQ(window_->TrackBar1.value(), 1);
+  EXPECT_EQ(window_->TrackBar5.value(), 1);
+  EXPECT_EQ(window_->DXDraw1.geometry(), QRect(8, 104, 65, 65));
+  EXPECT_FALSE(window_->DXDraw1.isInitialized());
+  EXPECT_EQ(window_->display().Surfaces[0], nullptr);
+  EXPECT_EQ(window_->recomputeCount(), 0);
+}
+
+struct ControlCase {
+  const char* name;
+  std::function<QWidget&(TForm1&)> control;
+  QRect geometry;  // an empty size: the control sizes itself
+  const char* caption;
+};
+
+class ControlTest : public WindowTest, public testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlTest, IsPlacedAsStored) {
+  QWidget& control = GetParam().control(*window_);
+  const QRect expected = GetParam().geometry;
+  EXPECT_EQ(control.pos(), expected.topLeft());
+  if (!expected.size().isEmpty()) {
+    EXPECT_EQ(control.size(), expected.size());
+  }
+  if (auto* slider = qobject_cast<QSlider*>(&control)) {
+    EXPECT_EQ(slider->orientation(), Qt::Horizontal);
+    EXPECT_EQ(slider->tickPosition(), QSlider::TicksAbove);
+    EXPECT_EQ(slider->tickInterval(), 1);
+    EXPECT_EQ(slider->singleStep(), 1);
+    EXPECT_EQ(slider->pageStep(), 1);
+    return;
+  }
+  const QString caption = control.property("text").toString();
+  EXPECT_EQ(caption, GetParam().caption);
+  EXPECT_EQ(control.font().pixelSize(), 13);
+  if (qobject_cast<QLabel*>(&control) != nullptr) {
+    EXPECT_EQ(control.focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(control.size(), control.sizeHint());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ControlTest,
+    testing::Values(
+        ControlCase{
+            "TrackBar2", [](TForm1& w) -> QWidget& { return w.TrackBar2; }, {0, 0, 201, 25}, ""},
+        ControlCase{
+            "TrackBar3", [](TForm1& w) -> QWidget& { return w.TrackBar3; }, {0, 24, 201, 25}, ""},
+        ControlCase{
+            "TrackBar1", [](TForm1& w) -> QWidget& { return w.TrackBar1; }, {320, 0, 201, 25}, ""},
+        ControlCase{
+            "TrackBar5", [](TForm1& w) -> QWidget& { return w.TrackBar5; }, {320, 24, 201, 25}, ""},
+        ControlCase{
+            "Button1", [](TForm1& w) -> QWidget& { return w.Button1; }, {630, 16, 60, 25}, "Pause"},
+        ControlCase{"StaticText1",
+                    [](TForm1& w) -> QWidget& { return w.StaticText1; },
+                    {200, 8, 0, 0},
+                    "Gray-Gray"},
+        ControlCase{"StaticText2",
+                    [](TForm1& w) -> QWidget& { return w.StaticText2; },
+                    {200, 32, 0, 0},
+                    "Black-Gray"},
+        ControlCase{"StaticText4",
+                    [](TForm1& w) -> QWidget& { return w.StaticText4; },
+                    {520, 8, 0, 0},
+                    "Speed"},
+        ControlCase{"StaticText5",
+                    [](TForm1& w) -> QWidget& { return w.StaticText5; },
+                    {520, 32, 0, 0},
+                    "Picture"},
+        ControlCase{
+            "Button2", [](TForm1& w) -> QWidget& { return w.Button2; }, {720, 16, 60, 25}, "Save"}),
+    [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+
+TEST_F(WindowTest, RangesAreThoseOfTheSettings) {
+  EXPECT_EQ(window_->TrackBar2.minimum(), 3);
+  EXPECT_EQ(window_->TrackBar2.maximum(), 12);
+  EXPECT_EQ(window_->TrackBar3.minimum(), 2);
+  EXPECT_EQ(window_->TrackBar3.maximum(), 11);
+  for (const QSlider* slider : {&window_->TrackBar1, &window_->TrackBar5}) {
+    EXPECT_EQ(slider->minimum(), 1);
+    EXPECT_EQ(slider->maximum(), 10);
+  }
+}
+
+TEST_F(WindowTest, FontsFallBackToAnInstalledSansFamily) {
+  const QFontInfo used(window_->Button2.font());
+  EXPECT_EQ(used.pixelSize(), 13);
+  EXPECT_TRUE(used.family() == "MS Sans Serif" || used.family() == "Liberation Sans" ||
+              used.family() == "DejaVu Sans")
+      << used.family().toStdString();
+}
+
+TEST_F(WindowTest, StartUpSetsTheSlidersAndReadsTheResponsesBack) {
+  startUp();
+  EXPECT_EQ(window_->TrackBar1.value(), 5);
+  EXPECT_EQ(window_->TrackBar2.value(), 7);
+  EXPECT_EQ(window_->TrackBar3.value(), 8);
+  EXPECT_EQ(window_->TrackBar5.value(), 1);
+  EXPECT_EQ(SimulationState.GrayResponse, 0.666666687f);
+  EXPECT_EQ(SimulationState.BlackResponse, 0.454545468f);
+  EXPECT_EQ(SimulationState.Speed, 5);
+  EXPECT_EQ(SimulationState.PictureNumber, 1);
+}
+
+TEST_F(WindowTest, StartUpRunsNestedThreeTimesAndKeepsOnePairOfSurfaces) {
+  const int surfacesBefore = PictureSurface::liveCount();
+  startUp();
+  EXPECT_EQ(window_->recomputeCount(), 3);
+  EXPECT_EQ(window_->pictureRecomputeCount(), 3);
+  EXPECT_EQ(PictureSurface::liveCount() - surfacesBefore, 2);
+  EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(1)));
+  ASSERT_NE(window_->display().Surfaces[1], nullptr);
+  EXPECT_EQ(buildResultFile(window_->display().Surfaces[1]->canvas()),
+            buildResultFile(PerceivedPlanes));
+  EXPECT_FALSE(SimulationState.Busy);
+  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(WindowTest, StartUpPlacesTheWindowAndTheDisplayArea) {
+  startUp();
+  EXPECT_EQ(window_->pos(), QPoint(200, 200));
+  EXPECT_EQ(window_->size(), QSize(800, 360));
+  EXPECT_EQ(window_->minimumSize(), QSize(800, 360));
+  EXPECT_EQ(window_->maximumSize(), QSize(800, 360));
+  EXPECT_EQ(window_->DXDraw1.geometry(), QRect(0, 60, 800, 360));
+  EXPECT_EQ(window_->DXDraw1.surfaceSize(), QSize(800, 360));
+  EXPECT_TRUE(window_->DXDraw1.canDraw());
+}
+
+class MoveLog final : public QObject {
+ public:
+  std::vector<QPoint> positions;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move) positions.push_back(static_cast<QMoveEvent*>(event)->pos());
+    return false;
+  }
+};
+
+TEST_F(WindowTest, IsCentredOnTheScreenBeforeItsFirstShowing) {
+  MoveLog moves;
+  window_->installEventFilter(&moves);
+  startUp();
+  window_->removeEventFilter(&moves);
+  const QRect screen = window_->screen()->geometry();
+  const QPoint centred = screen.topLeft() + QPoint(std::max(0, (screen.width() - 792) / 2),
+                                                   std::max(0, (screen.height() - 179) / 2));
+  ASSERT_FALSE(moves.positions.empty());
+  EXPECT_EQ(moves.positions.front(), centred);
+  EXPECT_EQ(moves.positions.back(), QPoint(200, 200));
+}
+
+TEST_F(WindowTest, AStartUpErrorIsShownOnceAndLeavesEveryRun) {
+  QFile picture(inFolder("1.bmp"));
+  ASSERT_TRUE(picture.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  picture.write("not a picture");
+  picture.close();
+  startUp();
+  EXPECT_EQ(errors_, std::vector<std::string>{"Bitmap image is not valid."});
+  EXPECT_EQ(errorTitles_, std::vector<std::string>{"tftsim_app_test"});
+  // The innermost run failed; the error left the two runs around it before their recomputes.
+  EXPECT_EQ(window_->recomputeCount(), 1);
+  EXPECT_FALSE(SimulationState.Busy);
+}
+
+TEST_F(WindowTest, TheGrayGraySliderHasTheFocusAtFirst) {
+  startUp();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  EXPECT_EQ(QApplication::focusWidget(), &window_->TrackBar2);
+}
+
+TEST_F(WindowTest, TabMovesTheFocusThroughSlidersAndButtonsOnly) {
+  startUp();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  window_->TrackBar2.setFocus();
+  std::vector<QWidget*> visited{window_->focusWidget()};
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(window_->focusWidget(), Qt::Key_Tab);
+    visited.push_back(window_->focusWidget());
+  }
+  const std::vector<QWidget*> expected{
+      &window_->TrackBar2, &window_->TrackBar3, &window_->TrackBar1, &window_->TrackBar5,
+      &window_->Button1,   &window_->Button2,   &window_->TrackBar2};
+  EXPECT_EQ(visited, expected);
+  EXPECT_EQ(window_->DXDraw1.focusPolicy(), Qt::NoFocus);
+  // Tab is no Pause key.
+  EXPECT_TRUE(SimulationState.Running);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {
+  startUp();
+  QTimer close;
+  close.setSingleShot(true);
+  QObject::connect(&close, &QTimer::timeout, [this] { window_->close(); });
+  close.start(0);
+  // Only for a failure: without it the loop would run on.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+  guard.start(10000);
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+}  // namespace
+}  // namespace tftsim::test
