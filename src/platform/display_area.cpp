@@ -6,7 +6,9 @@
 #include <QtGlobal>
 #include <algorithm>
 
+#ifdef TFTSIM_SWAP_PRESENTING
 #include "swap_presenter.h"
+#endif
 
 namespace tftsim {
 namespace {
@@ -148,15 +150,17 @@ void DisplayArea::present() {
   // What did not change is on the screen already; a repaint the window system asks for still
   // shows everything.
   const QRect changed = unsent_ | back_.takeChangedArea();
+#ifdef TFTSIM_SWAP_PRESENTING
   if (swapWindow_ != nullptr) {
     const bool shown = swapWindow_->present(changed);
     lastSwap_ = shown ? swapWindow_->lastSwapDuration() : std::chrono::nanoseconds(0);
     unsent_ = shown ? QRect() : changed;
-  } else {
-    unsent_ = QRect();
-    if (!changed.isEmpty()) {
-      repaint(changed);
-    }
+    return;
+  }
+#endif
+  unsent_ = QRect();
+  if (!changed.isEmpty()) {
+    repaint(changed);
   }
 }
 
@@ -171,6 +175,7 @@ void DisplayArea::setPresentation(Presentation presentation) {
     update();
     return;
   }
+#ifdef TFTSIM_SWAP_PRESENTING
   auto window = std::make_unique<SwapPresenter>(back_);
   if (!window->isUsable()) {
     return;
@@ -181,6 +186,7 @@ void DisplayArea::setPresentation(Presentation presentation) {
   swapContainer_->setGeometry(rect());
   swapContainer_->show();
   unsent_ = back_.bounds();
+#endif
 }
 
 DisplayArea::Presentation DisplayArea::presentation() const {
