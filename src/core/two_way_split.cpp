@@ -1,13 +1,38 @@
 #include "two_way_split.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace tftsim {
+namespace {
+
+// About ten to twenty microseconds of polling before a side goes to sleep.
+constexpr int kPolls = 200;
+
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+template <typename Done>
+void pollFor(Done done) {
+  for (int i = 0; i < kPolls && !done(); ++i) pauseBriefly();
+}
+
+}  // namespace
 
 TwoWaySplit::TwoWaySplit() : helper_([this] { work(); }) {}
 
 TwoWaySplit::~TwoWaySplit() {
-  stopping_.store(true, std::memory_order_release);
-  generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_one();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  jobPosted_.notify_one();
   helper_.join();
 }
 
@@ -18,11 +43,15 @@ TwoWaySplit& TwoWaySplit::shared() {
 
 void TwoWaySplit::run(const std::function<void(int)>& half) {
   std::lock_guard running(runMutex_);
-  job_ = &half;
-  helperError_ = nullptr;
-  done_.store(false, std::memory_order_relaxed);
-  generation_.fetch_add(1, std::memory_order_release);
-  generation_.notify_one();
+  std::uint64_t job = 0;
+  {
+    std::lock_guard lock(mutex_);
+    job_ = &half;
+    helperError_ = nullptr;
+    job = posted_.load(std::memory_order_relaxed) + 1;
+    posted_.store(job, std::memory_order_release);
+  }
+  jobPosted_.notify_one();
 
   std::exception_ptr ownError;
   try {
@@ -30,25 +59,43 @@ void TwoWaySplit::run(const std::function<void(int)>& half) {
   } catch (...) {
     ownError = std::current_exception();
   }
-  done_.wait(false, std::memory_order_acquire);
-  job_ = nullptr;
+  pollFor([&] { return finished_.load(std::memory_order_acquire) == job; });
+  std::exception_ptr helperError;
+  {
+    std::unique_lock lock(mutex_);
+    jobFinished_.wait(lock, [&] { return finished_.load(std::memory_order_relaxed) == job; });
+    job_ = nullptr;
+    helperError = helperError_;
+  }
   if (ownError) std::rethrow_exception(ownError);
-  if (helperError_) std::rethrow_exception(helperError_);
+  if (helperError) std::rethrow_exception(helperError);
 }
 
 void TwoWaySplit::work() {
-  std::uint32_t seen = 0;  // the generation at construction, before any run
+  std::uint64_t seen = 0;
   while (true) {
-    generation_.wait(seen, std::memory_order_acquire);
-    seen = generation_.load(std::memory_order_acquire);
-    if (stopping_.load(std::memory_order_acquire)) return;
-    try {
-      (*job_)(1);
-    } catch (...) {
-      helperError_ = std::current_exception();
+    pollFor([&] { return posted_.load(std::memory_order_acquire) != seen; });
+    const std::function<void(int)>* job = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      jobPosted_.wait(lock,
+                      [&] { return stopping_ || posted_.load(std::memory_order_relaxed) != seen; });
+      if (stopping_) return;
+      seen = posted_.load(std::memory_order_relaxed);
+      job = job_;
     }
-    done_.store(true, std::memory_order_release);
-    done_.notify_one();
+    std::exception_ptr error;
+    try {
+      (*job)(1);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard lock(mutex_);
+      helperError_ = error;
+      finished_.store(seen, std::memory_order_release);
+    }
+    jobFinished_.notify_one();
   }
 }
 

@@ -4,6 +4,7 @@
 // lives for the whole program. Starting a thread per call would cost more than the half it saves.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -30,13 +31,17 @@ class TwoWaySplit {
   void work();
 
   std::mutex runMutex_;  // one job at a time, whoever calls
+  // Every hand-over changes its counter under mutex_ and is waited for with the condition
+  // variables, so no wake-up is lost. The counters are atomic only so that each side can poll
+  // them briefly before it sleeps: a recompute hands over twice within microseconds.
+  std::mutex mutex_;
+  std::condition_variable jobPosted_;
+  std::condition_variable jobFinished_;
+  std::atomic<std::uint64_t> posted_{0};
+  std::atomic<std::uint64_t> finished_{0};
   const std::function<void(int)>* job_ = nullptr;
   std::exception_ptr helperError_;
-  // The helper starts a job when the generation moves on and reports it through done_; both
-  // hand-overs publish job_ and helperError_ (release, then acquire).
-  std::atomic<std::uint32_t> generation_{0};
-  std::atomic<bool> done_{true};
-  std::atomic<bool> stopping_{false};
+  bool stopping_ = false;
   std::thread helper_;
 };
 
