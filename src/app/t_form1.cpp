@@ -190,7 +190,11 @@ void TForm1::Button2Click() {
   if (result == nullptr) {
     throw Error("No simulated picture to save");
   }
-  SaveSurfaceAsBitmap(*result, "~" + std::to_string(SimulationState.PictureNumber) + ".bmp");
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
+  std::string name = "~";
+  name += std::to_string(SimulationState.PictureNumber);
+  name += ".bmp";
+  SaveSurfaceAsBitmap(*result, name);
 }
 
 void TForm1::setVisible(bool visible) {
