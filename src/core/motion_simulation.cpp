@@ -76,25 +76,28 @@ void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
   }
 }
 
-void integrateMotion(const ColourPlanes& displayed, int speed, ColourPlanes& perceived,
-                     int firstRow, int endRow) {
+// A window of `speed` columns slides right one column at a time: its sum of squares gains the
+// column that enters and loses the one that leaves. Integers, so every sum is exact. Cloned for
+// wider vectors, like the table's conversion.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void integrateMotion(
+    const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int firstRow, int endRow) {
   const int rows = endRow - firstRow;
+  const float divisor = static_cast<float>(speed);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    std::int32_t sum[kRows] = {};
+    for (int k = 0; k < speed; ++k) {
+      const Level* column = displayed.column(p, wrapColumn(k)) + firstRow;
+      for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+    }
     for (int x = 0; x < kColumns; ++x) {
-      // At most 10 * 255 * 255: exact in any integer or double accumulator.
-      std::int32_t sum[kRows] = {};
-      for (int k = speed - 1; k >= 0; --k) {
-        const Level* column = displayed.column(p, wrapColumn(x + k)) + firstRow;
-        for (int y = 0; y < rows; ++y) {
-          sum[y] += column[y] * column[y];
-        }
-      }
       Level* out = perceived.column(p, x) + firstRow;
       for (int y = 0; y < rows; ++y) {
-        // Exact halves occur (speeds 4 and 8) and go to the even neighbour; otherwise no root
-        // comes near enough to a half for double precision to matter.
-        const double root = std::sqrt(static_cast<double>(sum[y]) / speed);
-        out[y] = static_cast<Level>(static_cast<int>(roundHalfEven(root)));
+        out[y] = static_cast<Level>(perceivedLevel(sum[y], divisor));
+      }
+      const Level* leaving = displayed.column(p, x) + firstRow;
+      const Level* entering = displayed.column(p, wrapColumn(x + speed)) + firstRow;
+      for (int y = 0; y < rows; ++y) {
+        sum[y] += entering[y] * entering[y] - leaving[y] * leaving[y];
       }
     }
   }

@@ -5,6 +5,7 @@
 // std::round and std::lround send halves away from zero, which the model does not allow.
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -38,6 +39,28 @@ inline float weightedMean(int a, float x, int b, float y) {
   }
   const long double exact = a * static_cast<long double>(x) + b * static_cast<long double>(y);
   return static_cast<float>(exact / (a + b));
+}
+
+}  // namespace tftsim
+
+namespace tftsim {
+
+/// The root mean square of a window of `speed` displayed levels whose squares sum to `sumOfSquares`
+/// (at most 10 * 255 * 255), rounded with halves to the even neighbour: the perceived level.
+///
+/// The model takes the root in double precision; singles give the same level for every possible
+/// sum and speed (the tests check all of them), and run four times as fast. No root comes within
+/// 0.00005 of a half unless it is one, and an exact half, (2n + 1)^2 / 4, is a single's exact
+/// quotient whose root is exact, so it still rounds to even.
+inline int perceivedLevel(std::int32_t sumOfSquares, float speed) {
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: as in roundHalfEven, for singles
+  const float root = std::sqrt(static_cast<float>(sumOfSquares) / speed);
+  return static_cast<int>((root + kShift) - kShift);
+}
+
+/// The same level computed in double precision, as the model defines it.
+inline int perceivedLevelInDouble(std::int32_t sumOfSquares, int speed) {
+  return static_cast<int>(roundHalfEven(std::sqrt(static_cast<double>(sumOfSquares) / speed)));
 }
 
 }  // namespace tftsim

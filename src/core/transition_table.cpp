@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "rounding.h"
-#include "two_way_split.h"
 
 namespace tftsim {
 
@@ -65,9 +64,10 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 
 namespace {
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void convertRows(
-    const ResponseTable& response, LevelTable& table, int firstRow, int endRow) {
-  for (int t = firstRow; t < endRow; ++t) {
+// Cloned for wider vectors: the conversion is most of the build, and it vectorises.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void convertTable(
+    const ResponseTable& response, LevelTable& table) {
+  for (int t = 0; t <= 255; ++t) {
     const float* fractions = &response[LevelTable::index(t, 0)];
     Level* row = &table.entries[LevelTable::index(t, 0)];
     for (int s = 0; s <= 255; ++s) {
@@ -81,11 +81,14 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void convertRows(
 }  // namespace
 
 void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
-  // 256 KiB: too large for a thread's stack, and kept only for this one build.
-  auto response = std::make_unique<ResponseTable>();
-  BuildResponseTable(state, *response);
-  TwoWaySplit::shared().run(
-      [&](int half) { convertRows(*response, table, half == 0 ? 0 : 128, half == 0 ? 128 : 256); });
+  // 256 KiB: too large for a thread's stack. Each thread keeps one working table for its builds:
+  // a fresh allocation of that size is mapped anew each time, and faulting its pages in would
+  // cost more than the whole build. Every build overwrites all of it first.
+  thread_local const std::unique_ptr<ResponseTable> workspace =
+      std::make_unique_for_overwrite<ResponseTable>();
+  BuildResponseTable(state, *workspace);
+  // One thread: with the helper thread the conversion measured slower here, not faster.
+  convertTable(*workspace, table);
 }
 
 void BuildTransitionTable() { BuildTransitionTable(SimulationState, TransitionTable); }

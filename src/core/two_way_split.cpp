@@ -1,5 +1,7 @@
 #include "two_way_split.h"
 
+#include <chrono>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -7,8 +9,10 @@
 namespace tftsim {
 namespace {
 
-// About ten to twenty microseconds of polling before a side goes to sleep.
-constexpr int kPolls = 200;
+// How long a side polls before it sleeps. Waking a sleeping thread costs tens of microseconds on
+// a virtual machine, more than a whole half of some jobs; a recompute hands over twice with a few
+// tens of microseconds between, and nobody polls for longer than this once the work has stopped.
+constexpr auto kPollTime = std::chrono::microseconds(200);
 
 void pauseBriefly() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,7 +24,11 @@ void pauseBriefly() {
 
 template <typename Done>
 void pollFor(Done done) {
-  for (int i = 0; i < kPolls && !done(); ++i) pauseBriefly();
+  const auto deadline = std::chrono::steady_clock::now() + kPollTime;
+  while (!done()) {
+    for (int i = 0; i < 16; ++i) pauseBriefly();
+    if (done() || std::chrono::steady_clock::now() > deadline) return;
+  }
 }
 
 }  // namespace

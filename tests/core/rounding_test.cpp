@@ -43,3 +43,24 @@ TEST(WeightedMean, QuotientsOnASinglesMidpointTakeTheExtendedPath) {
 
 }  // namespace
 }  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+TEST(PerceivedLevel, SinglesAgreeWithDoublesForEverySumAtEverySpeed) {
+  for (int speed = 1; speed <= 10; ++speed) {
+    for (std::int32_t sum = 0; sum <= speed * 255 * 255; ++sum) {
+      ASSERT_EQ(perceivedLevel(sum, static_cast<float>(speed)), perceivedLevelInDouble(sum, speed))
+          << "sum " << sum << " speed " << speed;
+    }
+  }
+}
+
+TEST(PerceivedLevel, ExactHalvesGoToTheEvenLevel) {
+  // Speed 4: the sums 4 * (n + 0.5)^2 for n = 0, 1, 2 and 127.
+  const std::pair<std::int32_t, int> cases[] = {{1, 0}, {9, 2}, {25, 2}, {65025, 128}};
+  for (const auto& [sum, level] : cases) EXPECT_EQ(perceivedLevel(sum, 4.0f), level) << sum;
+}
+
+}  // namespace
+}  // namespace tftsim
