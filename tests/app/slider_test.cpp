@@ -199,4 +199,31 @@ TEST_F(WindowTest, OnlyThePictureSliderReloads) {
 }
 
 }  // namespace
+TEST_F(WindowTest, ADamagedPictureIsReportedAndTheDisplayGoesOn) {
+  startUp();
+  ASSERT_TRUE(QFile::remove(inFolder("2.bmp")));
+  QFile text(inFolder("2.bmp"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a picture\n");
+  text.close();
+  const ColourPlanes sourceBefore = SourcePlanes;
+  const ColourPlanes perceivedBefore = PerceivedPlanes;
+
+  // The key press and its release each reload picture 2, and each reports the error.
+  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  EXPECT_EQ(SimulationState.PictureNumber, 2);
+  EXPECT_EQ(errors_,
+            (std::vector<std::string>{"Bitmap image is not valid.", "Bitmap image is not valid."}));
+  EXPECT_FALSE(SimulationState.Busy) << "the display must not stop";
+  EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(1)));
+  EXPECT_TRUE(SourcePlanes == sourceBefore);
+  EXPECT_TRUE(PerceivedPlanes == perceivedBefore);
+
+  // The next picture loads as usual.
+  errors_.clear();
+  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(3)));
+}
+
 }  // namespace tftsim::test
