@@ -1,7 +1,5 @@
 #include "motion_simulation.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
