@@ -1,24 +1,18 @@
 #include "picture_display.h"
 
-#include <QFile>
-#include <QString>
+#include <optional>
+#include <string>
 
 #include "core/colour_planes.h"
 #include "core/simulation_state.h"
 #include "frame_layout.h"
+#include "pictures/bmp_reader.h"
 #include "pictures/planes_transfer.h"
 
 namespace tftsim {
 namespace {
 
-QString pictureFileName(int pictureNumber) { return QString::number(pictureNumber) + ".bmp"; }
-
-// Reading is all a viewer needs: a read-only picture is shown like any other. A missing file, a
-// folder or one without read access is skipped without a word.
-bool canOpenForReading(const QString& fileName) {
-  QFile file(fileName);
-  return file.open(QIODevice::ReadOnly);
-}
+std::string pictureFileName(int pictureNumber) { return std::to_string(pictureNumber) + ".bmp"; }
 
 void setPaused(bool paused) noexcept {
   SimulationState.Running = !paused;
@@ -92,9 +86,12 @@ void PictureDisplay::LoadSourcePicture() {
     // The area never initialised: there is no picture to show or to read back.
     return;
   }
-  const QString fileName = pictureFileName(SimulationState.PictureNumber);
-  if (canOpenForReading(fileName)) {
-    source->loadFromFile(fileName);
+  // Reading is all a viewer needs: a read-only picture is shown like any other. A missing file,
+  // one without read access, and anything but a regular file (a folder, a named pipe that would
+  // block the window, a device that never ends) is skipped without a word.
+  if (const std::optional<QImage> picture =
+          readRegularBmpFile(pictureFileName(SimulationState.PictureNumber))) {
+    source->loadPicture(*picture);
   }
   readPlanes(source->canvas(), SourcePlanes);
 }

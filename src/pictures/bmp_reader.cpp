@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "picture_errors.h"
@@ -73,6 +74,7 @@ struct BmpLayout {
   std::uint32_t compression = 0;
   std::int64_t paletteStart = 0;
   std::int64_t paletteEntries = 0;
+  std::int64_t paletteEnd = 0;
   std::int64_t dataStart = 0;
 
   std::int64_t rows() const { return height < 0 ? -height : height; }
@@ -123,7 +125,9 @@ bool decodable(const BmpLayout& layout) {
   }
 }
 
-BmpLayout checkHeaders(const QByteArray& data) {
+// With headersOnly, the data may end after the info header: the colour table and the pixels
+// are not checked against its size.
+BmpLayout checkHeaders(const QByteArray& data, bool headersOnly = false) {
   const std::int64_t size = data.size();
   if (size < 2 || data[0] != 'B' || data[1] != 'M') {
     fail(kNotValid);
@@ -180,12 +184,15 @@ BmpLayout checkHeaders(const QByteArray& data) {
   const std::int64_t masks = layout.withMasks() && layout.infoSize == kInfoHeader ? 12 : 0;
   const std::int64_t entrySize = layout.infoSize == kCoreHeader ? 3 : 4;
   layout.paletteStart = kFileHeaderSize + layout.infoSize + masks;
-  const std::int64_t paletteEnd = layout.paletteStart + layout.paletteEntries * entrySize;
-  if (size < paletteEnd) {
+  layout.paletteEnd = layout.paletteStart + layout.paletteEntries * entrySize;
+  // An offset into the headers is ignored: the pixels follow the colour table then.
+  layout.dataStart = std::max<std::int64_t>(read.u32(10), layout.paletteEnd);
+  if (headersOnly) {
+    return layout;
+  }
+  if (size < layout.paletteEnd) {
     fail(kTruncated);
   }
-  // An offset into the headers is ignored: the pixels follow the colour table then.
-  layout.dataStart = std::max<std::int64_t>(read.u32(10), paletteEnd);
 
   if (layout.runLength()) {
     if (layout.dataStart >= size) {
@@ -297,35 +304,66 @@ QImage decodeBmp(const QByteArray& data) {
   return rgb;
 }
 
-QImage readBmpFile(const QString& fileName) {
-  const QByteArray name = QFile::encodeName(fileName);
-  if (name.isEmpty()) {
-    throw InOutError(2);
+std::int64_t bmpExtent(const QByteArray& start, bool stream) {
+  const std::int64_t have = start.size();
+  if (have < 2) {
+    return 2;
   }
-  const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw InOutError::fromErrno(errno);
+  if (start[0] != 'B' || start[1] != 'M') {
+    return have;
   }
-  struct Closer {
-    int fd;
-    ~Closer() noexcept { ::close(fd); }
-  } closer{fd};
+  if (have < kFileHeaderSize + 4) {
+    return kFileHeaderSize + 4;
+  }
+  const LittleEndian read(start);
+  const std::uint32_t infoSize = read.u32(14);
+  if (!knownInfoSize(infoSize)) {
+    return have;
+  }
+  if (have < kFileHeaderSize + infoSize) {
+    return kFileHeaderSize + infoSize;
+  }
+  // The headers are in. A damaged one stops the reading at once; decoding then says why.
+  BmpLayout layout;
+  try {
+    layout = checkHeaders(start, /*headersOnly=*/true);
+  } catch (const InvalidPictureError&) {
+    return have;
+  }
+  if (!layout.runLength()) {
+    const std::int64_t stride = (layout.width * layout.bitsPerPixel + 31) / 32 * 4;
+    return layout.dataStart + stride * layout.rows();
+  }
+  // A run-length stream's own length is not in the headers. None that an encoder writes takes
+  // more than two bytes a pixel (a run of one) and an end-of-line code a row.
+  const std::int64_t bound = layout.dataStart + layout.rows() * (2 * layout.width + 2) + 2;
+  const std::int64_t declared = read.u32(2);
+  // A stream has no end of its own to stop at, so it ends where the file header says the file
+  // does; a file ends at its end, whatever its header claims.
+  if (stream && declared > layout.dataStart && declared < bound) {
+    return declared;
+  }
+  return bound;
+}
 
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    throw InOutError::fromErrno(errno);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    throw InOutError(5);
-  }
-  if (st.st_size > kMaxFileSize) {
-    fail(kTooLarge);
-  }
-  QByteArray data;
-  data.reserve(static_cast<qsizetype>(st.st_size));
+QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray data) {
+  const bool stream = !fileSize.has_value();
   char chunk[65536];
   for (;;) {
-    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    std::int64_t extent = bmpExtent(data, stream);
+    if (fileSize) {
+      extent = std::min(extent, std::max<std::int64_t>(*fileSize, data.size()));
+    }
+    if (extent > kMaxFileSize) {
+      fail(kTooLarge);
+    }
+    if (data.size() >= extent) {
+      data.truncate(static_cast<qsizetype>(std::max<std::int64_t>(extent, 2)));
+      break;
+    }
+    const std::int64_t want =
+        std::min<std::int64_t>(extent - data.size(), static_cast<std::int64_t>(sizeof chunk));
+    const ssize_t got = ::read(fd, chunk, static_cast<std::size_t>(want));
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -333,14 +371,80 @@ QImage readBmpFile(const QString& fileName) {
       throw InOutError::fromErrno(errno);
     }
     if (got == 0) {
-      break;
-    }
-    if (data.size() + got > kMaxFileSize) {
-      fail(kTooLarge);
+      break;  // the end of the data: decoding reports what is missing
     }
     data.append(chunk, static_cast<qsizetype>(got));
   }
-  return decodeBmp(data);
+  return data;
+}
+
+namespace {
+
+// An open descriptor, closed on every path.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() noexcept { ::close(fd_); }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+QImage readOpenBmp(int fd, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) {
+    throw InOutError(5);
+  }
+  const std::optional<std::int64_t> fileSize =
+      S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
+  return decodeBmp(readBmpData(fd, fileSize));
+}
+
+}  // namespace
+
+QImage readBmpFile(const std::string& fileName) {
+  if (fileName.empty()) {
+    throw InOutError(2);
+  }
+  // A named pipe blocks here until something writes to it, as with any reader of a shell.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw InOutError::fromErrno(errno);
+  }
+  const Descriptor file(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    throw InOutError::fromErrno(errno);
+  }
+  return readOpenBmp(fd, st);
+}
+
+QImage readBmpFile(const QString& fileName) {
+  return readBmpFile(QFile::encodeName(fileName).toStdString());
+}
+
+std::optional<QImage> readRegularBmpFile(const std::string& fileName) {
+  if (fileName.empty()) {
+    return std::nullopt;
+  }
+  // Opened without waiting, so that a named pipe cannot hold the caller; anything that is not a
+  // regular file is then left unread.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return std::nullopt;
+  }
+  const Descriptor file(fd);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return std::nullopt;
+  }
+  return readOpenBmp(fd, st);
 }
 
 }  // namespace tftsim

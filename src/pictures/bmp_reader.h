@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tftsim {
 
@@ -21,9 +24,29 @@ namespace tftsim {
 /// Pixels that a run-length stream skips or leaves out take colour 0 of the colour table.
 QImage decodeBmp(const QByteArray& data);
 
-/// Reads and decodes a file. Throws InOutError when the file cannot be read (2 "File not found",
-/// 5 "File access denied" for no permission or a folder, others as InOutError::fromErrno),
-/// otherwise as decodeBmp.
+/// How many bytes from its start a BMP occupies, as far as the bytes read so far (`start`) tell:
+/// more than start's size while the headers are not all in, and the whole picture's extent once
+/// they are. Data that is no BMP, or whose headers are damaged, ends where it is. A run-length
+/// stream's extent is the most its pixels can take; on a `stream` (no regular file), at most the
+/// file size that the header gives.
+std::int64_t bmpExtent(const QByteArray& start, bool stream);
+
+/// Reads a BMP from an open descriptor only as far as bmpExtent says, so an endless or huge stream
+/// stops at once; `start` holds the bytes already read from it. `fileSize` is the size of a
+/// regular file, nothing for a pipe or a device. Throws InOutError for a failed read and
+/// "Bitmap image is too large" for an extent beyond any picture the reader takes.
+QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray start = {});
+
+/// Reads and decodes a file; the name is the system's bytes, whatever their encoding. Throws
+/// InOutError when the file cannot be read (2 "File not found", 5 "File access denied" for no
+/// permission or a folder, others as InOutError::fromErrno), otherwise as decodeBmp. A pipe or a
+/// device is read as a stream.
+QImage readBmpFile(const std::string& fileName);
 QImage readBmpFile(const QString& fileName);
+
+/// For the window: reads and decodes a regular file, or gives nothing, without a word, for a file
+/// that cannot be opened for reading or is not a regular file (a folder, a pipe, a device). Never
+/// waits on a pipe. Throws as decodeBmp for a file that cannot be decoded.
+std::optional<QImage> readRegularBmpFile(const std::string& fileName);
 
 }  // namespace tftsim

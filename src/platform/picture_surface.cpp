@@ -107,8 +107,9 @@ void PictureSurface::storePlanes(const ColourPlanes& planes) {
   changed_ |= QRect(0, 0, columns, rows);
 }
 
-void PictureSurface::loadFromFile(const QString& fileName) {
-  const QImage picture = readBmpFile(fileName);
+void PictureSurface::loadFromFile(const QString& fileName) { loadPicture(readBmpFile(fileName)); }
+
+void PictureSurface::loadPicture(const QImage& picture) {
   if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
     return;
   }

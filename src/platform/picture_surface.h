@@ -51,6 +51,10 @@ class PictureSurface {
   /// "Surface cannot be made"; the surface is then untouched.
   void loadFromFile(const QString& fileName);
 
+  /// Makes this surface the size of a decoded picture with the picture in it, unless it has no
+  /// pixels. Throws "Surface cannot be made"; the surface is then untouched.
+  void loadPicture(const QImage& picture);
+
   /// Single-pixel access in colour values; a read outside gives kInvalidColour.
   PictureCanvas& canvas() { return canvas_; }
   const PictureCanvas& canvas() const { return canvas_; }

@@ -1,6 +1,8 @@
 // LoadSourcePicture and StoreResultPicture on files in a temporary current directory.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +136,11 @@ TEST_P(PictureThatIsNotLoaded, KeepsThePreviousPictureAndPlanes) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureThatIsNotLoaded,
     testing::Values(KeepCase{"Missing", [] {}}, KeepCase{"Empty", [] { writeFile("2.bmp", {}); }},
-                    KeepCase{"Folder", [] { ASSERT_TRUE(QDir().mkdir("2.bmp")); }}),
+                    KeepCase{"Folder", [] { ASSERT_TRUE(QDir().mkdir("2.bmp")); }},
+                    // Read as a picture, a pipe would hold the window for good and a device
+                    // would be read up to the size limit.
+                    KeepCase{"NamedPipe", [] { ASSERT_EQ(mkfifo("2.bmp", 0644), 0); }},
+                    KeepCase{"Device", [] { ASSERT_EQ(symlink("/dev/zero", "2.bmp"), 0); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PictureTransfersTest, AReadOnlyPictureIsShown) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
@@ -283,6 +287,104 @@ TEST_F(ReadBmpFileTest, MissingFileAndFolderAreInOutErrors) {
     } catch (const InOutError& error) {
       EXPECT_EQ(error.code(), code) << name.toStdString();
     }
+  }
+}
+
+TEST_F(ReadBmpFileTest, ANameIsTheSystemsBytesWhateverTheirEncoding) {
+  const test::TestPicture f = smallF();
+  const std::string name = folder_.path().toStdString() + "/in\xff\xfe.bmp";
+  const QByteArray data = encodeBmp(f, {"", 40, 24, 0});
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, data.constData(), static_cast<std::size_t>(data.size())), data.size());
+  close(fd);
+  EXPECT_EQ(test::pictureOf(readBmpFile(name)).pixels, f.pixels);
+}
+
+// A stream is read only as far as the picture's headers say it extends: what follows stays
+// unread, and the reader never waits for an end that may not come.
+class StreamTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(ends_), 0);
+    // Reading past the picture would find the pipe empty and fail at once instead of waiting.
+    ASSERT_EQ(fcntl(ends_[0], F_SETFL, O_NONBLOCK), 0);
+  }
+  void TearDown() override {
+    close(ends_[0]);
+    close(ends_[1]);
+  }
+  void send(const QByteArray& data) {
+    ASSERT_EQ(write(ends_[1], data.constData(), static_cast<std::size_t>(data.size())),
+              data.size());
+  }
+  int readEnd() const { return ends_[0]; }
+
+  int ends_[2] = {-1, -1};
+};
+
+TEST_F(StreamTest, StopsWhereThePictureEnds) {
+  const test::TestPicture f = smallF();
+  for (const BmpVariant& variant :
+       {BmpVariant{"", 40, 24, 0}, BmpVariant{"", 40, 8, 0}, BmpVariant{"", 40, 8, 1},
+        BmpVariant{"", 12, 4, 0}, BmpVariant{"", 108, 32, 3}}) {
+    SCOPED_TRACE(variant.bitsPerPixel);
+    const QByteArray file = encodeBmp(f, variant);
+    const QByteArray more = "and then some more of the stream";
+    send(file + more);
+    const QByteArray read = readBmpData(readEnd(), std::nullopt);
+    EXPECT_EQ(read, file);
+    EXPECT_EQ(test::pictureOf(decodeBmp(read)).pixels, f.pixels);
+    char rest[64];
+    EXPECT_EQ(::read(readEnd(), rest, sizeof rest), more.size()) << "the rest stays unread";
+  }
+}
+
+TEST_F(StreamTest, DamagedHeadersStopAtOnce) {
+  const QByteArray picture = encodeBmp(smallF(), {"", 40, 24, 0});
+  QByteArray huge = picture;
+  put32(huge, 18, 30000);
+  put32(huge, 22, 30000);
+  const std::pair<QByteArray, const char*> cases[] = {
+      {QByteArray(4096, '\0'), "Bitmap image is not valid"},  // what /dev/zero gives
+      {huge, "Bitmap image is too large"},
+  };
+  for (const auto& [data, message] : cases) {
+    SCOPED_TRACE(message);
+    send(data);
+    try {
+      decodeBmp(readBmpData(readEnd(), std::nullopt));
+      ADD_FAILURE() << "decoded";
+    } catch (const InvalidPictureError& error) {
+      EXPECT_STREQ(error.what(), message);
+    }
+    char drain[8192];
+    while (::read(readEnd(), drain, sizeof drain) > 0) {
+    }
+  }
+}
+
+TEST_F(ReadBmpFileTest, TheWindowReadsRegularFilesOnly) {
+  const std::string folder = folder_.path().toStdString();
+  ASSERT_EQ(mkfifo((folder + "/pipe.bmp").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (folder + "/zero.bmp").c_str()), 0);
+  for (const std::string name : {"/pipe.bmp", "/zero.bmp", "/missing.bmp", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(readRegularBmpFile(folder + name).has_value());
+  }
+  const test::TestPicture f = smallF();
+  write("1.bmp", encodeBmp(f, {"", 40, 24, 0}));
+  const std::optional<QImage> picture = readRegularBmpFile(folder + "/1.bmp");
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(test::pictureOf(*picture).pixels, f.pixels);
+}
+
+TEST_F(ReadBmpFileTest, ADeviceIsReadAsAStream) {
+  try {
+    readBmpFile(std::string("/dev/zero"));
+    ADD_FAILURE() << "decoded";
+  } catch (const InvalidPictureError& error) {
+    EXPECT_STREQ(error.what(), "Bitmap image is not valid");
   }
 }
 
