@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 namespace tftsim {
 namespace {
@@ -39,6 +40,12 @@ std::string numberedMessage(int code) { return "I/O error " + std::to_string(cod
 InOutError::InOutError(int code) : InOutError(code, messageFor(code)) {}
 
 InOutError::InOutError(int code, const std::string& message) : Error(message), code_(code) {}
+
+InOutError InOutError::withDetail(std::string detail) const {
+  InOutError error(*this);
+  error.detail_ = std::move(detail);
+  return error;
+}
 
 InOutError InOutError::fromErrno(int errnoValue) {
   if (const auto code = mappedCode(errnoValue)) {

@@ -19,7 +19,14 @@ class InvalidPictureError : public Error {
 class InOutError : public Error {
  public:
   explicit InOutError(int code);
+  /// An error with a message of its own, for a cause that the codes do not name.
+  InOutError(int code, const std::string& message);
   int code() const noexcept { return code_; }
+
+  /// What a person needs to find the cause beyond the message, such as which folder is missing;
+  /// empty when the message says it all. The window shows the message alone.
+  const std::string& detail() const noexcept { return detail_; }
+  InOutError withDetail(std::string detail) const;
 
   /// The error for an errno value of this system: the code codeForErrno gives, with its message,
   /// except that a value it does not map reads "I/O error N" with the system's own number N, also
@@ -35,8 +42,8 @@ class InOutError : public Error {
   static int codeForErrno(int errnoValue);
 
  private:
-  InOutError(int code, const std::string& message);
   int code_;
+  std::string detail_;
 };
 
 }  // namespace tftsim

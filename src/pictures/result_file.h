@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "core/colour_planes.h"
@@ -22,14 +21,8 @@ ResultFileBytes buildResultFile(const PictureCanvas& canvas);
 /// The file's bytes from planes, pixel (x, y) being R, G, B of [0..2][x][y].
 ResultFileBytes buildResultFile(const ColourPlanes& planes);
 
-/// Writes the bytes to the file name, replacing an existing file atomically: the bytes go to a
-/// temporary file in the same folder, which is renamed over the target only once it is complete,
-/// so a failure never leaves a truncated file where a good one stood. Throws InOutError.
+/// Writes the bytes to the file name as writeFileAtomically does (atomic_write.h), so a failure
+/// never leaves a truncated file where a good one stood. Throws InOutError.
 void writeResultFile(const ResultFileBytes& bytes, const std::string& fileName);
-
-/// Writes any bytes as writeResultFile does. A target that exists but may not be written (no write
-/// permission bit, or access refused) or is a folder gives 5 "File access denied" and stays as it
-/// was; a missing folder gives 3 "Invalid filename"; a device or pipe takes the bytes in place.
-void writeFileAtomically(std::span<const std::uint8_t> bytes, const std::string& fileName);
 
 }  // namespace tftsim

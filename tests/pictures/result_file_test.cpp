@@ -13,6 +13,7 @@
 #include <csignal>
 #include <vector>
 
+#include "pictures/atomic_write.h"
 #include "pictures/bmp_reader.h"
 #include "pictures/image_canvas.h"
 #include "pictures/picture_errors.h"
