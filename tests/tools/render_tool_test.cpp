@@ -1,6 +1,13 @@
 // tftsim-render run as a process, as a script would run it.
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include <QByteArray>
 #include <QFile>
@@ -141,6 +148,56 @@ TEST_F(RenderTool, FilesThatCannotBeReadOrWrittenExitWithOne) {
     EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     EXPECT_EQ(run.err.count('\n'), 1) << "one line";
     EXPECT_FALSE(QFile::exists(path("out.bmp")));
+  }
+}
+
+TEST_F(RenderTool, VersionPrintsTheProgramsVersion) {
+  const auto run = render({"--version"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.startsWith("tftsim-render (tftsim) ")) << run.out.toStdString();
+  EXPECT_EQ(run.out.count('\n'), 1);
+}
+
+// Names are bytes: one that is not UTF-8 names its file like any other, in and out.
+TEST_F(RenderTool, NamesThatAreNotUtf8Work) {
+  const std::string folder = QFile::encodeName(dir_.path()).toStdString();
+  const std::string input = folder + "/in\xff\xfe.bmp";
+  const std::string output = folder + "/out\xff.bmp";
+  ASSERT_EQ(std::rename((folder + "/in.bmp").c_str(), input.c_str()), 0);
+  // QProcess would pass the arguments through QString, which cannot hold these bytes.
+  std::string program = TFTSIM_RENDER_PATH;
+  std::string in = input, out = output;
+  char* arguments[] = {program.data(), in.data(), out.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  ASSERT_EQ(std::rename(input.c_str(), (folder + "/in.bmp").c_str()), 0);
+  ASSERT_EQ(render({path("in.bmp"), path("plain.bmp")}).exitCode, 0);
+  ASSERT_EQ(std::rename(output.c_str(), (folder + "/renamed.bmp").c_str()), 0);
+  EXPECT_EQ(contents(path("renamed.bmp")), contents(path("plain.bmp")));
+}
+
+TEST_F(RenderTool, MessagesNameTheCause) {
+  ASSERT_EQ(mkfifo(QFile::encodeName(path("pipe")).constData(), 0644), 0);
+  struct Case {
+    QString output;
+    const char* message;
+  };
+  const Case cases[] = {
+      {path("no-such-folder/out.bmp"),
+       "Invalid filename: the folder " /* then the folder's name */},
+      {path("pipe"), "No program is reading the named pipe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output.toStdString());
+    const auto run = render({path("in.bmp"), c.output});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1);
   }
 }
 

@@ -1,0 +1,111 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "pictures/picture_errors.h"
+#include "tftsim_version.h"
+
+namespace tftsim {
+
+std::string describe(const InOutError& error) {
+  std::string text = error.what();
+  if (!error.detail().empty()) {
+    text += ": " + error.detail();
+  }
+  return text;
+}
+
+OptionParser::OptionParser(std::string program, std::string usage)
+    : program_(std::move(program)), usage_(std::move(usage)) {}
+
+void OptionParser::value(std::string name, std::function<void(const std::string&)> apply) {
+  options_.push_back({std::move(name), true, std::move(apply)});
+}
+
+void OptionParser::flag(std::string name, std::function<void()> apply) {
+  options_.push_back(
+      {std::move(name), false, [apply = std::move(apply)](const std::string&) { apply(); }});
+}
+
+const OptionParser::Option* OptionParser::find(std::string_view name) const {
+  for (const Option& option : options_) {
+    if (option.name == name) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<std::string> OptionParser::parse(int argc, char** argv) {
+  std::vector<std::string> operands;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (optionsEnded || argument.size() < 2 || !argument.starts_with('-')) {
+      operands.emplace_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      std::fputs(usage_.c_str(), stdout);
+      answered_ = true;
+      return {};
+    }
+    if (argument == "--version") {
+      std::printf("%s (tftsim) %s\n", program_.c_str(), TFTSIM_VERSION);
+      answered_ = true;
+      return {};
+    }
+    std::string_view name = argument;
+    std::optional<std::string_view> inlineValue;
+    if (const auto equals = argument.find('='); equals != std::string_view::npos) {
+      name = argument.substr(0, equals);
+      inlineValue = argument.substr(equals + 1);
+    }
+    const Option* option = find(name);
+    if (option == nullptr) {
+      throw UsageError{"unknown option '" + std::string(argument) + "'"};
+    }
+    if (!option->takesValue) {
+      if (inlineValue) {
+        throw UsageError{std::string(name) + " takes no value"};
+      }
+      option->apply({});
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) {
+        throw UsageError{std::string(name) + " needs a value"};
+      }
+      inlineValue = argv[++i];
+    }
+    option->apply(std::string(*inlineValue));
+  }
+  return operands;
+}
+
+int runCommandLineProgram(const OptionParser& parser, const std::function<void()>& body) {
+  const char* program = parser.program().c_str();
+  try {
+    body();
+    return 0;
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s\n%s", program, error.message.c_str(), parser.usage().c_str());
+    return 2;
+  } catch (const FileError& error) {
+    std::fprintf(stderr, "%s: %s\n", program, error.message.c_str());
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", program);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", program, error.what());
+  }
+  return 1;
+}
+
+}  // namespace tftsim

@@ -1,0 +1,71 @@
+#pragma once
+
+// What every tftsim command-line program shares, so that they behave alike for a shell user:
+// - `--option value` and `--option=value`, `--` ends the options, `-` is an operand (standard
+//   input or output, where a program takes it);
+// - `--help` prints the usage and `--version` the version to standard output, exit 0;
+// - a usage error prints one line and the usage to standard error, exit 2;
+// - a file that cannot be read or written prints one line "PROGRAM: cannot ...", exit 1.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tftsim {
+
+class InOutError;
+
+/// Bad arguments: exit 2, the message and the usage on standard error.
+struct UsageError {
+  std::string message;
+};
+
+/// A file that cannot be read or written, or a result that cannot be made: exit 1.
+struct FileError {
+  std::string message;
+};
+
+/// "MESSAGE" or "MESSAGE: DETAIL" of an input/output error, for one line of a program's output.
+std::string describe(const InOutError& error);
+
+/// The options of one program, declared once, parsed once.
+class OptionParser {
+ public:
+  /// The usage text is printed whole, for --help and after a usage error.
+  OptionParser(std::string program, std::string usage);
+
+  /// An option with a value: --name VALUE or --name=VALUE. Later occurrences win.
+  void value(std::string name, std::function<void(const std::string&)> apply);
+  /// An option without a value.
+  void flag(std::string name, std::function<void()> apply);
+
+  /// Parses the arguments, applying each option as it comes, and returns the operands in order.
+  /// Throws UsageError. Sets answered() when --help or --version has been printed: the program
+  /// then does nothing more.
+  std::vector<std::string> parse(int argc, char** argv);
+  bool answered() const { return answered_; }
+
+  const std::string& program() const { return program_; }
+  const std::string& usage() const { return usage_; }
+
+ private:
+  struct Option {
+    std::string name;
+    bool takesValue;
+    std::function<void(const std::string&)> apply;
+  };
+  const Option* find(std::string_view name) const;
+
+  std::string program_;
+  std::string usage_;
+  std::vector<Option> options_;
+  bool answered_ = false;
+};
+
+/// Runs a program's body with the shared exit codes and messages: 0 when it returns, 2 with the
+/// usage for a UsageError, 1 for a FileError or any other error (its message on one line).
+int runCommandLineProgram(const OptionParser& parser, const std::function<void()>& body);
+
+}  // namespace tftsim

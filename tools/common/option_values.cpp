@@ -1,0 +1,106 @@
+#include "option_values.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "command_line.h"
+
+namespace tftsim {
+namespace {
+
+std::string shown(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::vector<std::string_view> splitAtCommas(std::string_view text) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    parts.push_back(text.substr(start, comma - start));
+    if (comma == std::string_view::npos) {
+      return parts;
+    }
+    start = comma + 1;
+  }
+}
+
+template <typename T>
+void rejectRepeats(const std::string& option, const std::vector<T>& values) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values[i]) !=
+        values.begin() + static_cast<std::ptrdiff_t>(i)) {
+      throw UsageError{option + " names " + shown(static_cast<double>(values[i])) + " twice"};
+    }
+  }
+}
+
+}  // namespace
+
+int parseInteger(const std::string& option, const std::string& text, IntegerRange range) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError{option + " needs a number, not '" + text + "'"};
+  }
+  if (value < range.min || value > range.max) {
+    throw UsageError{option + " must be " + std::to_string(range.min) + ".." +
+                     std::to_string(range.max) + ", not " + text};
+  }
+  return value;
+}
+
+double parseDecimal(const std::string& option, const std::string& text, double min, double max,
+                    bool minIncluded) {
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (text.empty() || text.front() == '-' || error != std::errc() ||
+      end != text.data() + text.size() || !std::isfinite(value)) {
+    throw UsageError{option + " needs a number, not '" + text + "'"};
+  }
+  if (value > max || value < min || (!minIncluded && value == min)) {
+    throw UsageError{option + " must be " + (minIncluded ? "" : "over ") + shown(min) +
+                     (minIncluded ? ".." : " and at most ") + shown(max) + ", not " + text};
+  }
+  return value;
+}
+
+std::vector<int> parseIntegerList(const std::string& option, const std::string& text,
+                                  IntegerRange range) {
+  std::vector<int> values;
+  for (const std::string_view part : splitAtCommas(text)) {
+    // A dash after the first character separates a range; a leading one is a minus sign.
+    const std::size_t dash = part.find('-', 1);
+    if (dash == std::string_view::npos) {
+      values.push_back(parseInteger(option, std::string(part), range));
+      continue;
+    }
+    const int first = parseInteger(option, std::string(part.substr(0, dash)), range);
+    const int last = parseInteger(option, std::string(part.substr(dash + 1)), range);
+    if (first > last) {
+      throw UsageError{option + " range " + std::string(part) + " runs backwards"};
+    }
+    for (int value = first; value <= last; ++value) {
+      values.push_back(value);
+    }
+  }
+  rejectRepeats(option, values);
+  return values;
+}
+
+std::vector<double> parseDecimalList(const std::string& option, const std::string& text, double min,
+                                     double max, bool minIncluded) {
+  std::vector<double> values;
+  for (const std::string_view part : splitAtCommas(text)) {
+    values.push_back(parseDecimal(option, std::string(part), min, max, minIncluded));
+  }
+  rejectRepeats(option, values);
+  return values;
+}
+
+}  // namespace tftsim

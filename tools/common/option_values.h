@@ -1,0 +1,33 @@
+#pragma once
+
+// Option values as a shell user types them. Each parser names the option in its UsageError:
+// "--speed needs a number, not 'fast'", "--speed must be 1..10, not 0".
+
+#include <string>
+#include <vector>
+
+namespace tftsim {
+
+struct IntegerRange {
+  int min;
+  int max;
+};
+
+/// A whole number in min..max, digits only (an optional minus sign first).
+int parseInteger(const std::string& option, const std::string& text, IntegerRange range);
+
+/// A decimal number such as 60, 59.94 or .5 (no exponent, no sign, no "inf" or "nan") with
+/// min < value <= max, or min <= value <= max when minIncluded.
+double parseDecimal(const std::string& option, const std::string& text, double min, double max,
+                    bool minIncluded = true);
+
+/// A list of whole numbers in the range: one value, a range "N-M" (N <= M), or values and ranges
+/// separated by commas ("1-3,7"), in the order given; a value may appear only once.
+std::vector<int> parseIntegerList(const std::string& option, const std::string& text,
+                                  IntegerRange range);
+
+/// A list of decimals separated by commas, each as parseDecimal takes it; no value twice.
+std::vector<double> parseDecimalList(const std::string& option, const std::string& text, double min,
+                                     double max, bool minIncluded = true);
+
+}  // namespace tftsim
