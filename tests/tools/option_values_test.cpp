@@ -1,0 +1,66 @@
+// Option values as a shell user types them.
+
+#include "common/option_values.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+
+namespace tftsim {
+namespace {
+
+std::string usageErrorOf(auto parse) {
+  try {
+    parse();
+  } catch (const UsageError& error) {
+    return error.message;
+  }
+  return "<no error>";
+}
+
+TEST(IntegerList, TakesValuesRangesAndBoth) {
+  const std::pair<const char*, std::vector<int>> cases[] = {
+      {"5", {5}},           {"1-10", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"3,1,2", {3, 1, 2}}, {"1-3,7", {1, 2, 3, 7}},
+      {"4-4", {4}},
+  };
+  for (const auto& [text, values] : cases) {
+    EXPECT_EQ(parseIntegerList("--speed", text, {1, 10}), values) << text;
+  }
+}
+
+TEST(IntegerList, RejectsWhatIsNotAList) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "--speed needs a number, not ''"},       {"1,", "--speed needs a number, not ''"},
+      {"1-", "--speed needs a number, not ''"},     {"a-3", "--speed needs a number, not 'a'"},
+      {"0-3", "--speed must be 1..10, not 0"},      {"5-11", "--speed must be 1..10, not 11"},
+      {"7-3", "--speed range 7-3 runs backwards"},  {"1-3,2", "--speed names 2 twice"},
+      {"1 2", "--speed needs a number, not '1 2'"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(usageErrorOf([&] { parseIntegerList("--speed", text, {1, 10}); }), message) << text;
+  }
+}
+
+TEST(Decimal, TakesPlainDecimalsWithinItsBounds) {
+  EXPECT_EQ(parseDecimal("--duty", "50", 1, 100), 50.0);
+  EXPECT_EQ(parseDecimal("--duty", "12.5", 1, 100), 12.5);
+  EXPECT_EQ(parseDecimal("--refresh-rate", "59.94", 0, 1000, false), 59.94);
+  EXPECT_EQ(parseDecimalList("--duty", "100,50,25", 1, 100), (std::vector<double>{100, 50, 25}));
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "--duty must be 1..100, not 0"},       {"101", "--duty must be 1..100, not 101"},
+      {"-5", "--duty needs a number, not '-5'"},   {"1e2", "--duty needs a number, not '1e2'"},
+      {"nan", "--duty needs a number, not 'nan'"}, {"50%", "--duty needs a number, not '50%'"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(usageErrorOf([&] { parseDecimal("--duty", text, 1, 100); }), message) << text;
+  }
+  EXPECT_EQ(usageErrorOf([&] { parseDecimal("--refresh-rate", "0", 0, 1000, false); }),
+            "--refresh-rate must be over 0 and at most 1000, not 0");
+}
+
+}  // namespace
+}  // namespace tftsim
