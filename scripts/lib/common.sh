@@ -1,18 +1,25 @@
 # Shared by the scripts: the Debian packages the project needs, installed when missing.
 
-TFTSIM_PACKAGES=(
+# Building and running the programs.
+TFTSIM_RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev
+  qt6-charts-dev qt6-image-formats-plugins
+  fonts-liberation fonts-dejavu-core
+)
+
+# Only the tests, the benchmarks and the fuzzing need these.
+TFTSIM_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  fonts-liberation fonts-dejavu-core
   xvfb xauth xdotool x11-utils imagemagick
 )
 
+# ensure_packages PACKAGE...: installs those of them that are missing.
 ensure_packages() {
   local missing=()
   local package
-  for package in "${TFTSIM_PACKAGES[@]}"; do
+  for package in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$package")
     fi

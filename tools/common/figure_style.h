@@ -1,0 +1,27 @@
+#pragma once
+
+// How every picture that the programs draw for a reader looks (heatmaps, charts, contact sheets):
+// one set of fonts and colours, so that they sit together in a report. Our fonts are the ones the
+// set-up installs: Liberation Sans, then DejaVu Sans.
+
+#include <QColor>
+#include <QFont>
+
+namespace tftsim::figure {
+
+/// The sans-serif face of every label, at a pixel size.
+QFont font(int pixelSize, bool bold = false);
+
+inline constexpr int kTitlePixels = 16;
+inline constexpr int kLabelPixels = 12;
+inline constexpr int kSmallPixels = 10;
+
+inline const QColor kBackground{255, 255, 255};
+inline const QColor kText{32, 32, 32};
+inline const QColor kMutedText{96, 96, 96};
+inline const QColor kGrid{208, 208, 208};
+/// This panel and the instant panel, wherever both are drawn.
+inline const QColor kPanel{200, 60, 40};
+inline const QColor kInstantPanel{40, 90, 200};
+
+}  // namespace tftsim::figure
