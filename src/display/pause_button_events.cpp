@@ -17,27 +17,46 @@ bool movesFocus(const QKeyEvent& key) {
 PauseButtonEvents::PauseButtonEvents(PictureDisplay& display, QObject* parent)
     : QObject(parent), display_(display) {}
 
+void PauseButtonEvents::release() {
+  if (hold_ == Hold::Mouse) {
+    display_.Button1MouseUp();
+  } else if (hold_ == Hold::Key) {
+    display_.Button1KeyUp();
+  }
+  hold_ = Hold::None;
+}
+
 bool PauseButtonEvents::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
       display_.Button1MouseDown();
+      hold_ = Hold::Mouse;
       break;
     case QEvent::MouseButtonRelease:
       display_.Button1MouseUp();
+      hold_ = Hold::None;
       break;
     case QEvent::KeyPress:
       if (!movesFocus(*static_cast<QKeyEvent*>(event))) {
         display_.Button1KeyDown();
+        hold_ = Hold::Key;
       }
       break;
     case QEvent::KeyRelease: {
       const auto& key = *static_cast<QKeyEvent*>(event);
       if (!key.isAutoRepeat() && !movesFocus(key)) {
         display_.Button1KeyUp();
+        hold_ = Hold::None;
       }
       break;
     }
+    case QEvent::FocusOut:
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+      // The release would go to another widget, or to none: end the pause now.
+      release();
+      break;
     default:
       break;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,71 @@ TEST_F(WindowTest, PauseHoldsWhileAKeyIsDownThroughItsRepeats) {
   EXPECT_TRUE(SimulationState.Running);
   EXPECT_TRUE(SimulationState.RedrawNeeded);
 }
+
+// A key pressed and released where the keyboard focus is at the time, as the keyboard sends it.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyPress(QApplication::focusWidget(), key, modifiers);
+}
+void releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyRelease(QApplication::focusWidget(), key, modifiers);
+}
+
+// Each case holds the pause with a key or a mouse button and then takes away the place its
+// release would go to; the pause must end there and then.
+struct LostReleaseCase {
+  const char* name;
+  void (*act)(TForm1& window);
+  friend void PrintTo(const LostReleaseCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class PauseWithoutItsRelease : public WindowTest,
+                               public testing::WithParamInterface<LostReleaseCase> {};
+
+TEST_P(PauseWithoutItsRelease, EndsWhenTheReleaseCanNoLongerCome) {
+  startUp();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  GetParam().act(*window_);
+  EXPECT_TRUE(SimulationState.Running);
+  EXPECT_NE(QApplication::focusWidget(), &window_->Button1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, PauseWithoutItsRelease,
+    testing::Values(LostReleaseCase{"ShiftTabTwiceFromSave",
+                                    [](TForm1& window) {
+                                      window.Button2.setFocus();
+                                      for (int i = 0; i < 2; ++i) {
+                                        pressKey(Qt::Key_Shift, Qt::ShiftModifier);
+                                        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+                                        releaseKey(Qt::Key_Backtab, Qt::ShiftModifier);
+                                        releaseKey(Qt::Key_Shift);
+                                      }
+                                    }},
+                    LostReleaseCase{"RightArrowOnPause",
+                                    [](TForm1& window) {
+                                      window.Button1.setFocus();
+                                      pressKey(Qt::Key_Right);
+                                      releaseKey(Qt::Key_Right);
+                                    }},
+                    LostReleaseCase{"ClickElsewhereWhileAKeyIsHeld",
+                                    [](TForm1& window) {
+                                      window.Button1.setFocus();
+                                      pressKey(Qt::Key_Space);
+                                      ASSERT_FALSE(SimulationState.Running);
+                                      QTest::mouseClick(&window.TrackBar2, Qt::LeftButton);
+                                      releaseKey(Qt::Key_Space);
+                                    }},
+                    LostReleaseCase{"WindowDeactivatedWhileTheMouseHoldsIt",
+                                    [](TForm1& window) {
+                                      QTest::mousePress(&window.Button1, Qt::LeftButton);
+                                      ASSERT_FALSE(SimulationState.Running);
+                                      QWidget other;
+                                      other.show();
+                                      other.activateWindow();
+                                      ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+                                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 QByteArray contentsOf(const QString& path) {
   QFile file(path);
@@ -98,6 +164,30 @@ TEST_F(WindowTest, SaveWithoutASimulatedPictureWritesNothingAndSaysWhy) {
   window_->Button2.click();
   EXPECT_EQ(errors_, std::vector<std::string>{"No simulated picture to save."});
   EXPECT_TRUE(QDir(folder_.path()).entryList({"~*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(WindowTest, SaveNamesTheResultAfterThePictureItWasComputedFrom) {
+  ASSERT_TRUE(QFile::remove(inFolder("5.bmp")));
+  startUp();
+  for (int i = 0; i < 4; ++i) QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  ASSERT_EQ(SimulationState.PictureNumber, 5);
+  // 5.bmp is missing, so picture 4 is still shown and was simulated.
+  EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(4)));
+  window_->Button2.click();
+  EXPECT_TRUE(contentsOf(inFolder("~4.bmp")) == perceivedPictureFile());
+  EXPECT_FALSE(QFileInfo::exists(inFolder("~5.bmp")));
+  EXPECT_TRUE(errors_.empty());
+}
+
+TEST_F(WindowTest, WithNoPictureEverLoadedTheResultFollowsTheSlider) {
+  for (int number = 1; number <= 10; ++number) {
+    ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
+  }
+  startUp();
+  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  window_->Button2.click();
+  EXPECT_TRUE(QFileInfo::exists(inFolder("~2.bmp")));
+  EXPECT_TRUE(errors_.empty());
 }
 
 }  // namespace
