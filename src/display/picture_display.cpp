@@ -52,6 +52,11 @@ void PictureDisplay::DXTimer1Timer() noexcept {
   const PictureSurface* source = Surfaces[0].get();
   const PictureSurface* result = Surfaces[1].get();
   if (state.RedrawNeeded) {
+    if (state.Running) {
+      // The copies start at the offset; the columns left of it show the perceived picture's own
+      // last columns, as the picture repeats, instead of whatever was drawn there before.
+      back.copyFrom(middleRowOffset(state.Speed) - kCellWidth, kMiddleRowY, kCellRect, result);
+    }
     for (int i = 0; i < kStaticCopies; ++i) {
       const int x = kCellWidth * i;
       back.copyFrom(x, kBottomRowY, kCellRect, source);
@@ -91,9 +96,16 @@ void PictureDisplay::LoadSourcePicture() {
   // block the window, a device that never ends) is skipped without a word.
   if (const std::optional<QImage> picture =
           readRegularBmpFile(pictureFileName(SimulationState.PictureNumber))) {
-    source->loadPicture(*picture);
+    if (!picture->isNull()) {
+      source->loadPicture(*picture);
+      loadedPictureNumber_ = SimulationState.PictureNumber;
+    }
   }
   readPlanes(source->canvas(), SourcePlanes);
+}
+
+int PictureDisplay::shownPictureNumber() const {
+  return loadedPictureNumber_.value_or(SimulationState.PictureNumber);
 }
 
 void PictureDisplay::StoreResultPicture() {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "core/recompute.h"
 #include "platform/display_area.h"
@@ -56,8 +57,14 @@ class PictureDisplay final : public PictureTransfers {
   /// PerceivedPlanes into Surfaces[1].
   void StoreResultPicture() override;
 
+  /// The number of the picture that the source surface holds, which the simulated picture was
+  /// computed from: the last picture that loaded, however the Picture slider has moved since (a
+  /// missing picture keeps the previous one). PictureNumber while none has ever loaded.
+  int shownPictureNumber() const;
+
  private:
   DisplayArea& area_;
+  std::optional<int> loadedPictureNumber_;
 };
 
 }  // namespace tftsim

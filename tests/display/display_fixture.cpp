@@ -70,6 +70,9 @@ DisplayTest::~DisplayTest() {
 }
 
 void DisplayTest::expectStaticRows(ExpectedFrame& frame, int middleOffset, bool running) {
+  if (running) {
+    frame.copy(result(), middleOffset - 200, 100);
+  }
   for (int i = 0; i < 4; ++i) {
     frame.copy(source(), 200 * i, 200);
     if (running) {

@@ -53,6 +53,25 @@ TEST_F(DisplayTest, MiddleRowOffsetIsHalfTheSpeed) {
   }
 }
 
+TEST_F(DisplayTest, TheMiddleRowsLeftColumnsShowThePerceivedPicturesLastColumns) {
+  // What an earlier picture or speed left there must not show beside the perceived picture.
+  back().fill(0x123456);
+  for (const bool running : {true, false}) {
+    SimulationState.Speed = 10;
+    SimulationState.Running = running;
+    SimulationState.RedrawNeeded = true;
+    display_->DXTimer1Timer();
+    const PictureSurface& shown = running ? result() : source();
+    const int firstColumn = running ? 195 : 0;
+    for (int x = 0; x < 5; ++x) {
+      for (int y = 0; y < 100; ++y) {
+        ASSERT_EQ(back().canvas().pixel(x, 100 + y), shown.canvas().pixel(firstColumn + x, y))
+            << "running " << running << " at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 struct WrapCase {
   int speed;
   int ticksToLastBeforeWrap;  // ticks until the copy that starts at 600 reaches this position
