@@ -192,7 +192,9 @@ void TForm1::Button2Click() {
   }
   // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
   std::string name = "~";
-  name += std::to_string(SimulationState.PictureNumber);
+  // Named after the picture the result was computed from, which is not the slider's when the
+  // slider's picture is missing.
+  name += std::to_string(display_.shownPictureNumber());
   name += ".bmp";
   SaveSurfaceAsBitmap(*result, name);
 }

@@ -58,7 +58,8 @@ class TForm1 final : public QWidget {
   void TrackBar2Change();
   void TrackBar3Change();
   void TrackBar5Change();
-  /// Saves the simulated picture as "~N.bmp" for PictureNumber N. Throws when there is no
+  /// Saves the simulated picture as "~N.bmp", N the picture it was computed from (the last one
+  /// that loaded; PictureNumber while none has). Throws when there is no
   /// simulated picture (the display area never initialised) or the file cannot be written.
   void Button2Click();
 
