@@ -15,6 +15,7 @@ namespace tftsim {
 namespace {
 
 struct FullStopCase {
+  const char* name;
   const char* message;
   const char* shown;
 };
@@ -25,18 +26,21 @@ TEST_P(FullStopTest, IsAddedAfterACharacterThatSortsAfterIt) {
   EXPECT_EQ(messageWithFullStop(GetParam().message), GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, FullStopTest,
-                         testing::Values(FullStopCase{"Bitmap image is not valid",
-                                                      "Bitmap image is not valid."},
-                                         FullStopCase{"File access denied", "File access denied."},
-                                         FullStopCase{"I/O error 7", "I/O error 7."},
-                                         FullStopCase{"ends in a slash/", "ends in a slash/."},
-                                         FullStopCase{"Picture (1.bmp)", "Picture (1.bmp)"},
-                                         FullStopCase{"Already ended.", "Already ended."},
-                                         FullStopCase{"ends in a hyphen-", "ends in a hyphen-"},
-                                         FullStopCase{"ends in a comma,", "ends in a comma,"},
-                                         FullStopCase{"ends in a space ", "ends in a space "},
-                                         FullStopCase{"Größe", "Größe."}, FullStopCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Messages, FullStopTest,
+    testing::Values(FullStopCase{"ALetter", "Bitmap image is not valid",
+                                 "Bitmap image is not valid."},
+                    FullStopCase{"ALetterToo", "File access denied", "File access denied."},
+                    FullStopCase{"ADigit", "I/O error 7", "I/O error 7."},
+                    FullStopCase{"ASlash", "ends in a slash/", "ends in a slash/."},
+                    FullStopCase{"AParenthesis", "Picture (1.bmp)", "Picture (1.bmp)"},
+                    FullStopCase{"AFullStop", "Already ended.", "Already ended."},
+                    FullStopCase{"AHyphen", "ends in a hyphen-", "ends in a hyphen-"},
+                    FullStopCase{"AComma", "ends in a comma,", "ends in a comma,"},
+                    FullStopCase{"ASpace", "ends in a space ", "ends in a space "},
+                    FullStopCase{"ALetterBeyondAscii", "Größe", "Größe."},
+                    FullStopCase{"Nothing", "", ""}),
+    [](const auto& info) { return std::string("After") + info.param.name; });
 
 class ThrowingObject final : public QObject {
  public:

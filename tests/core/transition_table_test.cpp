@@ -148,8 +148,12 @@ TEST_P(EverySliderSetting, TableHoldsItsInvariantsAndMatchesTheLiteralBuild) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(GrayGrayAndBlackGray, EverySliderSetting,
-                         testing::Combine(testing::Range(3, 13), testing::Range(2, 12)));
+INSTANTIATE_TEST_SUITE_P(Sliders, EverySliderSetting,
+                         testing::Combine(testing::Range(3, 13), testing::Range(2, 12)),
+                         [](const auto& info) {
+                           return "GrayGray" + std::to_string(std::get<0>(info.param)) +
+                                  "BlackGray" + std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(BuildResponseTable, MatchesTheLiteralBuildForAnyDarkLevel) {
   const int darkLevels[] = {-5, 0, 1, 2, 3, 30, 31, 32, 100, 200, 253, 254};

@@ -95,7 +95,11 @@ TEST(ReadPlanes, ReadsAnImageThatItsOwnerGaveAnotherFormat) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadPlanesTest,
                          testing::Values(SizeCase{100, 50}, SizeCase{400, 200}, SizeCase{200, 100},
-                                         SizeCase{200, 1}, SizeCase{1, 100}));
+                                         SizeCase{200, 1}, SizeCase{1, 100}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width) + "By" +
+                                  std::to_string(info.param.height);
+                         });
 
 TEST(ReadPlanes, EmptyPictureGivesWhite) {
   const ConstImageCanvas canvas{QImage()};

@@ -60,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                     HeaderField{14, 4, 40}, HeaderField{18, 4, 200}, HeaderField{22, 4, 100},
                     HeaderField{26, 2, 1}, HeaderField{28, 2, 24}, HeaderField{30, 4, 0},
                     HeaderField{34, 4, 60000}, HeaderField{38, 4, 1280}, HeaderField{42, 4, 1024},
-                    HeaderField{46, 4, 0}, HeaderField{50, 4, 0}));
+                    HeaderField{46, 4, 0}, HeaderField{50, 4, 0}),
+    [](const auto& info) {
+      return "Offset" + std::to_string(info.param.offset) + "Is" + std::to_string(info.param.value);
+    });
 
 TEST(ResultFile, StoresRowsBottomUpAsBlueGreenRed) {
   const ColourPlanes planes = test::planesWithF();
