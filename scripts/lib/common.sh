@@ -13,6 +13,7 @@ TFTSIM_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick
+  dpkg-dev appstream desktop-file-utils
 )
 
 # ensure_packages PACKAGE...: installs those of them that are missing.

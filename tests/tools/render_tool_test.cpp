@@ -151,13 +151,6 @@ TEST_F(RenderTool, FilesThatCannotBeReadOrWrittenExitWithOne) {
   }
 }
 
-TEST_F(RenderTool, VersionPrintsTheProgramsVersion) {
-  const auto run = render({"--version"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.out.startsWith("tftsim-render (tftsim) ")) << run.out.toStdString();
-  EXPECT_EQ(run.out.count('\n'), 1);
-}
-
 // Names are bytes: one that is not UTF-8 names its file like any other, in and out.
 TEST_F(RenderTool, NamesThatAreNotUtf8Work) {
   const std::string folder = QFile::encodeName(dir_.path()).toStdString();

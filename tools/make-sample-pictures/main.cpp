@@ -5,13 +5,17 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app_icon.h"
+#include "common/command_line.h"
+#include "common/offscreen_application.h"
 #include "core/colour_planes.h"
 #include "core/error.h"
 #include "painting.h"
@@ -72,15 +76,36 @@ std::string makePicture(int number, const QDir& folder) {
   return fault;
 }
 
-int run(const QStringList& arguments) {
-  if (arguments.size() != 2) {
-    std::fprintf(stderr, "usage: tftsim-make-pictures FOLDER\n");
-    return 2;
-  }
-  const QDir folder(arguments[1]);
+constexpr const char* kUsage =
+    "Usage: tftsim-make-pictures FOLDER\n"
+    "       tftsim-make-pictures --icons FOLDER\n"
+    "\n"
+    "Draws the sample pictures 1.bmp to 10.bmp into FOLDER and checks each file read back; with\n"
+    "--icons, draws the program's icon as FOLDER/hicolor/SIZExSIZE/apps/tftsim.png instead.\n"
+    "\n"
+    "  --icons       draw the icon, at 48, 128 and 256 pixels\n"
+    "  --help        show this text\n"
+    "  --version     show the version\n";
+
+QDir madeFolder(const std::string& name) {
+  const QDir folder(QFile::decodeName(name.c_str()));
   if (!folder.mkpath(QStringLiteral("."))) {
-    throw Error("Cannot create the folder " + arguments[1].toStdString());
+    throw FileError{"cannot create the folder " + name};
   }
+  return folder;
+}
+
+void makeIcons(const QDir& folder) {
+  for (const int size : {48, 128, 256}) {
+    const QString name = QStringLiteral("hicolor/%1x%1/apps/tftsim.png").arg(size);
+    if (!folder.mkpath(QFileInfo(name).path()) || !appIcon(size).save(folder.filePath(name))) {
+      throw FileError{"cannot write " + folder.filePath(name).toStdString()};
+    }
+    std::printf("%s\n", qPrintable(folder.filePath(name)));
+  }
+}
+
+int makePictures(const QDir& folder) {
   int faults = 0;
   for (int number = 1; number <= kSamplePictureCount; ++number) {
     if (!makePicture(number, folder).empty()) {
@@ -94,15 +119,27 @@ int run(const QStringList& arguments) {
 }  // namespace tftsim
 
 int main(int argc, char** argv) {
-  // Fonts need a GUI application, never a screen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  QGuiApplication application(argc, argv);
-  try {
-    return tftsim::run(QGuiApplication::arguments());
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "tftsim-make-pictures: %s\n", error.what());
-    return 1;
-  }
+  using namespace tftsim;
+  bool icons = false;
+  OptionParser parser("tftsim-make-pictures", kUsage);
+  parser.flag("--icons", [&] { icons = true; });
+  int verdict = 0;
+  const int status = runCommandLineProgram(parser, [&] {
+    const std::vector<std::string> operands = parser.parse(argc, argv);
+    if (parser.answered()) {
+      return;
+    }
+    if (operands.size() != 1) {
+      throw UsageError{operands.empty() ? "missing FOLDER" : "too many operands"};
+    }
+    // Fonts need a GUI application, never a screen.
+    const auto application = startOffscreenApplication(argc, argv);
+    const QDir folder = madeFolder(operands.front());
+    if (icons) {
+      makeIcons(folder);
+    } else {
+      verdict = makePictures(folder);
+    }
+  });
+  return status != 0 ? status : verdict;
 }

@@ -7,17 +7,23 @@
 // Goal: mean interval within 1 % of the refresh interval, 99th percentile under 1.25 intervals,
 // no interval under half of one, CPU under 10 % of a core.
 
+#include <unistd.h>
+
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
+#include "common/command_line.h"
+#include "common/option_values.h"
 #include "core/recompute.h"
 #include "core/simulation_state.h"
 #include "display/picture_display.h"
@@ -37,32 +43,28 @@ double milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
+constexpr const char* kUsage =
+    "Usage: tftsim-pacing-check [--seconds N] [--pictures FOLDER] [--picture N]\n"
+    "\n"
+    "Runs the display in a real window and reports how evenly the frame ticks come against the\n"
+    "screen's refresh interval, and what they cost. Exit 0 when the pacing goal is met, 1 when "
+    "not.\n"
+    "\n"
+    "  --seconds N        how long to run, 1..3600 (default 10)\n"
+    "  --pictures FOLDER  the folder with the pictures N.bmp (default: the current folder)\n"
+    "  --picture N        the picture to show, 1..10 (default 1)\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n";
+
 struct Options {
   int seconds = 10;
-  QString pictures;
+  std::string pictures;
   int picture = 1;
 };
 
-Options parse(const QStringList& arguments) {
-  Options options;
-  for (int i = 1; i + 1 < arguments.size(); i += 2) {
-    if (arguments[i] == "--seconds") options.seconds = std::max(1, arguments[i + 1].toInt());
-    if (arguments[i] == "--pictures") options.pictures = arguments[i + 1];
-    if (arguments[i] == "--picture") options.picture = std::clamp(arguments[i + 1].toInt(), 1, 10);
-  }
-  return options;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int check(int argc, char** argv, const Options& options) {
   using namespace tftsim;
   QApplication application(argc, argv);
-  const Options options = parse(QCoreApplication::arguments());
-  if (!options.pictures.isEmpty() && !QDir::setCurrent(options.pictures)) {
-    std::fprintf(stderr, "no folder %s\n", qPrintable(options.pictures));
-    return 2;
-  }
   SimulationState.PictureNumber = options.picture;
 
   QWidget window;
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
   window.setFixedSize(800, 360);
   window.move(200, 200);
   // Placed as the main window places it: rows 300 to 359 fall below the window.
-  auto* area = new DisplayArea(&window);
+  DisplayArea areaWidget(&window);
+  DisplayArea* area = &areaWidget;
   area->setGeometry(0, 60, 800, 360);
   PictureDisplay display(*area);
   area->setOnInitializeSurface([&] {
@@ -146,4 +149,34 @@ int main(int argc, char** argv) {
                     tooClose == 0 && cpuShare < 10.0;
   std::printf("%s\n", good ? "goal met" : "goal NOT met");
   return good ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tftsim;
+  Options options;
+  OptionParser parser("tftsim-pacing-check", kUsage);
+  parser.value("--seconds", [&](const std::string& text) {
+    options.seconds = parseInteger("--seconds", text, {1, 3600});
+  });
+  parser.value("--pictures", [&](const std::string& text) { options.pictures = text; });
+  parser.value("--picture", [&](const std::string& text) {
+    options.picture = parseInteger("--picture", text, {1, 10});
+  });
+  int verdict = 0;
+  const int status = runCommandLineProgram(parser, [&] {
+    const std::vector<std::string> operands = parser.parse(argc, argv);
+    if (parser.answered()) {
+      return;
+    }
+    if (!operands.empty()) {
+      throw UsageError{"unexpected operand '" + operands.front() + "'"};
+    }
+    if (!options.pictures.empty() && chdir(options.pictures.c_str()) != 0) {
+      throw FileError{"cannot use the folder " + options.pictures + ": " + std::strerror(errno)};
+    }
+    verdict = check(argc, argv, options);
+  });
+  return status != 0 ? status : verdict;
 }

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The Debian package that cpack makes holds the programs, exactly the ten sample pictures (not a
+# result that a Save wrote into pictures/), the desktop entry, launcher, icon and metainfo, and
+# depends on Qt, its plugins and a font.
+#   deb_package_test.sh BUILD_DIR SOURCE_DIR PROGRAM...
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$2")
+shift 2
+work=$(mktemp -d)
+stray="$source/pictures/~7.bmp"
+made_stray=false
+cleanup() {
+  rm -rf "$work"
+  if $made_stray; then rm -f "$stray"; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A result saved beside the sample pictures must stay out of the package.
+if [ ! -e "$stray" ]; then
+  cp "$source/pictures/1.bmp" "$stray"
+  made_stray=true
+fi
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+package=$(ls "$work"/*.deb)
+dpkg-deb -c "$package" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
+
+expect() { grep -qx "$1" "$work/files" || fail "the package lacks $1"; }
+for program in "$@" tftsim-start; do
+  expect "/usr/bin/$program"
+done
+for number in 1 2 3 4 5 6 7 8 9 10; do
+  expect "/usr/share/tftsim/pictures/$number.bmp"
+done
+pictures=$(grep -c '^/usr/share/tftsim/pictures/.' "$work/files")
+[ "$pictures" -eq 10 ] || fail "the package holds $pictures files in pictures/, not the 10 samples"
+expect /usr/share/applications/io.github.tftsim.tftsim.desktop
+expect /usr/share/metainfo/io.github.tftsim.tftsim.metainfo.xml
+for size in 48 128 256; do
+  expect "/usr/share/icons/hicolor/${size}x${size}/apps/tftsim.png"
+done
+
+depends=$(dpkg-deb -f "$package" Depends)
+for dependency in libqt6widgets6 libqt6gui6 qt6-qpa-plugins qt6-image-formats-plugins \
+  fonts-liberation; do
+  grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
+done
+
+# What the package installs validates, and the launcher finds the pictures from its own place.
+mkdir "$work/root"
+dpkg-deb -x "$package" "$work/root"
+desktop-file-validate "$work/root/usr/share/applications/io.github.tftsim.tftsim.desktop" ||
+  fail "the desktop entry does not validate"
+appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.tftsim.tftsim.metainfo.xml" \
+  >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "the metainfo does not validate"; }
+grep -q 'release version="'"$(dpkg-deb -f "$package" Version)"'"' \
+  "$work/root/usr/share/metainfo/io.github.tftsim.tftsim.metainfo.xml" ||
+  fail "the metainfo's release is not the package's version"
+# The launcher, with a stand-in for the window that reports where it was started.
+printf '#!/bin/sh\npwd > "%s/started-in"\n' "$work" >"$work/root/usr/bin/tftsim"
+chmod +x "$work/root/usr/bin/tftsim"
+TFTSIM_FOLDER="$work/home/tftsim" "$work/root/usr/bin/tftsim-start"
+[ "$(cat "$work/started-in")" = "$work/home/tftsim" ] || fail "the launcher did not start in the folder"
+[ "$(ls "$work/home/tftsim" | wc -l)" -eq 10 ] || fail "the launcher did not copy the ten samples"
+# A folder that exists is the user's: the launcher copies nothing into it.
+rm "$work/home/tftsim/3.bmp"
+TFTSIM_FOLDER="$work/home/tftsim" "$work/root/usr/bin/tftsim-start"
+[ ! -e "$work/home/tftsim/3.bmp" ] || fail "the launcher copied into an existing folder"
+echo "PASS: $(wc -l <"$work/files") entries; Depends: $depends"
