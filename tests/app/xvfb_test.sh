@@ -96,6 +96,11 @@ rows_shown() {
     convert "$work/expected.bmp" -crop 198x100+0+0 +repage -alpha off "$work/perceived.png"
     same_pixels "$work/middle.png" "$work/perceived.png" || return 1
   done
+  # Left of the offset the row goes on with the perceived picture's last two columns.
+  convert "$work/shot.png" -crop "2x100+$area_x+$((area_y + 100))" +repage -alpha off \
+    "$work/middle_left.png"
+  convert "$work/expected.bmp" -crop 2x100+198+0 +repage -alpha off "$work/perceived_right.png"
+  same_pixels "$work/middle_left.png" "$work/perceived_right.png" || return 1
 }
 eventually rows_shown || fail "the three rows do not show the pictures"
 if [ -n "$screenshot" ]; then
