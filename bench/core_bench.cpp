@@ -80,6 +80,23 @@ void BM_SimulateMotion(benchmark::State& bench) {
 }
 BENCHMARK(BM_SimulateMotion);
 
+// The motion integration alone on the whole picture, at speed 5: with the light on for the whole
+// refresh (5 columns) and, as a strobed backlight does, for half of it (2.5 columns, the share of
+// the third added in double). The second should cost at most 1.5 times the first.
+void integrationAtDuty(benchmark::State& bench, double duty) {
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  for (auto _ : bench) {
+    IntegrateMotion(out.displayed, 5, duty, out.perceived);
+    benchmark::DoNotOptimize(out.perceived);
+  }
+}
+void BM_IntegrateMotion(benchmark::State& bench) { integrationAtDuty(bench, 100); }
+BENCHMARK(BM_IntegrateMotion);
+void BM_IntegrateMotionHalfDuty(benchmark::State& bench) { integrationAtDuty(bench, 50); }
+BENCHMARK(BM_IntegrateMotionHalfDuty);
+
 void BM_CoreRecompute(benchmark::State& bench) {
   if (!resultsAgree()) {
     bench.SkipWithError("the core and the literal port disagree");

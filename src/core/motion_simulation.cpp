@@ -1,5 +1,6 @@
 #include "motion_simulation.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -101,27 +102,109 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
   }
 }
 
-}  // namespace
-
-void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int speed,
-                        ColourPlanes& displayed, ColourPlanes& perceived, int firstRow,
-                        int endRow) {
-  runFrames(source, table, speed, displayed, firstRow, endRow);
-  integrateMotion(displayed, speed, perceived, firstRow, endRow);
+// A backlight lit for part of the refresh: m whole columns and a share f of the next. The whole
+// columns' squares slide as in integrateMotion.
+//
+// The level is defined in double: round(sqrt((S + f * D^2) / w)). Singles compute it at half the
+// cost and land within 5.3e-5 of the exact root: the share, its product, the sum, 1 / w and the
+// quotient each add at most 2^-24 relative error, the root halves that and adds its own, under
+// 2.2e-7 of a root of at most 255. Where the single root lies more than kMargin (1.2e-4) from a
+// half, the exact root lies on the same side, so both round to the same level; the one in four
+// thousand that lies closer is computed again in double. root - level is exact (Sterbenz).
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth& width,
+                          ColourPlanes& perceived, int firstRow, int endRow) {
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
+  constexpr float kMargin = 1.0f / 8192;
+  const int rows = endRow - firstRow;
+  const int m = width.whole;
+  const float share = static_cast<float>(width.fraction);
+  const float inverseWidth = static_cast<float>(1.0 / width.columns);
+  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    std::int32_t sum[kRows] = {};
+    for (int k = 0; k < m; ++k) {
+      const Level* column = displayed.column(p, wrapColumn(k)) + firstRow;
+      for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+    }
+    for (int x = 0; x < kColumns; ++x) {
+      Level* out = perceived.column(p, x) + firstRow;
+      const Level* next = displayed.column(p, wrapColumn(x + m)) + firstRow;
+      std::uint8_t nearHalf[kRows];
+      std::uint8_t anyNearHalf = 0;
+      for (int y = 0; y < rows; ++y) {
+        const float squares =
+            static_cast<float>(sum[y]) + share * static_cast<float>(next[y] * next[y]);
+        const float root = std::sqrt(squares * inverseWidth);
+        const float level = (root + kShift) - kShift;
+        out[y] = static_cast<Level>(static_cast<int>(level));
+        nearHalf[y] = std::fabs(root - level) > 0.5f - kMargin;
+        anyNearHalf |= nearHalf[y];
+      }
+      if (anyNearHalf) {
+        for (int y = 0; y < rows; ++y) {
+          if (nearHalf[y]) {
+            out[y] = static_cast<Level>(
+                fractionalLevelInDouble(sum[y], next[y] * next[y], width.fraction, width.columns));
+          }
+        }
+      }
+      const Level* leaving = displayed.column(p, x) + firstRow;
+      for (int y = 0; y < rows; ++y) {
+        sum[y] += next[y] * next[y] - leaving[y] * leaving[y];
+      }
+    }
+  }
 }
 
-void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
-                    ColourPlanes& displayed, ColourPlanes& perceived) {
+// Pass 2 for a speed and a duty, rows [firstRow, endRow).
+void integrate(const ColourPlanes& displayed, int speed, double dutyPercent,
+               ColourPlanes& perceived, int firstRow, int endRow) {
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  if (width.whole == 0) {
+    // Less than one column: the eye sees each pixel's own level.
+    for (int p = 0; p < ColourPlanes::kPlanes; ++p)
+      for (int x = 0; x < kColumns; ++x)
+        std::memcpy(perceived.column(p, x) + firstRow, displayed.column(p, x) + firstRow,
+                    static_cast<std::size_t>(endRow - firstRow));
+  } else if (width.fraction == 0) {
+    integrateMotion(displayed, width.whole, perceived, firstRow, endRow);
+  } else {
+    integrateFractionalMotion(displayed, width, perceived, firstRow, endRow);
+  }
+}
+
+void requireSpeed(int speed) {
   if (speed < 1 || speed > 10) {
     // Outside 1..10 the wrap and the integration are not defined (0 would divide by zero).
     throw std::invalid_argument("Speed must be 1..10");
   }
+}
+
+}  // namespace
+
+void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int speed,
+                        ColourPlanes& displayed, ColourPlanes& perceived, int firstRow, int endRow,
+                        double dutyPercent) {
+  runFrames(source, table, speed, displayed, firstRow, endRow);
+  integrate(displayed, speed, dutyPercent, perceived, firstRow, endRow);
+}
+
+void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
+                    ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent) {
+  requireSpeed(speed);
+  IntegrationWidth::of(speed, dutyPercent);  // a duty out of range throws before any work
   // Rows 0..51 and 52..99: both halves run in whole blocks of eight and four rows.
   constexpr int kHalf = 52;
   TwoWaySplit::shared().run([&](int half) {
     SimulateMotionRows(source, table, speed, displayed, perceived, half == 0 ? 0 : kHalf,
-                       half == 0 ? kHalf : kRows);
+                       half == 0 ? kHalf : kRows, dutyPercent);
   });
+}
+
+void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
+                     ColourPlanes& perceived) {
+  requireSpeed(speed);
+  integrate(displayed, speed, dutyPercent, perceived, 0, kRows);
 }
 
 void SimulateMotion() {

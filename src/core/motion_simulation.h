@@ -9,19 +9,35 @@
 // displayed levels of its own column and the speed - 1 columns to its right (wrapped), rounded
 // with halves to the even neighbour. Planes and rows never mix, so rows may run in any order and
 // on any thread. Speed must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
+//
+// With a backlight duty below 100 % the eye integrates over w = speed * duty / 100 columns
+// (integration_width.h): the m whole columns x .. x+m-1 and a share f of column x+m, so
+// S = sum of D(x+k)^2 + f * D(x+m)^2 and the level is the root of S / w, rounded in double with
+// halves to even; below one column (m = 0) it is D(x) itself. Where f is 0 this is the model's own
+// integration over m columns, and the same code computes it, so a duty of 100 % gives exactly the
+// model's result. The window always runs at 100 %.
 
 #include "colour_planes.h"
+#include "integration_width.h"
 #include "transition_table.h"
 
 namespace tftsim {
 
 /// Rows [firstRow, endRow) of both passes.
 void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int speed,
-                        ColourPlanes& displayed, ColourPlanes& perceived, int firstRow, int endRow);
+                        ColourPlanes& displayed, ColourPlanes& perceived, int firstRow, int endRow,
+                        double dutyPercent = kFullDuty);
 
-/// Both passes for the whole picture, the rows split over two threads.
+/// Both passes for the whole picture, the rows split over two threads. The duty, over 0 and at
+/// most 100 percent, is the share of each refresh that the backlight is lit.
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
-                    ColourPlanes& displayed, ColourPlanes& perceived);
+                    ColourPlanes& displayed, ColourPlanes& perceived,
+                    double dutyPercent = kFullDuty);
+
+/// Pass 2 alone, for the whole picture on the calling thread: the displayed planes into the
+/// perceived planes at a speed and a duty.
+void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
+                     ColourPlanes& perceived);
 
 /// SourcePlanes, TransitionTable and SimulationState.Speed into DisplayedPlanes and
 /// PerceivedPlanes.

@@ -63,4 +63,13 @@ inline int perceivedLevelInDouble(std::int32_t sumOfSquares, int speed) {
   return static_cast<int>(roundHalfEven(std::sqrt(static_cast<double>(sumOfSquares) / speed)));
 }
 
+/// The perceived level over a fractional width of w columns, as defined in double: the squares of
+/// the whole columns, a share f of the next one's square, the root of their sum over w, rounded
+/// with halves to the even neighbour.
+inline int fractionalLevelInDouble(std::int32_t wholeSquares, std::int32_t nextSquare,
+                                   double share, double columns) {
+  const double squares = wholeSquares + share * nextSquare;
+  return static_cast<int>(roundHalfEven(std::sqrt(squares / columns)));
+}
+
 }  // namespace tftsim

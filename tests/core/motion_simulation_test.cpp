@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 
 #include "core/motion_simulation.h"
 #include "core/slider_conversion.h"
@@ -235,6 +236,83 @@ TEST(SimulateMotion, RejectsASpeedOutsideTheSlidersRange) {
     EXPECT_THROW(SimulateMotion(source, LevelTable{}, speed, displayed, perceived),
                  std::invalid_argument)
         << speed;
+  }
+}
+
+}  // namespace
+}  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+// The backlight lit for part of each refresh: the eye integrates over speed * duty / 100 columns.
+
+ColourPlanes randomPicture(unsigned seed) {
+  std::mt19937 random(seed);
+  ColourPlanes planes;
+  for (auto& level : planes.levels) level = static_cast<Level>(random());
+  return planes;
+}
+
+ColourPlanes perceivedAt(const ColourPlanes& displayed, int speed, double duty) {
+  ColourPlanes perceived;
+  IntegrateMotion(displayed, speed, duty, perceived);
+  return perceived;
+}
+
+// Worked by hand on one bright column of 255 (its square 65025), every other column 0. With w
+// columns, m = floor(w) whole and a share f of the next, the column itself and the m - 1 to its
+// left see the whole square; the one m columns to its left sees the share f of it.
+struct DutyCase {
+  const char* name;
+  int speed;
+  double duty;
+  std::map<int, int> perceived;  // by column; 0 elsewhere
+  friend void PrintTo(const DutyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DutyByHand : public testing::TestWithParam<DutyCase> {};
+
+TEST_P(DutyByHand, OneBrightColumn) {
+  const ColourPlanes displayed = levelAt({{10, 255}});
+  expectRow(perceivedAt(displayed, GetParam().speed, GetParam().duty), GetParam().perceived);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InstantTable, DutyByHand,
+    testing::Values(
+        // w = 2, f = 0: the root of half the square, 180.31, in two columns.
+        DutyCase{"Speed4Half", 4, 50, {{9, 180}, {10, 180}}},
+        // w = 2.5: 255 / sqrt(2.5) = 161.27 twice, then sqrt(0.5 * 65025 / 2.5) = 114.04.
+        DutyCase{"Speed5Half", 5, 50, {{8, 114}, {9, 161}, {10, 161}}},
+        DutyCase{"Speed10Quarter", 10, 25, {{8, 114}, {9, 161}, {10, 161}}},
+        // w = 1.5: 255 / sqrt(1.5) = 208.21, then sqrt(0.5 * 65025 / 1.5) = 147.22.
+        DutyCase{"Speed3Half", 3, 50, {{9, 147}, {10, 208}}},
+        // Speed 4 at 30 %: w = 1.2, f = 0.2: 255 / sqrt(1.2) = 232.79, then
+        // sqrt(0.2 * 65025 / 1.2) = 104.10.
+        DutyCase{"Speed4ThirtyPercent", 4, 30, {{9, 104}, {10, 233}}},
+        // Below one column (w = 0.8) the eye sees the displayed level itself.
+        DutyCase{"BelowOneColumn", 4, 20, {{10, 255}}},
+        // Speed 4 at 100 %: 127.5 goes to the even neighbour, as in the model.
+        DutyCase{"FullDutyHalvesToEven", 4, 100, {{7, 128}, {8, 128}, {9, 128}, {10, 128}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IntegrateMotionWithDuty, AnyDutyMatchesTheDefinitionPixelByPixel) {
+  const ColourPlanes displayed = randomPicture(11);
+  for (const auto& [speed, duty] : std::initializer_list<std::pair<int, double>>{
+           {5, 50}, {7, 33.3}, {10, 12.5}, {3, 99.9}, {9, 61.7}, {2, 40}, {8, 50}, {6, 1}}) {
+    ColourPlanes expected;
+    literal::integrateMotion(displayed, speed, duty, expected);
+    ASSERT_EQ(perceivedAt(displayed, speed, duty), expected) << speed << " at " << duty << " %";
+  }
+}
+
+TEST(IntegrateMotionWithDuty, RejectsADutyOutsideItsRange) {
+  ColourPlanes source, displayed, perceived;
+  for (const double duty : {0.0, -5.0, 100.5, std::nan("")}) {
+    EXPECT_THROW(SimulateMotion(source, LevelTable{}, 5, displayed, perceived, duty),
+                 std::invalid_argument)
+        << duty;
   }
 }
 

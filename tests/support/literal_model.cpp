@@ -78,4 +78,29 @@ void simulateMotion(const ColourPlanes& source, const LevelTable& table, int spe
       }
 }
 
+void integrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
+                     ColourPlanes& perceived) {
+  const double w = speed * dutyPercent / 100;
+  const int m = static_cast<int>(std::floor(w));
+  const double f = w - m;
+  for (int p = 0; p < 3; ++p) {
+    for (int x = 0; x < 200; ++x) {
+      for (int y = 0; y < 100; ++y) {
+        if (m == 0) {
+          perceived.at(p, x, y) = displayed.at(p, x, y);
+          continue;
+        }
+        double s = 0;
+        for (int k = 0; k < m; ++k) {
+          const double v = displayed.at(p, (x + k) % 200, y);
+          s += v * v;
+        }
+        const double share = displayed.at(p, (x + m) % 200, y);
+        s += f * (share * share);
+        perceived.at(p, x, y) = static_cast<Level>(std::nearbyint(std::sqrt(s / w)));
+      }
+    }
+  }
+}
+
 }  // namespace tftsim::literal

@@ -17,5 +17,9 @@ void buildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
 void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived);
+/// The motion integration with the backlight lit for dutyPercent of each refresh, pixel by pixel
+/// as defined: S over the whole columns and the share of the next, the root of S / w.
+void integrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
+                     ColourPlanes& perceived);
 
 }  // namespace tftsim::literal
