@@ -2,7 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "core/motion_simulation.h"
 #include "core/slider_conversion.h"
@@ -57,6 +60,40 @@ bool resultsAgree() {
   literalRecompute(b, slow);
   return fast == slow;
 }
+
+// The floor of the frame sequence: its 900,000 table look-ups and nothing else, on one thread.
+// 7,500 groups of eight independent chains (the picture's 60,000 pixels) run fifteen steps each,
+// each step reading the group's eight targets with one load from a 300 x 200 byte array (the
+// three planes' rows by the columns), as the frame sequence reads them. Every recompute figure
+// is quoted as a ratio to this one.
+void BM_LookupFloor(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  constexpr int kGroups = 300 * 200 / 8;
+  constexpr int kFrames = 15;
+  const Level* table = out.table.entries.data();
+  const Level* targets = fixedPicture().levels.data();  // 60,000 bytes
+  std::vector<Level> levels(300 * 200);
+  for (auto _ : bench) {
+    for (int g = 0; g < kGroups; ++g) {
+      unsigned level[8];
+      for (int i = 0; i < 8; ++i) level[i] = targets[8 * g + i];
+      for (int k = 0; k < kFrames; ++k) {
+        // Frame k reads the targets of a group further on, as the moving picture does.
+        std::uint64_t word;
+        std::memcpy(&word, targets + 8 * ((g + 25 * k) % kGroups), sizeof word);
+        for (int i = 0; i < 8; ++i) {
+          level[i] = table[((word >> (8 * i)) & 0xFF) << 8 | level[i]];
+        }
+      }
+      for (int i = 0; i < 8; ++i) levels[8 * g + i] = static_cast<Level>(level[i]);
+    }
+    benchmark::DoNotOptimize(levels.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_LookupFloor);
 
 void BM_BuildTransitionTable(benchmark::State& bench) {
   auto state = startUpSettings();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "rounding.h"
+#include "transition_table_cache.h"
 
 namespace tftsim {
 
@@ -91,6 +92,9 @@ void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
   convertTable(*workspace, table);
 }
 
-void BuildTransitionTable() { BuildTransitionTable(SimulationState, TransitionTable); }
+void BuildTransitionTable() {
+  // The copy costs about a microsecond; a build, tens.
+  TransitionTable = TransitionTables().tableFor(SimulationState);
+}
 
 }  // namespace tftsim

@@ -45,7 +45,8 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 /// Builds the whole table for the state's coefficients and DarkLevel (at most 254).
 void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
 
-/// BuildTransitionTable from the program-wide SimulationState into TransitionTable.
+/// The table for the program-wide SimulationState into TransitionTable. A table already built for
+/// the same coefficients is reused (transition_table_cache.h); its bytes are those of a build.
 void BuildTransitionTable();
 
 }  // namespace tftsim

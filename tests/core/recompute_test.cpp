@@ -5,10 +5,12 @@
 
 #include "core/colour_planes.h"
 #include "core/error.h"
+#include "core/motion_simulation.h"
 #include "core/recompute.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
+#include "core/transition_table_cache.h"
 
 namespace tftsim {
 namespace {
@@ -84,6 +86,48 @@ TEST_F(RecomputeTest, FailedLoadStopsTheSequenceButClearsBusy) {
   EXPECT_FALSE(SimulationState.Busy);
   EXPECT_TRUE(SimulationState.RedrawNeeded);
   EXPECT_EQ(SourcePlanes.at(2, 199, 99), 9);
+}
+
+// The table depends on the responses only: Speed and picture changes reuse it, any response
+// change builds it, and what a recompute shows is what it would show with a fresh build.
+TEST_F(RecomputeTest, BuildsTheTableOnlyWhenAResponseChanges) {
+  for (auto& level : SourcePlanes.levels)
+    level = static_cast<Level>(&level - SourcePlanes.levels.data());
+  struct Step {
+    const char* change;
+    void (*apply)();
+    bool builds;
+  };
+  const Step steps[] = {
+      {"Gray-Gray to 10",
+       [] { SimulationState.GrayResponse = responseFromPosition(10, kGrayGrayRange); }, true},
+      {"Speed to 9", [] { SimulationState.Speed = 9; }, false},
+      {"the same Gray-Gray again",
+       [] { SimulationState.GrayResponse = responseFromPosition(10, kGrayGrayRange); }, false},
+      {"Black-Gray to 3",
+       [] { SimulationState.BlackResponse = responseFromPosition(3, kBlackGrayRange); }, true},
+      {"Speed to 2", [] { SimulationState.Speed = 2; }, false},
+      {"Gray-Gray back to 7",
+       [] { SimulationState.GrayResponse = responseFromPosition(7, kGrayGrayRange); }, true},
+  };
+  Recompute(transfers_);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    const std::int64_t before = TransitionTables().builds();
+    step.apply();
+    Recompute(transfers_);
+    EXPECT_EQ(TransitionTables().builds() - before, step.builds ? 1 : 0);
+
+    SimulationStateRecord fresh = SimulationState;
+    ComputeCoefficients(fresh);
+    LevelTable table;
+    BuildTransitionTable(fresh, table);
+    ColourPlanes displayed, perceived;
+    SimulateMotion(SourcePlanes, table, fresh.Speed, displayed, perceived);
+    EXPECT_EQ(TransitionTable, table);
+    EXPECT_EQ(DisplayedPlanes, displayed);
+    EXPECT_EQ(PerceivedPlanes, perceived);
+  }
 }
 
 }  // namespace
