@@ -312,8 +312,10 @@ std::int64_t bmpExtent(const QByteArray& start, bool stream) {
   if (start[0] != 'B' || start[1] != 'M') {
     return have;
   }
-  if (have < kFileHeaderSize + 4) {
-    return kFileHeaderSize + 4;
+  // Enough for the header size and the plane count, which decide whether it is a BMP at all.
+  constexpr std::int64_t kDecidingBytes = 28;
+  if (have < kDecidingBytes) {
+    return kDecidingBytes;
   }
   const LittleEndian read(start);
   const std::uint32_t infoSize = read.u32(14);

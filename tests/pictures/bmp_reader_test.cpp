@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 
 #include "pictures/picture_errors.h"
 #include "test_picture.h"
@@ -25,6 +27,27 @@ using test::put16;
 using test::put32;
 using test::smallF;
 
+// What readBmpData takes of the data from a regular file, or from a pipe that ends after it.
+QByteArray readThrough(const QByteArray& data, bool pipe) {
+  int ends[2] = {-1, -1};
+  std::optional<std::int64_t> fileSize;
+  if (pipe) {
+    EXPECT_EQ(::pipe(ends), 0);
+  } else {
+    char name[] = "/tmp/tftsim-bmp-XXXXXX";
+    ends[0] = mkstemp(name);
+    unlink(name);
+    ends[1] = dup(ends[0]);
+    fileSize = data.size();
+  }
+  EXPECT_EQ(::write(ends[1], data.constData(), static_cast<std::size_t>(data.size())), data.size());
+  close(ends[1]);
+  if (!pipe) lseek(ends[0], 0, SEEK_SET);
+  QByteArray read = readBmpData(ends[0], fileSize);
+  close(ends[0]);
+  return read;
+}
+
 // Variants that a user's tools write, each decoded back to the same "F".
 class BmpVariantTest : public testing::TestWithParam<BmpVariant> {};
 
@@ -35,6 +58,12 @@ Rgb atDepth(Rgb c, int bitsPerPixel) {
   }
   return {static_cast<Level>(c.red >> 3), static_cast<Level>(c.green >> 3),
           static_cast<Level>(c.blue >> 3)};
+}
+
+TEST_P(BmpVariantTest, ReadFromAFileOrAPipeItIsTheWholePicture) {
+  const QByteArray file = encodeBmp(smallF(), GetParam());
+  EXPECT_EQ(readThrough(file, false), file);
+  EXPECT_EQ(readThrough(file, true), file);
 }
 
 TEST_P(BmpVariantTest, DecodesTheSamePicture) {
@@ -225,13 +254,17 @@ const BadFile kBadFiles[] = {
 
 class BadFileTest : public testing::TestWithParam<BadFile> {};
 
+// Decoded whole, and read as far as the headers say from a file and from a pipe: the same message.
 TEST_P(BadFileTest, RaisesItsMessage) {
   const QByteArray data = GetParam().make();
-  try {
-    decodeBmp(data);
-    ADD_FAILURE() << "decoded without an error";
-  } catch (const InvalidPictureError& error) {
-    EXPECT_STREQ(error.what(), GetParam().message);
+  for (const int way : {0, 1, 2}) {
+    SCOPED_TRACE(way == 0 ? "decoded" : way == 1 ? "from a file" : "from a pipe");
+    try {
+      decodeBmp(way == 0 ? data : readThrough(data, way == 2));
+      ADD_FAILURE() << "decoded without an error";
+    } catch (const InvalidPictureError& error) {
+      EXPECT_STREQ(error.what(), GetParam().message);
+    }
   }
 }
 
