@@ -1,7 +1,10 @@
 #include "picture_display.h"
 
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "core/colour_planes.h"
 #include "core/simulation_state.h"
@@ -35,6 +38,7 @@ void PictureDisplay::CreatePictureSurfaces() {
     surface->fill(0);
     Surfaces[slot] = std::move(surface);
   }
+  pictureStatus_.shownFileName.clear();
 }
 
 void PictureDisplay::DXDraw1FinalizeSurface() noexcept {
@@ -89,9 +93,25 @@ void PictureDisplay::LoadSourcePicture() {
   // Reading is all a viewer needs: a read-only picture is shown like any other. A missing file,
   // one without read access, and anything but a regular file (a folder, a named pipe that would
   // block the window, a device that never ends) is skipped without a word.
-  if (const std::optional<QImage> picture =
-          readRegularBmpFile(pictureFileName(SimulationState.PictureNumber))) {
+  const std::string fileName = pictureFileName(SimulationState.PictureNumber);
+  pictureStatus_.fileName = fileName;
+  std::error_code noFolder;
+  pictureStatus_.folder = std::filesystem::current_path(noFolder).string();
+  pictureStatus_.problem.clear();
+  std::optional<QImage> picture;
+  try {
+    picture = readRegularBmpFile(fileName);
+  } catch (const std::exception& error) {
+    pictureStatus_.outcome = SourcePictureStatus::Outcome::CannotBeRead;
+    pictureStatus_.problem = error.what();
+    throw;
+  }
+  if (picture) {
     source->loadPicture(*picture);
+    pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
+    pictureStatus_.shownFileName = fileName;
+  } else {
+    pictureStatus_.outcome = SourcePictureStatus::Outcome::NotFound;
   }
   readPlanes(source->canvas(), SourcePlanes);
 }
