@@ -104,9 +104,8 @@ QString pictureTip(int position, const SourcePictureStatus& status) {
 }
 
 SliderTips::SliderTips(TForm1& window) : window_(window) {
-  for (QSlider* slider :
-       {static_cast<QSlider*>(&window.TrackBar1), static_cast<QSlider*>(&window.TrackBar2),
-        static_cast<QSlider*>(&window.TrackBar3), static_cast<QSlider*>(&window.TrackBar5)}) {
+  for (SettingSlider* slider :
+       {&window.TrackBar1, &window.TrackBar2, &window.TrackBar3, &window.TrackBar5}) {
     slider->installEventFilter(this);
   }
 }
