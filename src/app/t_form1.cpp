@@ -70,7 +70,8 @@ TForm1::TForm1()
       Button1(this),
       Button2(this),
       display_(DXDraw1),
-      pauseEvents_(display_, &Button1) {
+      pauseEvents_(display_, &Button1),
+      tips_(*this) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   // A parentless tool window does not end the program when it closes; this one is the program.

@@ -23,6 +23,7 @@
 #include "platform/display_area.h"
 #include "platform/frame_timer.h"
 #include "setting_slider.h"
+#include "slider_tips.h"
 
 namespace tftsim {
 
@@ -68,6 +69,9 @@ class TForm1 final : public QWidget {
   int recomputeCount() const { return recomputes_; }
   int pictureRecomputeCount() const { return pictureRecomputes_; }
 
+  /// The sliders' tooltips.
+  const SliderTips& tips() const { return tips_; }
+
   /// Centres the window on its screen before its first showing.
   void setVisible(bool visible) override;
 
@@ -89,6 +93,7 @@ class TForm1 final : public QWidget {
 
   PictureDisplay display_;
   PauseButtonEvents pauseEvents_;
+  SliderTips tips_;
   int recomputes_ = 0;
   int pictureRecomputes_ = 0;
   bool shownBefore_ = false;

@@ -1,7 +1,10 @@
 #include "picture_display.h"
 
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "core/colour_planes.h"
 #include "core/simulation_state.h"
@@ -35,6 +38,9 @@ void PictureDisplay::CreatePictureSurfaces() {
     surface->fill(0);
     Surfaces[slot] = std::move(surface);
   }
+  // New surfaces are black: they hold no picture.
+  pictureStatus_.shownFileName.clear();
+  loadedPictureNumber_.reset();
 }
 
 void PictureDisplay::DXDraw1FinalizeSurface() noexcept {
@@ -94,12 +100,27 @@ void PictureDisplay::LoadSourcePicture() {
   // Reading is all a viewer needs: a read-only picture is shown like any other. A missing file,
   // one without read access, and anything but a regular file (a folder, a named pipe that would
   // block the window, a device that never ends) is skipped without a word.
-  if (const std::optional<QImage> picture =
-          readRegularBmpFile(pictureFileName(SimulationState.PictureNumber))) {
-    if (!picture->isNull()) {
-      source->loadPicture(*picture);
-      loadedPictureNumber_ = SimulationState.PictureNumber;
-    }
+  const std::string fileName = pictureFileName(SimulationState.PictureNumber);
+  pictureStatus_.fileName = fileName;
+  std::error_code noFolder;
+  pictureStatus_.folder = std::filesystem::current_path(noFolder).string();
+  pictureStatus_.problem.clear();
+  std::optional<QImage> picture;
+  try {
+    picture = readRegularBmpFile(fileName);
+  } catch (const std::exception& error) {
+    pictureStatus_.outcome = SourcePictureStatus::Outcome::CannotBeRead;
+    pictureStatus_.problem = error.what();
+    throw;
+  }
+  // A file of no pixels (an empty one) leaves the surface as it was, as a missing one does.
+  if (picture && !picture->isNull()) {
+    source->loadPicture(*picture);
+    pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
+    pictureStatus_.shownFileName = fileName;
+    loadedPictureNumber_ = SimulationState.PictureNumber;
+  } else {
+    pictureStatus_.outcome = SourcePictureStatus::Outcome::NotFound;
   }
   readPlanes(source->canvas(), SourcePlanes);
 }

@@ -15,12 +15,27 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/recompute.h"
 #include "platform/display_area.h"
 #include "platform/picture_surface.h"
 
 namespace tftsim {
+
+/// What the last LoadSourcePicture asked for and found, and which file the source surface shows:
+/// a picture that cannot be loaded leaves the previous one in place, without a word in the window.
+struct SourcePictureStatus {
+  enum class Outcome { NotLoadedYet, Loaded, NotFound, CannotBeRead };
+  Outcome outcome = Outcome::NotLoadedYet;
+  /// "N.bmp" of the last load, and the folder it was looked for in.
+  std::string fileName;
+  std::string folder;
+  /// Why a file that was found cannot be read (CannotBeRead).
+  std::string problem;
+  /// The file whose pixels the source surface holds; empty while it holds none (black).
+  std::string shownFileName;
+};
 
 class PictureDisplay final : public PictureTransfers {
  public:
@@ -62,8 +77,12 @@ class PictureDisplay final : public PictureTransfers {
   /// missing picture keeps the previous one). PictureNumber while none has ever loaded.
   int shownPictureNumber() const;
 
+  /// Recorded by LoadSourcePicture and CreatePictureSurfaces; read only when someone asks.
+  const SourcePictureStatus& sourcePictureStatus() const { return pictureStatus_; }
+
  private:
   DisplayArea& area_;
+  SourcePictureStatus pictureStatus_;
   std::optional<int> loadedPictureNumber_;
 };
 

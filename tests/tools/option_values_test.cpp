@@ -62,5 +62,23 @@ TEST(Decimal, TakesPlainDecimalsWithinItsBounds) {
             "--refresh-rate must be over 0 and at most 1000, not 0");
 }
 
+TEST(Decimal, LeavesOutEitherBoundWhenAsked) {
+  EXPECT_EQ(parseDecimal("--threshold", "49.5", 0, 50, false, false), 49.5);
+  EXPECT_EQ(parseDecimal("--threshold", ".5", 0, 50, false, false), 0.5);
+  EXPECT_EQ(parseDecimal("--level", "1", 1, 2, true, false), 1.0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"50", "--threshold must be over 0 and under 50, not 50"},
+      {"0", "--threshold must be over 0 and under 50, not 0"},
+      {"50.5", "--threshold must be over 0 and under 50, not 50.5"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(usageErrorOf([&] { parseDecimal("--threshold", text, 0, 50, false, false); }),
+              message)
+        << text;
+  }
+  EXPECT_EQ(usageErrorOf([&] { parseDecimal("--level", "2", 1, 2, true, false); }),
+            "--level must be at least 1 and under 2, not 2");
+}
+
 }  // namespace
 }  // namespace tftsim

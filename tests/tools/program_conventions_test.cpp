@@ -57,6 +57,7 @@ TEST_P(ProgramConventions, HelpAndBadOptionsShowTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramConventions,
                          testing::Values(Program{"tftsim-render", TFTSIM_RENDER_PATH},
+                                         Program{"tftsim-report", TFTSIM_REPORT_PATH},
                                          Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH},
                                          Program{"tftsim-make-pictures",
                                                  TFTSIM_MAKE_PICTURES_PATH}),

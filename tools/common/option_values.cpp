@@ -55,7 +55,7 @@ int parseInteger(const std::string& option, const std::string& text, IntegerRang
 }
 
 double parseDecimal(const std::string& option, const std::string& text, double min, double max,
-                    bool minIncluded) {
+                    bool minIncluded, bool maxIncluded) {
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
@@ -63,9 +63,16 @@ double parseDecimal(const std::string& option, const std::string& text, double m
       end != text.data() + text.size() || !std::isfinite(value)) {
     throw UsageError{option + " needs a number, not '" + text + "'"};
   }
-  if (value > max || value < min || (!minIncluded && value == min)) {
-    throw UsageError{option + " must be " + (minIncluded ? "" : "over ") + shown(min) +
-                     (minIncluded ? ".." : " and at most ") + shown(max) + ", not " + text};
+  if (value > max || value < min || (!minIncluded && value == min) ||
+      (!maxIncluded && value == max)) {
+    std::string bounds;
+    if (minIncluded && maxIncluded) {
+      bounds = shown(min) + ".." + shown(max);
+    } else {
+      bounds = (minIncluded ? "at least " : "over ") + shown(min) +
+               (maxIncluded ? " and at most " : " and under ") + shown(max);
+    }
+    throw UsageError{option + " must be " + bounds + ", not " + text};
   }
   return value;
 }

@@ -16,10 +16,10 @@ struct IntegerRange {
 /// A whole number in min..max, digits only (an optional minus sign first).
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range);
 
-/// A decimal number such as 60, 59.94 or .5 (no exponent, no sign, no "inf" or "nan") with
-/// min < value <= max, or min <= value <= max when minIncluded.
+/// A decimal number such as 60, 59.94 or .5 (no exponent, no sign, no "inf" or "nan") from min to
+/// max, each bound included unless minIncluded or maxIncluded says otherwise.
 double parseDecimal(const std::string& option, const std::string& text, double min, double max,
-                    bool minIncluded = true);
+                    bool minIncluded = true, bool maxIncluded = true);
 
 /// A list of whole numbers in the range: one value, a range "N-M" (N <= M), or values and ranges
 /// separated by commas ("1-3,7"), in the order given; a value may appear only once.

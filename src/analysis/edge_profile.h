@@ -1,0 +1,71 @@
+#pragma once
+
+// How an eye that follows a moving edge perceives it on the modelled panel.
+//
+// An isolated edge from level a to level b moves right by `speed` columns per frame. Column x,
+// counted from the edge (x = 0 is the first column still at the old level a), displays a for
+// x >= 0 and c(ceil(-x / speed)) for x < 0, c being the step response from a to b (c(64) beyond
+// frame 64): the trail the panel leaves behind an edge that no other edge disturbs. The perceived
+// level P(x) is the model's own motion integration over the columns x .. x + w - 1, w being the
+// integration width: their root mean square, rounded with halves to the even neighbour. An eye
+// following the motion crosses `speed` columns in one frame, so w is the speed.
+//
+// q(x) = (P(x) - a) / (b - a) falls from about 1 far left to 0 at x >= 0. The crossing of a
+// fraction f is the point nearest the edge where q, linear between neighbouring columns, equals
+// f. The edge width is crossing(low) - crossing(high) in pixels for a threshold's two fractions,
+// and the edge time (the blurred-edge time) is the width / speed in frames. A crossing that no
+// column reaches (a stalled step) leaves the width unknown: an empty optional.
+
+#include <optional>
+#include <vector>
+
+#include "core/level.h"
+#include "step_response.h"
+#include "threshold.h"
+
+namespace tftsim {
+
+class EdgeProfile {
+ public:
+  int from() const { return from_; }
+  int to() const { return to_; }
+  int speed() const { return speed_; }
+  int integrationWidth() const { return integrationWidth_; }
+
+  /// The leftmost column held: every column left of it perceives the same level as it does.
+  int firstColumn() const { return firstColumn_; }
+  /// P(x) for any column.
+  int perceivedAt(int column) const;
+  /// |P(x) - a|: the levels covered towards b at column x.
+  int progressAt(int column) const;
+
+ private:
+  friend EdgeProfile edgeProfile(const StepResponse& step, int speed, int integrationWidth);
+
+  int from_ = 0;
+  int to_ = 0;
+  int speed_ = 1;
+  int integrationWidth_ = 1;
+  int firstColumn_ = 0;
+  std::vector<Level> perceived_;  // columns firstColumn_ .. 0
+};
+
+/// The perceived profile of the step's edge moving at `speed` (1..10) columns per frame,
+/// integrated over `integrationWidth` (1..10) columns.
+EdgeProfile edgeProfile(const StepResponse& step, int speed, int integrationWidth);
+
+/// The same, integrated over the columns that the eye crosses in one frame.
+inline EdgeProfile edgeProfile(const StepResponse& step, int speed) {
+  return edgeProfile(step, speed, speed);
+}
+
+/// The crossing of a fraction in columns (negative: left of the edge), or nothing.
+std::optional<double> edgeCrossing(const EdgeProfile& profile, Fraction fraction);
+
+/// crossing(low) - crossing(high) in pixels, or nothing when the high fraction is not reached.
+std::optional<double> edgeWidth(const EdgeProfile& profile, const Threshold& threshold);
+
+/// The blurred-edge time in frames of an edge of this width moving at `speed` columns per frame.
+inline double edgeTimeFrames(double widthPx, int speed) { return widthPx / speed; }
+
+}  // namespace tftsim

@@ -1,0 +1,48 @@
+#pragma once
+
+// The sliders' tooltips: each slider's position (the number tftsim-render and tftsim-report take)
+// and what it means for the modelled panel, at the refresh rate the frame timer paces at. The
+// figures are computed when Qt asks for a tooltip, from the sliders' positions at that moment;
+// neither a recompute nor a frame tick computes anything for them.
+
+#include <QObject>
+#include <QString>
+
+#include "display/picture_display.h"
+
+class QSlider;
+
+namespace tftsim {
+
+class TForm1;
+
+/// Gray-Gray or Black-Gray: the mean and worst response time (10-90 %) of the panel the two
+/// positions make, and its black -> white and white -> black response times.
+QString responseTip(bool grayGraySlider, int grayGray, int blackGray, double refreshRateHz);
+
+/// Speed: the black <-> white moving-edge times at this speed, beside an instant panel's.
+QString speedTip(int speed, int grayGray, int blackGray, double refreshRateHz);
+
+/// Picture: the file the position names, whether the last load found it and which file the
+/// display shows.
+QString pictureTip(int position, const SourcePictureStatus& status);
+
+/// Answers the tooltip events of the window's four sliders.
+class SliderTips final : public QObject {
+ public:
+  /// Watches the window's sliders, which must outlive it.
+  explicit SliderTips(TForm1& window);
+  ~SliderTips() noexcept override;
+
+  /// The tip of one of the window's sliders as it would show now; empty for any other widget.
+  QString textFor(const QObject* slider) const;
+  /// The refresh rate the frame timer paces at.
+  double refreshRateHz() const;
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  TForm1& window_;
+};
+
+}  // namespace tftsim

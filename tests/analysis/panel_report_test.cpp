@@ -1,0 +1,117 @@
+#include "analysis/panel_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "analysis/edge_profile.h"
+#include "reference_tables.h"
+
+namespace tftsim {
+namespace {
+
+using test::halfwayTable;
+
+TEST(PanelReport, ListsTheThirtyTransitionsRowByRow) {
+  const PanelReport report = panelReport(ReportSettings{});
+  ASSERT_EQ(report.transitions.size(), 30u);
+  std::vector<std::pair<int, int>> order;
+  for (const TransitionFigures& figures : report.transitions) {
+    order.emplace_back(figures.from, figures.to);
+  }
+  EXPECT_EQ(order.front(), std::pair(0, 51));
+  EXPECT_EQ(order[4], std::pair(0, 255));
+  EXPECT_EQ(order[5], std::pair(51, 0));
+  EXPECT_EQ(order[6], std::pair(51, 102));
+  EXPECT_EQ(order.back(), std::pair(255, 204));
+  for (std::size_t i = 1; i < order.size(); ++i) EXPECT_LT(order[i - 1], order[i]);
+  EXPECT_EQ(&report.transition(102, 51), &report.transitions[11]);
+  EXPECT_THROW(report.transition(51, 51), std::out_of_range);
+}
+
+// Gray-Gray 3 and Black-Gray 2 make every coefficient 1: the table is the instant one.
+TEST(PanelReport, OfTheFastestSettingIsThatOfAnInstantPanel) {
+  ReportSettings settings;
+  settings.grayGray = 3;
+  settings.blackGray = 2;
+  const PanelReport report = panelReport(settings);
+  for (const TransitionFigures& figures : report.transitions) {
+    EXPECT_EQ(figures.responseFrames, 0.0);
+    EXPECT_EQ(figures.settledFrames, 0.0);
+    EXPECT_EQ(figures.edgeWidthPx, figures.instantEdgeWidthPx);
+  }
+  EXPECT_EQ(report.summary.meanResponseMs, 0.0);
+  EXPECT_EQ(report.summary.worstResponseMs, 0.0);
+  EXPECT_EQ(report.summary.notReached, 0);
+  EXPECT_EQ(report.summary.withinOneRefresh, 1.0);
+  // Worked out in edge_profile_test: 0.8 at speed 1, 3.05078125 at speed 4.
+  EXPECT_NEAR(report.edgesBySpeed[0].instantWidthPx, 0.8, 1e-12);
+  EXPECT_NEAR(report.edgesBySpeed[3].instantWidthPx, 3.05078125, 1e-12);
+  for (const EdgesAtSpeed& edges : report.edgesBySpeed) {
+    EXPECT_EQ(edges.risingWidthPx, edges.instantWidthPx);
+    EXPECT_NEAR(*edges.fallingWidthPx, edges.instantWidthPx, 1e-12);
+  }
+}
+
+// Halfway, every rise ends one level short of its target and every fall reaches it; 0.2 % asks
+// for more than 99.8 % of the step, which no rise of 51 levels or more gets.
+TEST(PanelReport, LeavesTransitionsThatAreNotReachedOutOfTheSummary) {
+  ReportSettings settings;
+  settings.threshold = Threshold::percent(0.2);
+  const PanelReport report = panelReport(halfwayTable(), settings);
+  EXPECT_EQ(report.summary.notReached, 15);
+  double sum = 0;
+  double worst = 0;
+  for (const TransitionFigures& figures : report.transitions) {
+    const bool rising = figures.to > figures.from;
+    EXPECT_EQ(figures.responseFrames.has_value(), !rising) << figures.from << " -> " << figures.to;
+    EXPECT_EQ(figures.settledFrames.has_value(), !rising);
+    EXPECT_EQ(figures.edgeWidthPx.has_value(), !rising);
+    if (!rising) {
+      sum += *figures.responseFrames * 1000 / 60;
+      worst = std::max(worst, *figures.responseFrames * 1000 / 60);
+    }
+  }
+  EXPECT_NEAR(*report.summary.meanResponseMs, sum / 15, 1e-9);
+  EXPECT_EQ(*report.summary.worstResponseMs, worst);
+  EXPECT_EQ(report.summary.withinOneRefresh, 0.0);
+  EXPECT_FALSE(report.edgesBySpeed[4].risingWidthPx);
+  EXPECT_TRUE(report.edgesBySpeed[4].fallingWidthPx);
+  // 255 -> 0 reaches 0 in frame 8 and 0.2 % only there: settled at 8 - 1 frames.
+  EXPECT_EQ(report.transition(255, 0).settledFrames, 7.0);
+
+  // Nothing reached at all leaves the means empty.
+  ReportSettings strict;
+  strict.threshold = Threshold::percent(0.01);
+  const PanelReport none = panelReport(test::tableOf([](int, int c) { return c; }), strict);
+  EXPECT_EQ(none.summary.notReached, 30);
+  EXPECT_FALSE(none.summary.meanResponseMs);
+  EXPECT_FALSE(none.summary.worstResponseMs);
+  EXPECT_FALSE(none.summary.meanEdgeTimeMs);
+}
+
+// The model's response is per frame: the same table at twice the refresh rate is twice as fast.
+TEST(PanelReport, MillisecondsFollowTheRefreshRate) {
+  ReportSettings at60;
+  ReportSettings at120 = at60;
+  at120.refreshRateHz = 120;
+  const PanelReport slow = panelReport(at60);
+  const PanelReport fast = panelReport(at120);
+  EXPECT_DOUBLE_EQ(*fast.summary.meanResponseMs * 2, *slow.summary.meanResponseMs);
+  EXPECT_DOUBLE_EQ(*fast.summary.meanEdgeTimeMs * 2, *slow.summary.meanEdgeTimeMs);
+  EXPECT_EQ(fast.transitions[3].responseFrames, slow.transitions[3].responseFrames);
+  EXPECT_DOUBLE_EQ(framesToMs(3, 60), 50);
+}
+
+TEST(PanelReport, RejectsSettingsOutOfRange) {
+  const ReportSettings bad[] = {
+      {2, 8, 5, 60}, {7, 12, 5, 60}, {7, 8, 0, 60}, {7, 8, 11, 60}, {7, 8, 5, 0}};
+  for (const ReportSettings& settings : bad) {
+    EXPECT_THROW(panelReport(settings), std::invalid_argument);
+  }
+}
+
+}  // namespace
+}  // namespace tftsim

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
+
+#include "analysis/edge_profile.h"
+#include "analysis/panel_report.h"
+#include "app/slider_tips.h"
+#include "window_fixture.h"
+
+namespace tftsim::test {
+namespace {
+
+// What Qt sends when the pointer rests on a widget.
+QString tipShownFor(QWidget& widget) {
+  QToolTip::hideText();
+  const QPoint inside(widget.width() / 2, widget.height() / 2);
+  QHelpEvent event(QEvent::ToolTip, inside, widget.mapToGlobal(inside));
+  QApplication::sendEvent(&widget, &event);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+QString msText(double ms) { return QString::number(ms, 'f', 1) + " ms"; }
+
+double refreshRate(const TForm1& window) {
+  return 1e9 / static_cast<double>(window.DXTimer1.interval().count());
+}
+
+TEST_F(WindowTest, EverySliderAnswersATooltipEventWithItsTip) {
+  startUp();
+  for (SettingSlider* slider :
+       {&window_->TrackBar1, &window_->TrackBar2, &window_->TrackBar3, &window_->TrackBar5}) {
+    const QString expected = window_->tips().textFor(slider);
+    EXPECT_FALSE(expected.isEmpty());
+    EXPECT_EQ(tipShownFor(*slider), expected);
+  }
+  EXPECT_TRUE(window_->tips().textFor(&window_->Button1).isEmpty());
+  EXPECT_EQ(window_->tips().refreshRateHz(), refreshRate(*window_));
+}
+
+TEST_F(WindowTest, ResponseTipsGiveThePanelsResponseTimes) {
+  startUp();
+  const double hz = refreshRate(*window_);
+  const PanelReport report = panelReport(ReportSettings{7, 8, 5, hz});
+  const QString gray = tipShownFor(window_->TrackBar2);
+  const QString black = tipShownFor(window_->TrackBar3);
+  EXPECT_TRUE(
+      gray.startsWith("Gray-Gray 7 (--gray-gray 7 in tftsim-render and tftsim-report)\n"
+                      "With Black-Gray 8, at " +
+                      QString::number(hz, 'g', 4) + " Hz, 10-90 %:\n"))
+      << gray.toStdString();
+  EXPECT_TRUE(black.startsWith("Black-Gray 8 (--black-gray 8 in"));
+  for (const QString& tip : {gray, black}) {
+    SCOPED_TRACE(tip.toStdString());
+    EXPECT_TRUE(tip.contains("mean " + msText(*report.summary.meanResponseMs) + ", worst " +
+                             msText(*report.summary.worstResponseMs)));
+    EXPECT_TRUE(tip.contains(
+        "black \u2192 white " + msText(*report.toMs(report.transition(0, 255).responseFrames)) +
+        ", white \u2192 black " + msText(*report.toMs(report.transition(255, 0).responseFrames))));
+  }
+}
+
+TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
+  startUp();
+  const double hz = refreshRate(*window_);
+  const PanelReport report = panelReport(ReportSettings{7, 8, 5, hz});
+  const EdgesAtSpeed& edges = report.edgesBySpeed[4];
+  const auto edgeMs = [&](double px) { return msText(report.toMs(edgeTimeFrames(px, 5))); };
+  const QString tip = tipShownFor(window_->TrackBar1);
+  EXPECT_TRUE(tip.startsWith("Speed 5 px/frame (--speed 5 in")) << tip.toStdString();
+  EXPECT_TRUE(tip.contains("black \u2192 white " + edgeMs(*edges.risingWidthPx) +
+                           ", white \u2192 black " + edgeMs(*edges.fallingWidthPx)))
+      << tip.toStdString();
+  EXPECT_TRUE(tip.endsWith("an instant panel: " + edgeMs(edges.instantWidthPx)));
+}
+
+// The tip reads the sliders when it is asked for: a position set from code, which recomputes
+// nothing, shows at once.
+TEST_F(WindowTest, TipsAreComputedWhenAskedFor) {
+  startUp();
+  const int recomputes = window_->recomputeCount();
+  window_->TrackBar2.setValue(3);
+  window_->TrackBar3.setValue(2);
+  window_->TrackBar1.setValue(9);
+  EXPECT_EQ(window_->recomputeCount(), recomputes);
+  // The fastest positions make the instant panel: no time at all, and its edges.
+  const QString gray = tipShownFor(window_->TrackBar2);
+  EXPECT_TRUE(gray.startsWith("Gray-Gray 3 ")) << gray.toStdString();
+  EXPECT_TRUE(gray.contains("mean 0.0 ms, worst 0.0 ms")) << gray.toStdString();
+  const QString speed = tipShownFor(window_->TrackBar1);
+  const PanelReport instant = panelReport(ReportSettings{3, 2, 9, refreshRate(*window_)});
+  const QString instantMs =
+      msText(instant.toMs(edgeTimeFrames(instant.edgesBySpeed[8].instantWidthPx, 9)));
+  EXPECT_TRUE(speed.contains("this panel: black \u2192 white " + instantMs +
+                             ", white \u2192 black " + instantMs))
+      << speed.toStdString();
+}
+
+TEST_F(WindowTest, ThePictureTipSaysWhatTheDisplayShows) {
+  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 1: 1.bmp, not loaded yet");
+  startUp();
+  const QString folder = QDir::currentPath();
+  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 1: shows 1.bmp\nfrom " + folder);
+
+  // A missing picture keeps the one before.
+  ASSERT_TRUE(QFile::remove(inFolder("2.bmp")));
+  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 2: 2.bmp is missing or cannot be opened in " +
+                                                 folder + ";\nstill showing 1.bmp");
+
+  // So does a damaged one, whose error the window has reported.
+  QFile text(inFolder("3.bmp"));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  text.write("not a picture\n");
+  text.close();
+  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  EXPECT_FALSE(errors_.empty());
+  EXPECT_EQ(tipShownFor(window_->TrackBar5),
+            "Picture 3: 3.bmp in " + folder +
+                " cannot be read (Bitmap image is not valid);\nstill showing 1.bmp");
+
+  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 4: shows 4.bmp\nfrom " + folder);
+}
+
+TEST_F(WindowTest, ThePictureTipSaysWhenThereIsNoPictureAtAll) {
+  ASSERT_TRUE(QFile::remove(inFolder("1.bmp")));
+  startUp();
+  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 1: 1.bmp is missing or cannot be opened in " +
+                                                 QDir::currentPath() +
+                                                 ";\nthe display shows no picture");
+}
+
+}  // namespace
+}  // namespace tftsim::test

@@ -1,0 +1,172 @@
+#include "edge_chart.h"
+
+#include <QChart>
+#include <QGraphicsScene>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPen>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "analysis/edge_profile.h"
+#include "analysis/step_response.h"
+#include "common/figure_style.h"
+#include "report_formats.h"
+#include "report_text.h"
+
+namespace tftsim::report {
+namespace {
+
+struct Curve {
+  QString name;
+  EdgeProfile profile;
+  QColor colour;
+  Qt::PenStyle style;
+};
+
+// The column nearest the edge from which the profile stays within a level of where it ends.
+int settledColumn(const EdgeProfile& profile) {
+  const int far = profile.perceivedAt(profile.firstColumn());
+  int x = -1;
+  for (int column = -1; column >= profile.firstColumn(); --column) {
+    if (std::abs(profile.perceivedAt(column) - far) > 1) {
+      x = column - 1;
+    }
+  }
+  return x;
+}
+
+QString widthText(const std::optional<double>& width) {
+  return width ? QStringLiteral("%1 px").arg(*width, 0, 'f', 1) : QStringLiteral("not reached");
+}
+
+QLineSeries* levelLine(const QString& name, double level, int left, int right) {
+  auto* series = new QLineSeries;
+  series->setName(name);
+  series->append(left, level);
+  series->append(right, level);
+  QPen pen(figure::kMutedText, 1, Qt::DotLine);
+  series->setPen(pen);
+  return series;
+}
+
+}  // namespace
+
+QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
+  const ReportSettings& settings = report.settings;
+  const int speed = settings.speed;
+  const EdgesAtSpeed& edges = report.edgesBySpeed[speed - 1];
+  const QString arrow = QStringLiteral(" \u2192 ");
+  std::vector<Curve> curves = {
+      {QStringLiteral("black%1white, this panel (%2)").arg(arrow, widthText(edges.risingWidthPx)),
+       edgeProfile(stepResponse(table, 0, 255), speed), figure::kPanel, Qt::SolidLine},
+      {QStringLiteral("white%1black, this panel (%2)").arg(arrow, widthText(edges.fallingWidthPx)),
+       edgeProfile(stepResponse(table, 255, 0), speed), figure::kPanel, Qt::DashLine},
+      {QStringLiteral("black%1white, instant panel (%2)")
+           .arg(arrow, widthText(edges.instantWidthPx)),
+       edgeProfile(instantStepResponse(0, 255), speed), figure::kInstantPanel, Qt::SolidLine},
+      {QStringLiteral("white%1black, instant panel (%2)")
+           .arg(arrow, widthText(edges.instantWidthPx)),
+       edgeProfile(instantStepResponse(255, 0), speed), figure::kInstantPanel, Qt::DashLine},
+  };
+
+  // From a little left of where the slowest profile settles to a little right of the edge.
+  int left = -2 * speed;
+  for (const Curve& curve : curves) {
+    left = std::min(left, settledColumn(curve.profile) - speed);
+  }
+  const int right = std::max(4, speed);
+
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("Perceived moving edges at %1 px/frame: Gray-Gray %2, Black-Gray "
+                                 "%3, %4 Hz (edge widths %5)")
+                      .arg(speed)
+                      .arg(settings.grayGray)
+                      .arg(settings.blackGray)
+                      .arg(QString::fromStdString(shortestText(settings.refreshRateHz)),
+                           QString::fromStdString(thresholdText(settings.threshold))));
+  chart->setTitleFont(figure::font(figure::kTitlePixels, true));
+  chart->setTitleBrush(figure::kText);
+  chart->setBackgroundBrush(figure::kBackground);
+  chart->setBackgroundRoundness(0);
+  chart->setMargins(QMargins(12, 8, 16, 8));
+
+  auto* xAxis = new QValueAxis;
+  xAxis->setRange(left, right);
+  xAxis->setTitleText(
+      QStringLiteral("position (px) from the edge, which moves right; 0 = first column at the old "
+                     "level"));
+  auto* yAxis = new QValueAxis;
+  yAxis->setRange(0, 255);
+  yAxis->setTickCount(6);
+  yAxis->setLabelFormat(QStringLiteral("%d"));
+  yAxis->setTitleText(QStringLiteral("perceived level"));
+  for (QValueAxis* axis : {xAxis, yAxis}) {
+    axis->setTitleFont(figure::font(figure::kLabelPixels, true));
+    axis->setTitleBrush(figure::kText);
+    axis->setLabelsFont(figure::font(figure::kLabelPixels));
+    axis->setLabelsBrush(figure::kText);
+    axis->setGridLineColor(figure::kGrid);
+    axis->setLinePenColor(figure::kMutedText);
+  }
+  xAxis->applyNiceNumbers();
+  xAxis->setLabelFormat(QStringLiteral("%d"));
+  chart->addAxis(xAxis, Qt::AlignBottom);
+  chart->addAxis(yAxis, Qt::AlignLeft);
+
+  const auto attach = [&](QLineSeries* series) {
+    chart->addSeries(series);
+    series->attachAxis(xAxis);
+    series->attachAxis(yAxis);
+  };
+  const int first = static_cast<int>(std::floor(xAxis->min()));
+  const int last = static_cast<int>(std::ceil(xAxis->max()));
+  // The threshold's two levels of a black <-> white step, which the widths are measured between.
+  const double lowLevel = 255 * settings.threshold.low(255).value();
+  const double highLevel = 255 * settings.threshold.high(255).value();
+  QLineSeries* low = levelLine(QStringLiteral("the threshold's levels (%1)")
+                                   .arg(QString::fromStdString(thresholdText(settings.threshold))),
+                               lowLevel, first, last);
+  QLineSeries* high = levelLine({}, highLevel, first, last);
+  for (const Curve& curve : curves) {
+    auto* series = new QLineSeries;
+    series->setName(curve.name);
+    for (int x = first; x <= last; ++x) {
+      series->append(x, curve.profile.perceivedAt(x));
+    }
+    QPen pen(curve.colour, 2, curve.style);
+    pen.setCapStyle(Qt::FlatCap);
+    series->setPen(pen);
+    attach(series);
+  }
+  attach(low);
+  attach(high);
+  for (QLegendMarker* marker : chart->legend()->markers(high)) {
+    marker->setVisible(false);
+  }
+
+  // Beside the plot, one entry a line, each drawn with its own pen so solid and dashed read apart.
+  chart->legend()->setAlignment(Qt::AlignRight);
+  chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+  chart->legend()->setFont(figure::font(figure::kLabelPixels));
+  chart->legend()->setLabelColor(figure::kText);
+
+  QGraphicsScene scene;
+  scene.addItem(chart);  // the scene owns the chart from here on
+  chart->setGeometry(QRectF(0, 0, kEdgeChartWidth, kEdgeChartHeight));
+
+  QImage image(kEdgeChartWidth, kEdgeChartHeight, QImage::Format_RGB32);
+  image.fill(figure::kBackground);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+  scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, kEdgeChartWidth, kEdgeChartHeight));
+  painter.end();
+  return image;
+}
+
+}  // namespace tftsim::report

@@ -1,0 +1,211 @@
+// tftsim-report: what the two response settings mean for the modelled panel, in the figures that
+// response-time measurements publish: the gray-to-gray matrix of response times, the moving-edge
+// (blurred-edge) times, and their summary, for a person on standard output and for machines in
+// JSON and CSV, with a heatmap and an edge chart as pictures.
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/panel_report.h"
+#include "common/command_line.h"
+#include "common/offscreen_application.h"
+#include "common/option_values.h"
+#include "common/png_encoding.h"
+#include "core/slider_conversion.h"
+#include "edge_chart.h"
+#include "pictures/atomic_write.h"
+#include "report_formats.h"
+#include "report_text.h"
+#include "response_heatmap.h"
+
+namespace tftsim {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--speed N] [--refresh-rate HZ]\n"
+    "                     [--threshold PERCENT | --tolerance LEVELS] [--all-settings]\n"
+    "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
+    "\n"
+    "Reports the response times and moving-edge blur of the modelled panel for the levels 0, 51,\n"
+    "102, 153, 204 and 255: the response-time and edge-time matrices and a summary on standard\n"
+    "output, the figures in JSON or CSV, the two matrices as a heatmap and the edges as a chart.\n"
+    "\n"
+    "  --gray-gray POS     Gray-Gray slider position, 3..12 (default 7)\n"
+    "  --black-gray POS    Black-Gray slider position, 2..11 (default 8)\n"
+    "  --speed N           edge motion in pixels per frame, 1..10 (default 5)\n"
+    "  --refresh-rate HZ   frames per second, to turn frames into ms (default 60)\n"
+    "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
+    "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
+    "  --all-settings      every Gray-Gray and Black-Gray position (100 settings); standard\n"
+    "                      output shows the mean response time of each\n"
+    "  --json FILE         write the figures as JSON ('-': standard output, in place of the text)\n"
+    "  --csv FILE          write one row per transition as CSV ('-' as for --json)\n"
+    "  --heatmap FILE.png  draw the two matrices as heatmaps\n"
+    "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n"
+    "\n"
+    "Files are written all or none; an existing file is replaced only when every one is "
+    "complete.\n";
+
+struct Options {
+  ReportSettings settings;
+  bool grayGrayGiven = false;
+  bool blackGrayGiven = false;
+  bool thresholdGiven = false;
+  bool toleranceGiven = false;
+  bool allSettings = false;
+  std::optional<std::string> jsonFile;
+  std::optional<std::string> csvFile;
+  std::optional<std::string> heatmapFile;
+  std::optional<std::string> edgesFile;
+};
+
+void declareOptions(OptionParser& parser, Options& options) {
+  ReportSettings& settings = options.settings;
+  parser.value("--gray-gray", [&](const std::string& text) {
+    settings.grayGray = parseInteger("--gray-gray", text, {kGrayGrayRange.min, kGrayGrayRange.max});
+    options.grayGrayGiven = true;
+  });
+  parser.value("--black-gray", [&](const std::string& text) {
+    settings.blackGray =
+        parseInteger("--black-gray", text, {kBlackGrayRange.min, kBlackGrayRange.max});
+    options.blackGrayGiven = true;
+  });
+  parser.value("--speed", [&](const std::string& text) {
+    settings.speed = parseInteger("--speed", text, {kSpeedRange.min, kSpeedRange.max});
+  });
+  parser.value("--refresh-rate", [&](const std::string& text) {
+    settings.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
+  });
+  parser.value("--threshold", [&](const std::string& text) {
+    settings.threshold = Threshold::percent(parseDecimal("--threshold", text, 0, 50, false, false));
+    options.thresholdGiven = true;
+  });
+  parser.value("--tolerance", [&](const std::string& text) {
+    settings.threshold = Threshold::levels(parseInteger("--tolerance", text, {1, 25}));
+    options.toleranceGiven = true;
+  });
+  parser.flag("--all-settings", [&] { options.allSettings = true; });
+  parser.value("--json", [&](const std::string& text) { options.jsonFile = text; });
+  parser.value("--csv", [&](const std::string& text) { options.csvFile = text; });
+  parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
+  parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
+}
+
+void checkOptions(const std::vector<std::string>& operands, const Options& options) {
+  if (!operands.empty()) {
+    throw UsageError{"unexpected operand '" + operands.front() + "'"};
+  }
+  if (options.thresholdGiven && options.toleranceGiven) {
+    throw UsageError{"--threshold and --tolerance cannot be used together"};
+  }
+  if (options.allSettings && (options.grayGrayGiven || options.blackGrayGiven)) {
+    throw UsageError{"--all-settings reports every position; leave out " +
+                     std::string(options.grayGrayGiven ? "--gray-gray" : "--black-gray")};
+  }
+  if (options.allSettings && (options.heatmapFile || options.edgesFile)) {
+    throw UsageError{
+        "--heatmap and --edges draw one setting; they cannot be used with "
+        "--all-settings"};
+  }
+  int toStandardOutput = 0;
+  for (const auto* file :
+       {&options.jsonFile, &options.csvFile, &options.heatmapFile, &options.edgesFile}) {
+    toStandardOutput += *file == "-" ? 1 : 0;
+  }
+  if (toStandardOutput > 1) {
+    throw UsageError{"only one output can go to standard output ('-')"};
+  }
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// Standard output is checked at the end, so that a full disk or a closed pipe is not success.
+void writeStandardOutput(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
+  }
+}
+
+void writeReport(int& argc, char** argv, const Options& options) {
+  std::vector<PanelReport> reports;
+  std::optional<LevelTable> table;
+  if (options.allSettings) {
+    reports.reserve(100);
+    for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
+      for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
+        ReportSettings settings = options.settings;
+        settings.grayGray = grayGray;
+        settings.blackGray = blackGray;
+        reports.push_back(panelReport(settings));
+      }
+    }
+  } else {
+    table = panelTable(options.settings.grayGray, options.settings.blackGray);
+    reports.push_back(panelReport(*table, options.settings));
+  }
+
+  OutputFiles outputs;
+  std::optional<std::vector<std::uint8_t>> standardOutput;
+  const auto add = [&](const std::optional<std::string>& file, std::vector<std::uint8_t> bytes) {
+    if (*file == "-") {
+      standardOutput = std::move(bytes);
+    } else {
+      outputs.add(*file, std::move(bytes));
+    }
+  };
+  if (options.jsonFile) {
+    add(options.jsonFile, bytesOf(report::reportsJson(reports, options.allSettings)));
+  }
+  if (options.csvFile) {
+    add(options.csvFile, bytesOf(report::reportsCsv(reports)));
+  }
+  if (options.heatmapFile || options.edgesFile) {
+    const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
+    if (options.heatmapFile) {
+      add(options.heatmapFile, encodePng(report::drawResponseHeatmap(reports.front())));
+    }
+    if (options.edgesFile) {
+      add(options.edgesFile, encodePng(report::drawEdgeChart(*table, reports.front())));
+    }
+  }
+  try {
+    outputs.writeAll();
+  } catch (const OutputFileError& error) {
+    throw FileError{"cannot write " + error.fileName() + ": " + describe(error)};
+  }
+  if (standardOutput) {
+    writeStandardOutput(std::string(standardOutput->begin(), standardOutput->end()));
+  } else {
+    writeStandardOutput(options.allSettings ? report::sweepText(reports)
+                                            : report::reportText(reports.front()));
+  }
+}
+
+}  // namespace
+}  // namespace tftsim
+
+int main(int argc, char** argv) {
+  using namespace tftsim;
+  Options options;
+  OptionParser parser("tftsim-report", kUsage);
+  declareOptions(parser, options);
+  return runCommandLineProgram(parser, [&] {
+    const std::vector<std::string> operands = parser.parse(argc, argv);
+    if (parser.answered()) {
+      return;
+    }
+    checkOptions(operands, options);
+    writeReport(argc, argv, options);
+  });
+}

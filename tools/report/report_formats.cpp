@@ -1,0 +1,166 @@
+#include "report_formats.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace tftsim::report {
+namespace {
+
+// A figure always looks like a real number, so that a reader that types columns by their first
+// value does not take a column of milliseconds for integers.
+std::string figureText(double value) {
+  std::string text = shortestText(value);
+  if (text.find_first_of(".e") == std::string::npos) {
+    text += ".0";
+  }
+  return text;
+}
+
+std::string jsonFigure(const std::optional<double>& value) {
+  return value ? figureText(*value) : "null";
+}
+
+std::string csvFigure(const std::optional<double>& value) {
+  return value ? figureText(*value) : "";
+}
+
+const char* thresholdKind(const Threshold& threshold) {
+  return threshold.kind() == Threshold::Kind::Percent ? "percent" : "levels";
+}
+
+std::string thresholdValue(const Threshold& threshold) {
+  if (threshold.kind() == Threshold::Kind::Levels) {
+    return std::to_string(static_cast<int>(threshold.value()));
+  }
+  return shortestText(threshold.value());
+}
+
+// "name":value pairs, joined with commas.
+class JsonObject {
+ public:
+  JsonObject& add(std::string_view name, const std::string& value) {
+    text_ += text_.empty() ? "{\"" : ",\"";
+    text_ += name;
+    text_ += "\":";
+    text_ += value;
+    return *this;
+  }
+  JsonObject& add(std::string_view name, int value) { return add(name, std::to_string(value)); }
+  std::string close() const { return text_.empty() ? "{}" : text_ + "}"; }
+
+ private:
+  std::string text_;
+};
+
+std::string transitionJson(const PanelReport& report, const TransitionFigures& figures) {
+  return JsonObject()
+      .add("from", figures.from)
+      .add("to", figures.to)
+      .add("response_frames", jsonFigure(figures.responseFrames))
+      .add("response_ms", jsonFigure(report.toMs(figures.responseFrames)))
+      .add("settled_frames", jsonFigure(figures.settledFrames))
+      .add("settled_ms", jsonFigure(report.toMs(figures.settledFrames)))
+      .add("edge_width_px", jsonFigure(figures.edgeWidthPx))
+      .add("edge_time_ms", jsonFigure(report.edgeTimeMs(figures)))
+      .add("instant_edge_width_px", figureText(figures.instantEdgeWidthPx))
+      .close();
+}
+
+std::string summaryJson(const ReportSummary& summary) {
+  return JsonObject()
+      .add("mean_response_ms", jsonFigure(summary.meanResponseMs))
+      .add("worst_response_ms", jsonFigure(summary.worstResponseMs))
+      .add("not_reached", summary.notReached)
+      .add("within_one_refresh", figureText(summary.withinOneRefresh))
+      .add("mean_edge_time_ms", jsonFigure(summary.meanEdgeTimeMs))
+      .close();
+}
+
+std::string edgesJson(const EdgesAtSpeed& edges) {
+  return JsonObject()
+      .add("speed", edges.speed)
+      .add("rising_width_px", jsonFigure(edges.risingWidthPx))
+      .add("falling_width_px", jsonFigure(edges.fallingWidthPx))
+      .add("instant_width_px", figureText(edges.instantWidthPx))
+      .close();
+}
+
+// Elements one to a line, indented, so that a report reads and diffs line by line.
+template <typename Range, typename Format>
+std::string jsonArray(const Range& elements, Format format, const std::string& indent) {
+  std::string text = "[";
+  bool first = true;
+  for (const auto& element : elements) {
+    text += first ? "\n" : ",\n";
+    text += indent + "  " + format(element);
+    first = false;
+  }
+  return text + "\n" + indent + "]";
+}
+
+}  // namespace
+
+std::string shortestText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+std::string reportJson(const PanelReport& report) {
+  const ReportSettings& settings = report.settings;
+  const std::string indent = "  ";
+  const std::string threshold =
+      JsonObject()
+          .add("kind", std::string("\"") + thresholdKind(settings.threshold) + "\"")
+          .add("value", thresholdValue(settings.threshold))
+          .close();
+  const std::string transitions = jsonArray(
+      report.transitions,
+      [&](const TransitionFigures& figures) { return transitionJson(report, figures); }, indent);
+  const std::string edges = jsonArray(report.edgesBySpeed, edgesJson, indent);
+  return "{\n" + indent + "\"gray_gray\":" + std::to_string(settings.grayGray) + ",\n" + indent +
+         "\"black_gray\":" + std::to_string(settings.blackGray) + ",\n" + indent +
+         "\"speed\":" + std::to_string(settings.speed) + ",\n" + indent +
+         "\"refresh_rate_hz\":" + shortestText(settings.refreshRateHz) + ",\n" + indent +
+         "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
+         indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
+         "\"edges_by_speed\":" + edges + "\n}";
+}
+
+std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
+  if (!asArray) {
+    return reports.empty() ? "{}\n" : reportJson(reports.front()) + "\n";
+  }
+  std::string text = "[";
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    text += i == 0 ? "\n" : ",\n";
+    text += reportJson(reports[i]);
+  }
+  return text + "\n]\n";
+}
+
+std::string reportsCsv(std::span<const PanelReport> reports) {
+  std::string text =
+      "gray_gray,black_gray,speed,refresh_rate_hz,threshold_kind,threshold_value,from,to,"
+      "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,edge_time_ms,"
+      "instant_edge_width_px\n";
+  for (const PanelReport& report : reports) {
+    const ReportSettings& settings = report.settings;
+    const std::string setting =
+        std::to_string(settings.grayGray) + "," + std::to_string(settings.blackGray) + "," +
+        std::to_string(settings.speed) + "," + shortestText(settings.refreshRateHz) + "," +
+        thresholdKind(settings.threshold) + "," + thresholdValue(settings.threshold);
+    for (const TransitionFigures& figures : report.transitions) {
+      text += setting + "," + std::to_string(figures.from) + "," + std::to_string(figures.to) +
+              "," + csvFigure(figures.responseFrames) + "," +
+              csvFigure(report.toMs(figures.responseFrames)) + "," +
+              csvFigure(figures.settledFrames) + "," +
+              csvFigure(report.toMs(figures.settledFrames)) + "," + csvFigure(figures.edgeWidthPx) +
+              "," + csvFigure(report.edgeTimeMs(figures)) + "," +
+              figureText(figures.instantEdgeWidthPx) + "\n";
+    }
+  }
+  return text;
+}
+
+}  // namespace tftsim::report

@@ -1,0 +1,196 @@
+#include "report_text.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+
+#include "analysis/edge_profile.h"
+#include "core/slider_conversion.h"
+#include "report_formats.h"
+
+namespace tftsim::report {
+namespace {
+
+constexpr const char* kNotReached = "n/r";
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...) {
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+std::string msCell(const std::optional<double>& ms) {
+  return ms ? printed("%7.1f", *ms) : printed("%7s", kNotReached);
+}
+
+std::string transitionName(int from, int to) { return printed("%d -> %d", from, to); }
+
+std::string matrix(const PanelReport& report, const char* title,
+                   std::optional<double> (*value)(const PanelReport&, const TransitionFigures&)) {
+  std::string text = std::string(title) + "\n";
+  text += "   from \\ to";
+  for (int to : kReportLevels) text += printed("%7d", to);
+  text += "\n";
+  for (int from : kReportLevels) {
+    text += printed("%11d", from);
+    for (int to : kReportLevels) {
+      text += from == to ? printed("%7s", "-") : msCell(value(report, report.transition(from, to)));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+bool anyNotReached(const PanelReport& report) {
+  return std::any_of(report.transitions.begin(), report.transitions.end(),
+                     [](const TransitionFigures& figures) {
+                       return !figures.edgeWidthPx || !figures.responseFrames;
+                     });
+}
+
+std::string summaryText(const PanelReport& report) {
+  const ReportSummary& summary = report.summary;
+  std::string text = "Summary\n";
+  const auto line = [&](const char* name, const std::string& value) {
+    text += printed("  %-24s %s\n", name, value.c_str());
+  };
+  const auto msText = [](const std::optional<double>& ms) {
+    return ms ? printed("%.1f ms", *ms) : std::string("none reached");
+  };
+  const int reached = kReportTransitions - summary.notReached;
+  line("mean response time",
+       msText(summary.meanResponseMs) +
+           (summary.notReached > 0 && reached > 0 ? printed(" (of the %d reached)", reached) : ""));
+  if (summary.worstResponseMs) {
+    std::string worst;
+    for (const TransitionFigures& figures : report.transitions) {
+      if (report.toMs(figures.responseFrames) == summary.worstResponseMs) {
+        worst = transitionName(figures.from, figures.to);
+        break;
+      }
+    }
+    line("worst response time", msText(summary.worstResponseMs) + " (" + worst + ")");
+  } else {
+    line("worst response time", msText(summary.worstResponseMs));
+  }
+  line("not reached", printed("%d of %d", summary.notReached, kReportTransitions));
+  const int within = static_cast<int>(summary.withinOneRefresh * kReportTransitions + 0.5);
+  line("within one refresh",
+       printed("%.0f %% (%d of %d; one refresh is %.1f ms)", summary.withinOneRefresh * 100, within,
+               kReportTransitions, report.toMs(1)));
+  line("mean edge time",
+       msText(summary.meanEdgeTimeMs) + printed(" at %d px/frame", report.settings.speed));
+  return text;
+}
+
+std::string edgesBySpeedText(const PanelReport& report) {
+  std::string text = "Black <-> white edge time (ms) by speed\n";
+  text += printed("  %-16s", "speed (px/frame)");
+  for (const EdgesAtSpeed& edges : report.edgesBySpeed) text += printed("%7d", edges.speed);
+  text += "\n";
+  const auto row = [&](const char* name, auto width) {
+    text += printed("  %-16s", name);
+    for (const EdgesAtSpeed& edges : report.edgesBySpeed) {
+      const std::optional<double> px = width(edges);
+      text += msCell(px ? std::optional<double>(report.toMs(edgeTimeFrames(*px, edges.speed)))
+                        : std::nullopt);
+    }
+    text += "\n";
+  };
+  row("black -> white", [](const EdgesAtSpeed& e) { return e.risingWidthPx; });
+  row("white -> black", [](const EdgesAtSpeed& e) { return e.fallingWidthPx; });
+  row("instant panel",
+      [](const EdgesAtSpeed& e) { return std::optional<double>(e.instantWidthPx); });
+  return text;
+}
+
+}  // namespace
+
+std::string thresholdText(const Threshold& threshold) {
+  if (threshold.kind() == Threshold::Kind::Levels) {
+    return printed("within %d levels", static_cast<int>(threshold.value()));
+  }
+  return shortestText(threshold.value()) + "-" + shortestText(100 - threshold.value()) + " %";
+}
+
+std::string settingsText(const ReportSettings& settings) {
+  return printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ", settings.grayGray,
+                 settings.blackGray, settings.speed, shortestText(settings.refreshRateHz).c_str()) +
+         thresholdText(settings.threshold);
+}
+
+std::string reportText(const PanelReport& report) {
+  double instantLow = report.transitions.front().instantEdgeWidthPx;
+  double instantHigh = instantLow;
+  for (const TransitionFigures& figures : report.transitions) {
+    instantLow = std::min(instantLow, figures.instantEdgeWidthPx);
+    instantHigh = std::max(instantHigh, figures.instantEdgeWidthPx);
+  }
+  const int speed = report.settings.speed;
+  const std::string edgeTitle = printed(
+      "Edge time (ms) at %d px/frame, rows from, columns to (instant panel %.1f to %.1f ms)", speed,
+      report.toMs(edgeTimeFrames(instantLow, speed)),
+      report.toMs(edgeTimeFrames(instantHigh, speed)));
+
+  std::string text = "Panel response at " + settingsText(report.settings) + "\n\n";
+  text += matrix(
+      report,
+      ("Response time (ms), " + thresholdText(report.settings.threshold) +
+       " of the step, rows from, columns to")
+          .c_str(),
+      [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); });
+  text += "\n";
+  text += matrix(report, edgeTitle.c_str(),
+                 [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); });
+  text += "\n" + summaryText(report) + "\n" + edgesBySpeedText(report);
+  if (anyNotReached(report) ||
+      std::any_of(report.edgesBySpeed.begin(), report.edgesBySpeed.end(),
+                  [](const EdgesAtSpeed& e) { return !e.risingWidthPx || !e.fallingWidthPx; })) {
+    text += "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n";
+  }
+  return text;
+}
+
+std::string sweepText(std::span<const PanelReport> reports) {
+  if (reports.empty()) {
+    return {};
+  }
+  const ReportSettings& first = reports.front().settings;
+  std::string text =
+      printed("Mean response time (ms), %s of the step, %s Hz, every setting\n",
+              thresholdText(first.threshold).c_str(), shortestText(first.refreshRateHz).c_str());
+  text += "Rows Gray-Gray, columns Black-Gray\n";
+  text += printed("%10s", "GG \\ BG");
+  for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
+    text += printed("%8d", blackGray);
+  }
+  text += "\n";
+  bool marked = false;
+  for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
+    text += printed("%10d", grayGray);
+    for (const PanelReport& report : reports) {
+      if (report.settings.grayGray != grayGray) {
+        continue;
+      }
+      const ReportSummary& summary = report.summary;
+      const bool partial = summary.notReached > 0;
+      marked = marked || partial;
+      text += summary.meanResponseMs
+                  ? printed("%7.1f%c", *summary.meanResponseMs, partial ? '*' : ' ')
+                  : printed("%7s ", kNotReached);
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += "\n";
+  }
+  if (marked) {
+    text += "*: the mean of the transitions reached; some are not reached within 64 frames.\n";
+  }
+  return text;
+}
+
+}  // namespace tftsim::report

@@ -1,0 +1,26 @@
+#pragma once
+
+// The report for a person on standard output: aligned tables with their units in the headers,
+// within 100 columns.
+
+#include <span>
+#include <string>
+
+#include "analysis/panel_report.h"
+
+namespace tftsim::report {
+
+/// "10-90 %" or "within 5 levels".
+std::string thresholdText(const Threshold& threshold);
+
+/// The settings in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame, 60 Hz, 10-90 %".
+std::string settingsText(const ReportSettings& settings);
+
+/// The response-time and edge-time matrices, the summary and the black <-> white edges by speed.
+std::string reportText(const PanelReport& report);
+
+/// The mean response time of every setting, Gray-Gray rows by Black-Gray columns. The reports are
+/// those of Gray-Gray 3..12 (outer) and Black-Gray 2..11 (inner).
+std::string sweepText(std::span<const PanelReport> reports);
+
+}  // namespace tftsim::report

@@ -1,0 +1,186 @@
+#include "response_heatmap.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <optional>
+
+#include "common/figure_style.h"
+#include "report_formats.h"
+#include "report_text.h"
+
+namespace tftsim::report {
+namespace {
+
+constexpr int kMargin = 32;
+constexpr int kCellWidth = 70;
+constexpr int kCellHeight = 44;
+constexpr int kRowLabelWidth = 56;
+constexpr int kMatrixWidth = kRowLabelWidth + 6 * kCellWidth;
+constexpr int kGap = 56;
+constexpr int kTop = 112;  // top of the column labels
+
+const QColor kWithinOneRefresh{46, 158, 79};
+const QColor kTwoRefreshes{247, 205, 70};
+const QColor kFourRefreshes{205, 45, 40};
+const QColor kNotReachedCell{190, 190, 190};
+
+QColor mix(const QColor& a, const QColor& b, double t) {
+  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
+                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
+                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
+}
+
+// Dark text on light cells, white on dark ones.
+QColor textOn(const QColor& cell) {
+  const double luminance = 0.299 * cell.redF() + 0.587 * cell.greenF() + 0.114 * cell.blueF();
+  return luminance < 0.5 ? QColor(Qt::white) : figure::kText;
+}
+
+struct Matrix {
+  QString title;
+  std::optional<double> (*ms)(const PanelReport&, const TransitionFigures&);
+};
+
+void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matrix, int left) {
+  const double refreshMs = report.toMs(1);
+  painter.setPen(figure::kText);
+  painter.setFont(figure::font(figure::kLabelPixels + 2, true));
+  painter.drawText(QRect(left, kTop - 44, kMatrixWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   matrix.title);
+
+  const int cellsLeft = left + kRowLabelWidth;
+  const int cellsTop = kTop + 22;
+  painter.setFont(figure::font(figure::kLabelPixels));
+  painter.setPen(figure::kMutedText);
+  painter.drawText(QRect(cellsLeft, kTop - 20, 6 * kCellWidth, 18), Qt::AlignCenter,
+                   QStringLiteral("to level"));
+  painter.save();
+  painter.translate(left + 12, cellsTop + 3 * kCellHeight);
+  painter.rotate(-90);
+  painter.drawText(QRect(-3 * kCellHeight, -10, 6 * kCellHeight, 20), Qt::AlignCenter,
+                   QStringLiteral("from level"));
+  painter.restore();
+
+  painter.setPen(figure::kText);
+  for (int i = 0; i < 6; ++i) {
+    const QString level = QString::number(kReportLevels[i]);
+    painter.drawText(QRect(cellsLeft + i * kCellWidth, kTop, kCellWidth, 20), Qt::AlignCenter,
+                     level);
+    painter.drawText(QRect(left + 22, cellsTop + i * kCellHeight, kRowLabelWidth - 30, kCellHeight),
+                     Qt::AlignRight | Qt::AlignVCenter, level);
+  }
+
+  const QFont valueFont = figure::font(figure::kLabelPixels + 2);
+  for (int row = 0; row < 6; ++row) {
+    for (int column = 0; column < 6; ++column) {
+      const QRect cell(cellsLeft + column * kCellWidth, cellsTop + row * kCellHeight, kCellWidth,
+                       kCellHeight);
+      if (row == column) {
+        painter.fillRect(cell, figure::kBackground);
+      } else {
+        const TransitionFigures& figures =
+            report.transition(kReportLevels[row], kReportLevels[column]);
+        const std::optional<double> ms = matrix.ms(report, figures);
+        const QColor colour = ms ? refreshesColour(*ms / refreshMs) : kNotReachedCell;
+        painter.fillRect(cell, colour);
+        painter.setPen(textOn(colour));
+        painter.setFont(valueFont);
+        painter.drawText(cell, Qt::AlignCenter,
+                         ms ? QString::number(*ms, 'f', 1) : QStringLiteral("n/r"));
+      }
+      painter.setPen(QPen(figure::kBackground, 2));
+      painter.drawRect(cell);
+    }
+  }
+  painter.setPen(QPen(figure::kGrid, 1));
+  painter.drawRect(QRect(cellsLeft, cellsTop, 6 * kCellWidth, 6 * kCellHeight));
+}
+
+void drawScale(QPainter& painter, const PanelReport& report, int top) {
+  const int left = kMargin + kRowLabelWidth;
+  const int width = 6 * kCellWidth;
+  const int height = 16;
+  QLinearGradient gradient(left, 0, left + width, 0);
+  // The scale runs from 0 to 5 refreshes; green up to 1, red from 4.
+  for (int i = 0; i <= 50; ++i) {
+    gradient.setColorAt(i / 50.0, refreshesColour(i / 10.0));
+  }
+  painter.fillRect(QRect(left, top, width, height), gradient);
+  painter.setPen(QPen(figure::kGrid, 1));
+  painter.drawRect(QRect(left, top, width, height));
+
+  painter.setFont(figure::font(figure::kLabelPixels));
+  painter.setPen(figure::kText);
+  for (int refreshes = 0; refreshes <= 5; ++refreshes) {
+    const int x = left + width * refreshes / 5;
+    painter.drawLine(x, top + height, x, top + height + 4);
+    painter.drawText(QRect(x - 40, top + height + 4, 80, 18), Qt::AlignCenter,
+                     QString::number(report.toMs(refreshes), 'f', 1));
+  }
+  painter.drawText(QRect(left + width + 16, top - 2, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("ms: green within one refresh, red at four refreshes or more"));
+  painter.setPen(figure::kMutedText);
+  painter.drawText(QRect(left + width + 16, top + 18, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("one refresh = %1 ms at %2 Hz")
+                       .arg(report.toMs(1), 0, 'f', 1)
+                       .arg(QString::fromStdString(shortestText(report.settings.refreshRateHz))));
+}
+
+}  // namespace
+
+QColor refreshesColour(double refreshes) {
+  if (refreshes <= 1) {
+    return kWithinOneRefresh;
+  }
+  if (refreshes >= 4) {
+    return kFourRefreshes;
+  }
+  // Through amber at the middle of the scale, so that two and three refreshes read apart.
+  if (refreshes <= 2.5) {
+    return mix(kWithinOneRefresh, kTwoRefreshes, (refreshes - 1) / 1.5);
+  }
+  return mix(kTwoRefreshes, kFourRefreshes, (refreshes - 2.5) / 1.5);
+}
+
+QImage drawResponseHeatmap(const PanelReport& report) {
+  QImage image(kHeatmapWidth, kHeatmapHeight, QImage::Format_RGB32);
+  image.fill(figure::kBackground);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+
+  const ReportSettings& settings = report.settings;
+  painter.setPen(figure::kText);
+  painter.setFont(figure::font(figure::kTitlePixels + 2, true));
+  painter.drawText(QRect(kMargin, 18, kHeatmapWidth - 2 * kMargin, 24),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("Panel response at Gray-Gray %1, Black-Gray %2")
+                       .arg(settings.grayGray)
+                       .arg(settings.blackGray));
+  painter.setFont(figure::font(figure::kLabelPixels + 1));
+  painter.setPen(figure::kMutedText);
+  painter.drawText(QRect(kMargin, 44, kHeatmapWidth - 2 * kMargin, 20),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("speed %1 px/frame, %2 Hz, threshold %3 of the step; n/r: not "
+                                  "reached within 64 frames")
+                       .arg(settings.speed)
+                       .arg(QString::fromStdString(shortestText(settings.refreshRateHz)),
+                            QString::fromStdString(thresholdText(settings.threshold))));
+
+  const QString threshold = QString::fromStdString(thresholdText(settings.threshold));
+  drawMatrix(
+      painter, report,
+      {QStringLiteral("Response time (ms), %1").arg(threshold),
+       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); }},
+      kMargin);
+  drawMatrix(painter, report,
+             {QStringLiteral("Moving-edge time (ms) at %1 px/frame").arg(settings.speed),
+              [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); }},
+             kMargin + kMatrixWidth + kGap);
+  drawScale(painter, report, kTop + 22 + 6 * kCellHeight + 40);
+  return image;
+}
+
+}  // namespace tftsim::report

@@ -1,0 +1,22 @@
+#pragma once
+
+// The two 6 x 6 matrices of a report side by side, drawn the way response-time reviews draw
+// them: from-level rows, to-level columns, the value in ms in each cell, coloured from within one
+// refresh (green) to four refreshes or more (red), the diagonal blank.
+
+#include <QImage>
+
+#include "analysis/panel_report.h"
+
+namespace tftsim::report {
+
+inline constexpr int kHeatmapWidth = 1072;
+inline constexpr int kHeatmapHeight = 500;
+
+/// The response-time and edge-time heatmaps with a title, a colour scale and notes.
+QImage drawResponseHeatmap(const PanelReport& report);
+
+/// The colour of a time of so many refreshes: green up to one, red from four.
+QColor refreshesColour(double refreshes);
+
+}  // namespace tftsim::report
