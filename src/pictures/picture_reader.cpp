@@ -126,6 +126,53 @@ class DecoderMessages {
   std::optional<FileDescriptor> savedError_;
 };
 
+// Whether a GIF's data end before its first picture does: Qt's GIF reader shows what has arrived
+// of a picture, as a browser shows a download, and reports success. The blocks before the first
+// picture and the picture's own sub-blocks are walked to their terminator.
+bool gifEndsEarly(const QByteArray& data) {
+  const auto size = static_cast<std::int64_t>(data.size());
+  const auto byte = [&data](std::int64_t at) {
+    return static_cast<std::uint8_t>(data[static_cast<qsizetype>(at)]);
+  };
+  const auto colourTable = [](std::uint8_t flags) {
+    return flags & 0x80 ? std::int64_t{3} << ((flags & 7) + 1) : 0;
+  };
+  // Skips sub-blocks from `at`; false when the data end before their terminator.
+  const auto skipSubBlocks = [&](std::int64_t& at) {
+    while (at < size) {
+      const std::uint8_t length = byte(at++);
+      if (length == 0) {
+        return true;
+      }
+      at += length;
+    }
+    return false;
+  };
+  constexpr std::int64_t kScreenDescriptorEnd = 13;
+  if (size < kScreenDescriptorEnd) {
+    return true;
+  }
+  std::int64_t at = kScreenDescriptorEnd + colourTable(byte(10));
+  while (at < size) {
+    const std::uint8_t introducer = byte(at++);
+    if (introducer == 0x21) {  // an extension: its label, then sub-blocks
+      ++at;
+      if (!skipSubBlocks(at)) {
+        return true;
+      }
+    } else if (introducer == 0x2C) {  // the picture: its descriptor, the code size, sub-blocks
+      if (at + 9 > size) {
+        return true;
+      }
+      at += 9 + colourTable(byte(at + 8)) + 1;
+      return !skipSubBlocks(at);
+    } else {
+      return false;  // not what a GIF holds here: the decoder has had its say
+    }
+  }
+  return true;
+}
+
 [[noreturn]] void failTooLarge(const std::string& format, QSize size) {
   throw InvalidPictureError(format + " image is too large (" + std::to_string(size.width()) +
                             " x " + std::to_string(size.height()) + " pixels)");
@@ -158,9 +205,11 @@ DecodedPicture decodeWithQt(const QByteArray& data) {
   if (exceedsPictureLimits(image.width(), image.height())) {
     failTooLarge(format, image.size());
   }
-  // A JPEG decoder fills what a truncated file lacks with gray and calls it a success.
-  if (format == "JPEG" && messages.contain("premature end")) {
-    throw InvalidPictureError("JPEG image is truncated");
+  // The JPEG decoder fills what a truncated file lacks with gray and calls it a success; the GIF
+  // decoder leaves it as the background.
+  if ((format == "JPEG" && messages.contain("premature end")) ||
+      (format == "GIF" && gifEndsEarly(data))) {
+    throw InvalidPictureError(format + " image is truncated");
   }
   return {opaquePicture(image), format, messages.all()};
 }

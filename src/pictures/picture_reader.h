@@ -32,8 +32,9 @@ struct DecodedPicture {
 /// Decodes a whole file's bytes. Besides the BMP reader's messages, throws InvalidPictureError:
 /// "Bitmap image is not valid, nor a picture of any other format read here" for data that no
 /// reader knows, "PNG image is too large (W x H pixels)" (or JPEG, GIF, ...) beyond the limits,
-/// "JPEG image is truncated" for one that ends early, and "PNG image cannot be read: " with the
-/// decoder's reason for other damage.
+/// "JPEG image is truncated" or "GIF image is truncated" for one that ends early (their decoders
+/// would fill the rest and report success), and "PNG image cannot be read: " with the decoder's
+/// reason for other damage.
 DecodedPicture decodePicture(const QByteArray& data);
 
 /// Reads a picture from an open descriptor: a regular file, a pipe or a device (standard input).

@@ -294,8 +294,21 @@ const DamagedCase kDamaged[] = {
        return cut(jpeg, jpeg.size() / 2);
      },
      "JPEG image is truncated"},
-    {"TruncatedGif", [] { return cut(encodeGif(levelsPicture()), 40); },
+    {"GifCutInItsColourTable", [] { return cut(encodeGif(levelsPicture()), 40); },
      "GIF image cannot be read: "},
+    // Qt shows what there is of a picture cut short, as a browser shows a download.
+    {"GifCutInItsPicture",
+     [] {
+       const QByteArray gif = encodeGif(levelsPicture());
+       return cut(gif, gif.size() - 10);
+     },
+     "GIF image is truncated"},
+    {"GifWithoutItsLastSubBlockEnd",
+     [] {
+       const QByteArray gif = encodeGif(levelsPicture());
+       return cut(gif, gif.size() - 2);  // without the terminator and the trailer
+     },
+     "GIF image is truncated"},
     {"TruncatedTiff", [] { return cut(encodeWithQt(levelsPicture(), "tiff"), 100); },
      "TIFF image cannot be read: "},
     {"TruncatedWebp", [] { return cut(encodeWithQt(levelsPicture(), "webp"), 40); },
