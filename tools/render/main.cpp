@@ -197,6 +197,9 @@ std::string sourceLabel(PictureFit fit, QSize size) {
   if (size == QSize(ColourPlanes::kColumns, ColourPlanes::kRows)) {
     return "Source";
   }
+  if (size.width() < ColourPlanes::kColumns || size.height() < ColourPlanes::kRows) {
+    return "Source: " + picture + ", white beyond its edges";
+  }
   return "Source: the top-left 200 x 100 of " + picture;
 }
 

@@ -6,6 +6,18 @@
 #include "common/command_line.h"
 
 namespace tftsim {
+namespace {
+
+// 1,000 rather than 1000, as a person writes it.
+std::string withThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+}  // namespace
 
 SheetAxis integerAxis(std::string name, const std::vector<int>& values,
                       int RenderSettings::*setting) {
@@ -28,8 +40,8 @@ SheetGrid::SheetGrid(std::vector<SheetAxis> axes) : axes_(std::move(axes)) {
     tiles *= axis.values.size();  // lists of options are far too short to overflow this
   }
   if (tiles > kMaxSheetTiles) {
-    throw UsageError{"a sheet holds at most " + std::to_string(kMaxSheetTiles) +
-                     " tiles, one per combination; these lists make " + std::to_string(tiles)};
+    throw UsageError{"a sheet holds at most " + withThousands(kMaxSheetTiles) +
+                     " tiles, one per combination; these lists make " + withThousands(tiles)};
   }
   bool acrossFound = false;
   for (std::size_t i = 0; i < axes_.size(); ++i) {
