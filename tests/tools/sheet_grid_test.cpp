@@ -83,7 +83,7 @@ TEST(SheetGrid, AtMostAThousandTilesWhateverTheAxes) {
     ADD_FAILURE() << "2,000 tiles taken";
   } catch (const UsageError& error) {
     EXPECT_EQ(error.message,
-              "a sheet holds at most 1000 tiles, one per combination; these lists make 2000");
+              "a sheet holds at most 1,000 tiles, one per combination; these lists make 2,000");
   }
 }
 

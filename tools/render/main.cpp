@@ -31,7 +31,7 @@ constexpr const char* kUsage =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--fit HOW]\n"
     "                     [--source FILE] [--displayed FILE] [--table FILE] INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
-    "                     [--black-gray LIST] [--zoom K] [--fit HOW] [--source FILE] INPUT\n"
+    "                     [--black-gray LIST] [--zoom K] [--fit HOW] [--source FILE] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
