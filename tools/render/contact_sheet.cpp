@@ -3,8 +3,11 @@
 #include <sys/mman.h>
 
 #include <QPainter>
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "common/command_line.h"
@@ -145,12 +148,11 @@ QImage ContactSheet::draw(const ColourPlanes& source) const {
 
     painter.setPen(figure::kMutedText);
     painter.setFont(fonts_.label);
-    const int labelFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-    painter.drawText(layout_.sourceLabel(), labelFlags, texts_.sourceLabel);
+    painter.drawText(layout_.sourceLabel(), kLabelFlags, texts_.sourceLabel);
     for (int row = 0; row < grid_.rows(); ++row) {
       for (int column = 0; column < grid_.columns(); ++column) {
         painter.drawText(
-            layout_.tileLabel(column, row), labelFlags,
+            layout_.tileLabel(column, row), kLabelFlags,
             texts_.tileLabels[static_cast<std::size_t>(row * grid_.columns() + column)]);
       }
     }

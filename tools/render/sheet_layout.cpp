@@ -18,8 +18,6 @@ constexpr int kTitleGap = 4;
 constexpr int kSubtitleGap = 12;
 constexpr int kHeaderGap = 4;
 
-constexpr int wrapFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-
 }  // namespace
 
 SheetFonts sheetFonts() {
@@ -37,10 +35,10 @@ SheetLayout::SheetLayout(const SheetTexts& texts, const SheetFonts& fonts, int c
 
   // Labels wrap at the tile's width; every label gets the height of the tallest.
   const QRect wrapArea(0, 0, tileSize_.width(), 1000);
-  labelHeight_ = labelMetrics.boundingRect(wrapArea, wrapFlags, texts.sourceLabel).height();
+  labelHeight_ = labelMetrics.boundingRect(wrapArea, kLabelFlags, texts.sourceLabel).height();
   for (const QString& label : texts.tileLabels) {
     labelHeight_ =
-        std::max(labelHeight_, labelMetrics.boundingRect(wrapArea, wrapFlags, label).height());
+        std::max(labelHeight_, labelMetrics.boundingRect(wrapArea, kLabelFlags, label).height());
   }
   for (const QStringList& head : texts.rowHeads) {
     for (const QString& line : head) {

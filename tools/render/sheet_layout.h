@@ -15,6 +15,9 @@
 
 namespace tftsim {
 
+/// How a label sits in its place under a tile: centred, wrapped at the tile's width.
+inline constexpr int kLabelFlags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+
 struct SheetTexts {
   QString title;
   QString subtitle;
