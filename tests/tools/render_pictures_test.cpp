@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
 #include <ostream>
@@ -354,6 +355,14 @@ TEST_F(RenderPictures, ADeviceTakesTheResultFile) {
   const auto run = runRender({input, "/dev/stdout"});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(run.out, fileContents(path("out.bmp")));
+
+  // Standard output sent to a file, as a shell's redirection does.
+  QProcess toFile;
+  toFile.setStandardOutputFile(path("redirected.bin"));
+  toFile.start(TFTSIM_RENDER_PATH, {input, "/dev/stdout"});
+  ASSERT_TRUE(toFile.waitForFinished(30000));
+  EXPECT_EQ(toFile.exitCode(), 0) << toFile.readAllStandardError().toStdString();
+  EXPECT_EQ(fileContents(path("redirected.bin")), fileContents(path("out.bmp")));
 }
 
 // One output that cannot be written: the others of the run are taken back, a file there before

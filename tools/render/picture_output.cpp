@@ -31,8 +31,11 @@ PictureFileType pictureFileTypeOf(const std::string& what, const std::string& fi
   if (endsWithIgnoringCase(fileName, ".png")) {
     return PictureFileType::Png;
   }
+  // /dev/stdout names no format, also when the shell has sent standard output to a file.
   struct stat st {};
-  if (stat(fileName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+  const bool stream =
+      stat(fileName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
+  if (stream || fileName.starts_with("/dev/") || fileName.starts_with("/proc/")) {
     return PictureFileType::ResultFile;
   }
   throw UsageError{what + " must end in .bmp or .png, not '" + fileName + "'"};

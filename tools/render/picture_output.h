@@ -3,8 +3,8 @@
 // The pictures a run writes, each in the format its name asks for: ".bmp" the 60,054-byte result
 // file that the window's Save writes, ".png" a PNG of exactly the same 200 x 100 pixels. The
 // ending is matched without regard to case; any other is a usage error, found before any work,
-// except for a named pipe or a device (/dev/stdout), whose name says nothing of a format: it
-// takes the result file, as it always has.
+// except for a named pipe or a device (/dev/stdout, /dev/fd/N, also where they lead to a file),
+// whose name says nothing of a format: it takes the result file, as it always has.
 
 #include <QImage>
 #include <cstdint>
