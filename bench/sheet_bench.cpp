@@ -42,13 +42,16 @@ ColourPlanes randomPicture() {
 
 void BM_SheetAllCombinations(benchmark::State& bench) {
   const ColourPlanes source = randomPicture();
+  // Qt finds and loads the fonts once a process, at the first text measured: not the sheet's work.
+  allCombinations();
   for (auto _ : bench) {
     const QImage sheet = allCombinations().draw(source);
     benchmark::DoNotOptimize(sheet.constBits());
   }
   bench.counters["tiles"] = 1000;
 }
-BENCHMARK(BM_SheetAllCombinations)->Unit(benchmark::kMillisecond);
+// Several sheets, so that the first one's fresh memory (see contact_sheet.cpp) is not all it shows.
+BENCHMARK(BM_SheetAllCombinations)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_SheetPngEncoding(benchmark::State& bench) {
   const QImage sheet = allCombinations().draw(randomPicture());
