@@ -76,16 +76,20 @@ void BM_LookupFloor(benchmark::State& bench) {
   const Level* targets = fixedPicture().levels.data();  // 60,000 bytes
   std::vector<Level> levels(300 * 200);
   for (auto _ : bench) {
+    // Frame k of group g reads the eight bytes 25 k groups further on, wrapped; the offsets move
+    // with the groups, so no division slows the loop.
+    std::size_t offset[kFrames];
+    for (int k = 0; k < kFrames; ++k) offset[k] = std::size_t{8} * ((25 * k) % kGroups);
     for (int g = 0; g < kGroups; ++g) {
       unsigned level[8];
       for (int i = 0; i < 8; ++i) level[i] = targets[8 * g + i];
       for (int k = 0; k < kFrames; ++k) {
-        // Frame k reads the targets of a group further on, as the moving picture does.
         std::uint64_t word;
-        std::memcpy(&word, targets + 8 * ((g + 25 * k) % kGroups), sizeof word);
+        std::memcpy(&word, targets + offset[k], sizeof word);
         for (int i = 0; i < 8; ++i) {
           level[i] = table[((word >> (8 * i)) & 0xFF) << 8 | level[i]];
         }
+        offset[k] = offset[k] + 8 == std::size_t{8} * kGroups ? 0 : offset[k] + 8;
       }
       for (int i = 0; i < 8; ++i) levels[8 * g + i] = static_cast<Level>(level[i]);
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 
+#include "bench_application.h"
 #include "core/colour_planes.h"
 #include "core/recompute.h"
 #include "core/simulation_state.h"
@@ -17,19 +18,6 @@
 
 namespace tftsim {
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "tftsim-bench";
-  static char* argv[] = {name, nullptr};
-  static const bool offscreen = [] {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-  }();
-  static QApplication app(argc, argv);
-  (void)offscreen;
-  return app;
-}
 
 // A window with the display wired as the main window wires it, after start-up.
 struct ShownDisplay {
@@ -46,7 +34,7 @@ struct ShownDisplay {
   }
   ~ShownDisplay() { area->finalize(); }
 
-  QApplication& app = application();  // before any widget
+  QApplication& app = benchApplication();  // before any widget
   QWidget window;
   DisplayArea* area = new DisplayArea(&window);  // owned by the window
   PictureDisplay display{*area};

@@ -222,6 +222,18 @@ Destination destinationOf(const std::string& fileName) {
     throw InOutError(3);
   }
   Destination destination;
+  // A pipe or a device reached through one of /proc's links (/dev/stdout when standard output
+  // is a pipe) names no path that following the links could find: it is written in place.
+  struct stat direct {};
+  if (stat(fileName.c_str(), &direct) == 0 && !S_ISREG(direct.st_mode) &&
+      !S_ISDIR(direct.st_mode)) {
+    requireWritable(fileName, direct);
+    destination.target = fileName;
+    destination.exists = true;
+    destination.inPlace = true;
+    destination.mode = direct.st_mode & 07777;
+    return destination;
+  }
   destination.target = resolvedTarget(fileName);
   struct stat st {};
   if (stat(destination.target.c_str(), &st) != 0) {

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "file_descriptor.h"
 #include "picture_errors.h"
+#include "picture_limits.h"
 
 namespace tftsim {
 namespace {
@@ -22,14 +24,6 @@ constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kTruncated = "Bitmap image is truncated";
 constexpr const char* kTooLarge = "Bitmap image is too large";
 constexpr const char* kUnsupported = "Bitmap image has an unsupported format";
-
-// Far beyond any picture a user would choose, small enough that the decoded image, 4 bytes a
-// pixel, stays within the reader's allocation limit.
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::int64_t kMaxPixels = std::int64_t{64} * 1024 * 1024;
-constexpr int kAllocationLimitMb = 256;
-// The largest file worth reading whole: the largest picture at 32 bits a pixel, with headers.
-constexpr std::int64_t kMaxFileSize = kMaxPixels * 4 + 65536;
 
 constexpr std::int64_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeader = 12;      // OS/2 1.x, 16-bit width and height
@@ -166,8 +160,7 @@ BmpLayout checkHeaders(const QByteArray& data, bool headersOnly = false) {
   if (layout.width <= 0 || layout.height == 0) {
     fail(kNotValid);
   }
-  if (layout.width > kMaxSide || layout.rows() > kMaxSide ||
-      layout.width * layout.rows() > kMaxPixels) {
+  if (exceedsPictureLimits(layout.width, layout.rows())) {
     fail(kTooLarge);
   }
   if (!decodable(layout)) {
@@ -272,7 +265,7 @@ QImage decodeBmp(const QByteArray& data) {
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "bmp");
   reader.setAutoDetectImageFormat(false);
-  QImageReader::setAllocationLimit(kAllocationLimitMb);
+  QImageReader::setAllocationLimit(kDecoderAllocationLimitMb);
 
   // A run-length stream may skip pixels or end early, and Qt leaves those pixels as the
   // allocation left them. It decodes into an image of the right size and format that it is
@@ -356,7 +349,7 @@ QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray 
     if (fileSize) {
       extent = std::min(extent, std::max<std::int64_t>(*fileSize, data.size()));
     }
-    if (extent > kMaxFileSize) {
+    if (extent > kMaxPictureFileSize) {
       fail(kTooLarge);
     }
     if (data.size() >= extent) {
@@ -382,19 +375,6 @@ QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray 
 
 namespace {
 
-// An open descriptor, closed on every path.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() noexcept { ::close(fd_); }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 QImage readOpenBmp(int fd, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) {
     throw InOutError(5);
@@ -415,7 +395,7 @@ QImage readBmpFile(const std::string& fileName) {
   if (fd < 0) {
     throw InOutError::fromErrno(errno);
   }
-  const Descriptor file(fd);
+  const FileDescriptor file(fd);
   struct stat st {};
   if (fstat(fd, &st) != 0) {
     throw InOutError::fromErrno(errno);
@@ -437,7 +417,7 @@ std::optional<QImage> readRegularBmpFile(const std::string& fileName) {
   if (fd < 0) {
     return std::nullopt;
   }
-  const Descriptor file(fd);
+  const FileDescriptor file(fd);
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;

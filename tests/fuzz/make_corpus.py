@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Writes the seed corpus for the BMP reader's fuzz target: small valid files of the variants a
-user's tools write, and damaged ones. Each file stays below 2 KB. Run it from any folder; it
-rewrites tests/fuzz/corpus/ beside this script."""
+"""Writes the seed corpus for the picture readers' fuzz targets: small valid files of the BMP
+variants a user's tools write and of the other formats read (PNG, GIF, PPM, PGM), and damaged
+ones. Each file stays below 2 KB. Run it from any folder; it rewrites tests/fuzz/corpus/ beside
+this script."""
 
 import pathlib
 import struct
+import zlib
 
 F = [
     ".........",
@@ -159,14 +161,71 @@ def corpus():
     yield "damaged-not-bm", b"Hello, this is text." * 3
 
 
+def png_chunk(kind, content):
+    return struct.pack(">I", len(content)) + kind + content + struct.pack(
+        ">I", zlib.crc32(kind + content) & 0xFFFFFFFF)
+
+
+def png(colour_type, bit_depth, row, extra=b""):
+    """Every row the same: `row(x)` gives the bytes of pixel x."""
+    lines = b"".join(b"\0" + b"".join(row(x) for x in range(WIDTH)) for _ in range(HEIGHT))
+    header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, bit_depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra +
+            png_chunk(b"IDAT", zlib.compress(lines)) + png_chunk(b"IEND", b""))
+
+
+def gif(transparent=None):
+    """Literal LZW codes only, a clear code every two, as any decoder must take them."""
+    colours = [PAPER, INK, (0, 0, 0), (0, 0, 0)]
+    out = b"GIF89a" + struct.pack("<HHBBB", WIDTH, HEIGHT, 0xF1, 0, 0)
+    out += b"".join(bytes(c) for c in colours)
+    if transparent is not None:
+        out += b"\x21\xf9\x04\x01\0\0" + bytes([transparent]) + b"\0"
+    out += b"\x2c" + struct.pack("<HHHHB", 0, 0, WIDTH, HEIGHT, 0)
+    codes = []
+    for i, index in enumerate(i for row in indexes()[1] for i in row):
+        if i % 2 == 0:
+            codes.append(4)
+        codes.append(index)
+    codes.append(5)
+    bits = "".join(format(code, "03b")[::-1] for code in codes)
+    bits += "0" * (-len(bits) % 8)
+    data = bytes(int(bits[i:i + 8][::-1], 2) for i in range(0, len(bits), 8))
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255]
+                      for i in range(0, len(data), 255))
+    return out + b"\x02" + blocks + b"\0\x3b"
+
+
+def other_formats():
+    rgb = pixels()[0]
+    yield "valid-rgb", ".png", png(2, 8, lambda x: bytes(rgb[x]))
+    yield "valid-rgba", ".png", png(6, 8, lambda x: bytes(rgb[x]) + bytes([x * 30]))
+    yield "valid-gray16", ".png", png(0, 16, lambda x: struct.pack(">H", x * 7000))
+    yield "valid-palette-alpha", ".png", png(
+        3, 8, lambda x: bytes([x % 2]),
+        png_chunk(b"PLTE", bytes(INK) + bytes(PAPER)) + png_chunk(b"tRNS", b"\x80\xff"))
+    yield "valid-gif", ".gif", gif()
+    yield "valid-gif-transparent", ".gif", gif(transparent=0)
+    yield "valid-ppm", ".ppm", b"P6 %d %d 255\n" % (WIDTH, HEIGHT) + bytes(
+        v for row in pixels() for p in row for v in p)
+    yield "valid-pgm16", ".pgm", b"P5 %d %d 65535\n" % (WIDTH, HEIGHT) + b"".join(
+        struct.pack(">H", (x + y) * 4000) for y in range(HEIGHT) for x in range(WIDTH))
+    yield "damaged-png-cut", ".png", png(2, 8, lambda x: bytes(rgb[x]))[:60]
+    yield "damaged-gif-cut", ".gif", gif()[:-6]
+
+
 def main():
     folder = pathlib.Path(__file__).resolve().parent / "corpus"
     folder.mkdir(exist_ok=True)
-    for old in folder.glob("*.bmp"):
-        old.unlink()
+    for pattern in ("*.bmp", "*.png", "*.gif", "*.ppm", "*.pgm"):
+        for old in folder.glob(pattern):
+            old.unlink()
     for name, data in corpus():
         assert len(data) < 2048, name
         (folder / f"{name}.bmp").write_bytes(bytes(data))
+    for name, suffix, data in other_formats():
+        assert len(data) < 2048, name
+        (folder / f"{name}{suffix}").write_bytes(bytes(data))
 
 
 if __name__ == "__main__":

@@ -54,6 +54,18 @@ TEST_F(AtomicWriteTest, ADanglingLinkIsWrittenThroughToTheFileItNames) {
   EXPECT_TRUE(QFileInfo(QString::fromStdString(path("second"))).isSymLink());
 }
 
+// /dev/stdout and /proc/self/fd/N link to "pipe:[N]" when the descriptor is a pipe: no path.
+TEST_F(AtomicWriteTest, APipeReachedThroughProcIsWrittenInPlace) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  writeFileAtomically(bytes("through the pipe"), "/proc/self/fd/" + std::to_string(ends[1]));
+  close(ends[1]);
+  char read[64] = {};
+  EXPECT_EQ(::read(ends[0], read, sizeof read), 16);
+  EXPECT_STREQ(read, "through the pipe");
+  close(ends[0]);
+}
+
 TEST_F(AtomicWriteTest, ALinkLoopIsAnInvalidFilename) {
   ASSERT_EQ(symlink("b", path("a").c_str()), 0);
   ASSERT_EQ(symlink("a", path("b").c_str()), 0);

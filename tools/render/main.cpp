@@ -1,116 +1,266 @@
-// tftsim-render: the panel model from a shell. Reads a source picture as the window does, runs the
-// motion simulation at the given settings and writes the perceived picture as a result file.
+// tftsim-render: the panel model from a shell. Reads a source picture of any format, runs the
+// motion simulation at the given settings and writes the perceived picture, or a contact sheet
+// of the perceived pictures at many settings.
 
 #include <cstdint>
-#include <exception>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QApplication>
+
 #include "common/command_line.h"
+#include "common/offscreen_application.h"
 #include "common/option_values.h"
-#include "core/motion_simulation.h"
+#include "common/png_encoding.h"
+#include "contact_sheet.h"
 #include "core/slider_conversion.h"
-#include "core/transition_table.h"
+#include "picture_output.h"
 #include "pictures/atomic_write.h"
-#include "pictures/bmp_reader.h"
-#include "pictures/image_canvas.h"
-#include "pictures/picture_errors.h"
-#include "pictures/planes_transfer.h"
-#include "pictures/result_file.h"
+#include "pictures/picture_fit.h"
+#include "render_settings.h"
+#include "sheet_grid.h"
+#include "source_picture.h"
 
 namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS]\n"
-    "                     [--table FILE] [--displayed FILE] INPUT OUTPUT\n"
+    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--fit HOW]\n"
+    "                     [--source FILE] [--displayed FILE] [--table FILE] INPUT OUTPUT\n"
+    "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
+    "                     [--black-gray LIST] [--zoom K] [--fit HOW] [--source FILE]\n"
+    "                     INPUT [OUTPUT]\n"
     "\n"
-    "Simulates INPUT (a BMP picture) moving across the slow panel and writes the perceived\n"
-    "picture to OUTPUT as a 200 x 100 24-bit BMP.\n"
+    "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
+    "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
+    "INPUT is a picture of any format read here (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),\n"
+    "told by its content; - reads standard input. As the window does, the model takes its\n"
+    "top-left 200 x 100 pixels, white beyond a smaller picture, unless --fit says otherwise.\n"
+    "Each picture written takes its format from its name: .bmp is the 200 x 100 24-bit BMP that\n"
+    "the window's Save writes, .png a PNG of the same pixels.\n"
     "\n"
-    "  --speed N         motion in pixels per frame, 1..10 (default 5)\n"
-    "  --gray-gray POS   Gray-Gray slider position, 3..12 (default 7)\n"
-    "  --black-gray POS  Black-Gray slider position, 2..11 (default 8)\n"
-    "  --table FILE      also write the 65,536-byte transition table, target-major\n"
-    "  --displayed FILE  also write the panel after the last frame, as a BMP\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n";
+    "  --speed N          motion in pixels per frame, 1..10 (default 5)\n"
+    "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
+    "  --black-gray POS   Black-Gray slider position, 2..11 (default 8)\n"
+    "  --fit cover        scale INPUT smoothly to cover 200 x 100, keeping its aspect, and\n"
+    "                     take the centre\n"
+    "  --fit contain      scale INPUT smoothly to fit within 200 x 100, centred on white\n"
+    "  --source FILE      also write the source picture as the model uses it (as N.bmp, a\n"
+    "                     picture for the window)\n"
+    "  --displayed FILE   also write the panel after the last frame\n"
+    "  --table FILE       also write the 65,536-byte transition table, target-major\n"
+    "  --sheet FILE.png   write a contact sheet: the source, then one labelled tile per\n"
+    "                     combination of the settings, speeds across; OUTPUT, --displayed and\n"
+    "                     --table then need one value of each setting\n"
+    "  --zoom K           enlarge the sheet's tiles K times by repeating pixels, 1..8 (default 1)\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
+    "\n"
+    "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a sheet\n"
+    "holds at most 1,000 tiles.\n";
 
 struct Options {
-  int speed = 5;
-  int grayGray = 7;
-  int blackGray = 8;
+  // The settings as typed: a list only makes sense with --sheet, which may come later.
+  std::string speed = "5";
+  std::string grayGray = "7";
+  std::string blackGray = "8";
+  std::optional<std::string> zoom;
+  PictureFit fit = PictureFit::TopLeft;
   std::optional<std::string> tableFile;
   std::optional<std::string> displayedFile;
+  std::optional<std::string> sourceFile;
+  std::optional<std::string> sheetFile;
   std::string input;
-  std::string output;
+  std::optional<std::string> output;
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
-  parser.value("--speed", [&](const std::string& text) {
-    options.speed = parseInteger("--speed", text, {kSpeedRange.min, kSpeedRange.max});
-  });
-  parser.value("--gray-gray", [&](const std::string& text) {
-    options.grayGray = parseInteger("--gray-gray", text, {kGrayGrayRange.min, kGrayGrayRange.max});
-  });
-  parser.value("--black-gray", [&](const std::string& text) {
-    options.blackGray =
-        parseInteger("--black-gray", text, {kBlackGrayRange.min, kBlackGrayRange.max});
+  parser.value("--speed", [&](const std::string& text) { options.speed = text; });
+  parser.value("--gray-gray", [&](const std::string& text) { options.grayGray = text; });
+  parser.value("--black-gray", [&](const std::string& text) { options.blackGray = text; });
+  parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
+  parser.value("--fit", [&](const std::string& text) {
+    if (text == "cover") {
+      options.fit = PictureFit::Cover;
+    } else if (text == "contain") {
+      options.fit = PictureFit::Contain;
+    } else {
+      throw UsageError{"--fit must be cover or contain, not '" + text + "'"};
+    }
   });
   parser.value("--table", [&](const std::string& text) { options.tableFile = text; });
   parser.value("--displayed", [&](const std::string& text) { options.displayedFile = text; });
+  parser.value("--source", [&](const std::string& text) { options.sourceFile = text; });
+  parser.value("--sheet", [&](const std::string& text) { options.sheetFile = text; });
 }
 
 void takeOperands(const std::vector<std::string>& operands, Options& options) {
+  const bool sheet = options.sheetFile.has_value();
   if (operands.size() > 2) {
     throw UsageError{"too many operands: '" + operands[2] + "'"};
   }
-  if (operands.size() < 2) {
-    throw UsageError{operands.empty() ? "missing INPUT and OUTPUT" : "missing OUTPUT"};
+  if (operands.empty()) {
+    throw UsageError{sheet ? "missing INPUT" : "missing INPUT and OUTPUT"};
+  }
+  if (operands.size() < 2 && !sheet) {
+    throw UsageError{"missing OUTPUT"};
   }
   options.input = operands[0];
-  options.output = operands[1];
+  if (operands.size() == 2) {
+    options.output = operands[1];
+  }
 }
 
-std::vector<std::uint8_t> bytesOf(const auto& array) {
-  return std::vector<std::uint8_t>(array.begin(), array.end());
+// What a run does, every argument checked: nothing is read or written before this is complete.
+struct Plan {
+  std::vector<int> speeds;
+  std::vector<int> grayGrays;
+  std::vector<int> blackGrays;
+  int zoom = 1;
+  PictureFileType outputType = PictureFileType::ResultFile;
+  PictureFileType displayedType = PictureFileType::ResultFile;
+  PictureFileType sourceType = PictureFileType::ResultFile;
+
+  bool oneSetting() const {
+    return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1;
+  }
+  RenderSettings firstSetting() const { return {speeds[0], grayGrays[0], blackGrays[0]}; }
+};
+
+std::vector<int> settingValues(const std::string& option, const std::string& text,
+                               IntegerRange range, bool sheet) {
+  if (sheet) {
+    return parseIntegerList(option, text, range);
+  }
+  if (text.find(',') != std::string::npos || text.find('-', 1) != std::string::npos) {
+    throw UsageError{option + " takes a list only with --sheet, not '" + text + "'"};
+  }
+  return {parseInteger(option, text, range)};
 }
 
-// Runs the same steps as a recompute of the window, without any surface.
-void render(const Options& options) {
-  QImage picture;
-  try {
-    picture = readBmpFile(options.input);
-  } catch (const InOutError& error) {
-    throw FileError{"cannot read " + options.input + ": " + describe(error)};
-  } catch (const std::exception& error) {
-    throw FileError{"cannot read " + options.input + ": " + error.what()};
+Plan planOf(const Options& options) {
+  const bool sheet = options.sheetFile.has_value();
+  Plan plan;
+  plan.speeds = settingValues("--speed", options.speed, {kSpeedRange.min, kSpeedRange.max}, sheet);
+  plan.grayGrays = settingValues("--gray-gray", options.grayGray,
+                                 {kGrayGrayRange.min, kGrayGrayRange.max}, sheet);
+  plan.blackGrays = settingValues("--black-gray", options.blackGray,
+                                  {kBlackGrayRange.min, kBlackGrayRange.max}, sheet);
+  if (options.zoom) {
+    if (!sheet) {
+      throw UsageError{"--zoom applies only to a --sheet"};
+    }
+    plan.zoom = parseInteger("--zoom", *options.zoom, {1, kMaxZoom});
   }
-  if (picture.isNull()) {
-    throw FileError{"cannot read " + options.input + ": the picture has no pixels"};
+  if (sheet) {
+    if (!endsWithIgnoringCase(*options.sheetFile, ".png")) {
+      throw UsageError{"--sheet must end in .png, not '" + *options.sheetFile + "'"};
+    }
+    const bool single = options.output || options.displayedFile || options.tableFile;
+    if (single && !plan.oneSetting()) {
+      throw UsageError{
+          "with several settings, OUTPUT, --displayed and --table have no one picture to take; "
+          "give one value of each setting, or leave them out"};
+    }
   }
-  ColourPlanes source;
-  readPlanes(ConstImageCanvas(picture), source);
+  if (options.output) {
+    plan.outputType = pictureFileTypeOf("OUTPUT", *options.output);
+  }
+  if (options.displayedFile) {
+    plan.displayedType = pictureFileTypeOf("--displayed", *options.displayedFile);
+  }
+  if (options.sourceFile) {
+    plan.sourceType = pictureFileTypeOf("--source", *options.sourceFile);
+  }
+  return plan;
+}
 
-  SimulationStateRecord state;
-  state.Speed = options.speed;
-  state.GrayResponse = responseFromPosition(options.grayGray, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(options.blackGray, kBlackGrayRange);
-  ComputeCoefficients(state);
-  LevelTable table;
-  BuildTransitionTable(state, table);
-  ColourPlanes displayed;
-  ColourPlanes perceived;
-  SimulateMotion(source, table, state.Speed, displayed, perceived);
+SheetGrid sheetGridOf(const Plan& plan) {
+  return SheetGrid({integerAxis("Speed", plan.speeds, &RenderSettings::speed),
+                    integerAxis("Gray-Gray", plan.grayGrays, &RenderSettings::grayGray),
+                    integerAxis("Black-Gray", plan.blackGrays, &RenderSettings::blackGray)});
+}
+
+// Under the source tile: how the model took the picture.
+std::string sourceLabel(PictureFit fit, QSize size) {
+  const std::string picture = std::to_string(size.width()) + " x " + std::to_string(size.height());
+  switch (fit) {
+    case PictureFit::Cover:
+      return "Source: " + picture + ", scaled to cover 200 x 100";
+    case PictureFit::Contain:
+      return "Source: " + picture + ", scaled to fit in 200 x 100";
+    case PictureFit::TopLeft:
+      break;
+  }
+  if (size == QSize(ColourPlanes::kColumns, ColourPlanes::kRows)) {
+    return "Source";
+  }
+  if (size.width() < ColourPlanes::kColumns || size.height() < ColourPlanes::kRows) {
+    return "Source: " + picture + ", white beyond its edges";
+  }
+  return "Source: the top-left 200 x 100 of " + picture;
+}
+
+// The last part of the name, for the title; a path says nothing about the picture.
+std::string pictureTitle(const std::string& input) {
+  const std::string name = inputName(input);
+  const std::size_t slash = name.find_last_of('/');
+  return slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+}
+
+// The QApplication that the sheet's fonts need, made without the program's arguments, so that
+// Qt never takes an operand for one of its own options.
+std::unique_ptr<QApplication> startApplication() {
+  static int argc = 1;
+  static char name[] = "tftsim-render";
+  static char* argv[] = {name, nullptr};
+  return startOffscreenApplication(argc, argv);
+}
+
+void run(const Options& options) {
+  const Plan plan = planOf(options);
+  std::unique_ptr<QApplication> application;
+  const auto sheetOf = [&](QSize pictureSize) {
+    return ContactSheet(sheetGridOf(plan), plan.zoom,
+                        {pictureTitle(options.input), sourceLabel(options.fit, pictureSize)});
+  };
+  if (options.sheetFile) {
+    application = startApplication();
+    // The sheet's size is an argument's fault: found before anything is read, with the longest
+    // source label there can be.
+    sheetOf(QSize(32768, 32768));
+  }
+
+  const SourcePicture picture = readSourcePicture(options.input, options.fit, stderr);
+  const ColourPlanes& source = picture.planes;
 
   OutputFiles outputs;
-  outputs.add(options.output, bytesOf(buildResultFile(perceived)));
-  if (options.displayedFile) {
-    outputs.add(*options.displayedFile, bytesOf(buildResultFile(displayed)));
+  if (options.output || options.displayedFile || options.tableFile) {
+    const RenderSettings settings = plan.firstSetting();
+    const LevelTable table = transitionTableFor(settings);
+    Rendering rendering;
+    render(source, table, settings, rendering);
+    if (options.output) {
+      outputs.add(*options.output, pictureFileBytes(rendering.perceived, plan.outputType));
+    }
+    if (options.displayedFile) {
+      outputs.add(*options.displayedFile,
+                  pictureFileBytes(rendering.displayed, plan.displayedType));
+    }
+    if (options.tableFile) {
+      outputs.add(*options.tableFile,
+                  std::vector<std::uint8_t>(table.entries.begin(), table.entries.end()));
+    }
   }
-  if (options.tableFile) {
-    outputs.add(*options.tableFile, bytesOf(table.entries));
+  if (options.sourceFile) {
+    outputs.add(*options.sourceFile, pictureFileBytes(source, plan.sourceType));
+  }
+  if (options.sheetFile) {
+    outputs.add(*options.sheetFile,
+                encodePng(sheetOf(picture.size).draw(source), PngCompression::Fast));
   }
   try {
     outputs.writeAll();
@@ -133,6 +283,6 @@ int main(int argc, char** argv) {
       return;
     }
     takeOperands(operands, options);
-    render(options);
+    run(options);
   });
 }

@@ -1,0 +1,91 @@
+#include "sheet_grid.h"
+
+#include <gtest/gtest.h>
+
+#include "common/command_line.h"
+
+namespace tftsim {
+namespace {
+
+SheetGrid grid(const std::vector<int>& speeds, const std::vector<int>& grayGrays,
+               const std::vector<int>& blackGrays) {
+  return SheetGrid({integerAxis("Speed", speeds, &RenderSettings::speed),
+                    integerAxis("Gray-Gray", grayGrays, &RenderSettings::grayGray),
+                    integerAxis("Black-Gray", blackGrays, &RenderSettings::blackGray)});
+}
+
+void expectSettings(const RenderSettings& settings, int speed, int grayGray, int blackGray) {
+  EXPECT_EQ(settings.speed, speed);
+  EXPECT_EQ(settings.grayGray, grayGray);
+  EXPECT_EQ(settings.blackGray, blackGray);
+}
+
+TEST(SheetGrid, SpeedsRunAcrossAndTheOtherSettingsDownTheLastFastest) {
+  const SheetGrid sheet = grid({1, 5, 10}, {3, 12}, {2, 8});
+  EXPECT_EQ(sheet.columns(), 3);
+  EXPECT_EQ(sheet.rows(), 4);
+  EXPECT_EQ(sheet.tileCount(), 12u);
+  expectSettings(sheet.settingsAt(0, 0), 1, 3, 2);
+  expectSettings(sheet.settingsAt(2, 0), 10, 3, 2);
+  expectSettings(sheet.settingsAt(1, 1), 5, 3, 8);
+  expectSettings(sheet.settingsAt(0, 2), 1, 12, 2);
+  expectSettings(sheet.settingsAt(2, 3), 10, 12, 8);
+  EXPECT_EQ(sheet.columnLabel(2), "Speed 10");
+  EXPECT_EQ(sheet.rowLabel(2), (std::vector<std::string>{"Gray-Gray 12", "Black-Gray 2"}));
+  EXPECT_EQ(sheet.rowLabelLines(), 2);
+  EXPECT_EQ(sheet.tileLabel(1, 3), "Speed 5 \u00b7 Gray-Gray 12 \u00b7 Black-Gray 8");
+  EXPECT_TRUE(sheet.fixedLabels().empty());
+}
+
+TEST(SheetGrid, ASettingOfOneValueIsFixedForTheSheet) {
+  const SheetGrid sheet = grid({1, 2, 3, 4}, {7}, {2, 8});
+  EXPECT_EQ(sheet.columns(), 4);
+  EXPECT_EQ(sheet.rows(), 2);
+  EXPECT_EQ(sheet.rowLabel(1), std::vector<std::string>{"Black-Gray 8"});
+  EXPECT_EQ(sheet.fixedLabels(), std::vector<std::string>{"Gray-Gray 7"});
+  expectSettings(sheet.settingsAt(3, 1), 4, 7, 8);
+}
+
+TEST(SheetGrid, TheFirstSettingOfSeveralValuesRunsAcross) {
+  const SheetGrid sheet = grid({6}, {3, 4, 5}, {2, 8});
+  EXPECT_EQ(sheet.columns(), 3);
+  EXPECT_EQ(sheet.rows(), 2);
+  EXPECT_EQ(sheet.columnLabel(0), "Gray-Gray 3");
+  EXPECT_EQ(sheet.fixedLabels(), std::vector<std::string>{"Speed 6"});
+  expectSettings(sheet.settingsAt(2, 1), 6, 5, 8);
+}
+
+TEST(SheetGrid, OneValueOfEachIsOneTile) {
+  const SheetGrid sheet = grid({5}, {7}, {8});
+  EXPECT_EQ(sheet.tileCount(), 1u);
+  EXPECT_EQ(sheet.columnLabel(0), "Speed 5");
+  EXPECT_TRUE(sheet.rowLabel(0).empty());
+  EXPECT_EQ(sheet.fixedLabels(), (std::vector<std::string>{"Gray-Gray 7", "Black-Gray 8"}));
+}
+
+// Another setting joins as one more axis, and the limit counts every combination.
+TEST(SheetGrid, AtMostAThousandTilesWhateverTheAxes) {
+  std::vector<int> ten(10);
+  for (int i = 0; i < 10; ++i) ten[static_cast<std::size_t>(i)] = i + 1;
+  EXPECT_EQ(grid(ten, ten, ten).tileCount(), 1000u);
+
+  SheetAxis extra{"Extra", {"a", "b"}, [](RenderSettings& s, std::size_t i) {
+                    s.speed += static_cast<int>(i);
+                  }};
+  const SheetGrid small({integerAxis("Speed", {1, 5}, &RenderSettings::speed), extra});
+  EXPECT_EQ(small.rows(), 2);
+  EXPECT_EQ(small.settingsAt(1, 1).speed, 6);
+  EXPECT_EQ(small.tileLabel(1, 1), "Speed 5 \u00b7 Extra b");
+  try {
+    SheetGrid({integerAxis("Speed", ten, &RenderSettings::speed),
+               integerAxis("Gray-Gray", ten, &RenderSettings::grayGray),
+               integerAxis("Black-Gray", ten, &RenderSettings::blackGray), extra});
+    ADD_FAILURE() << "2,000 tiles taken";
+  } catch (const UsageError& error) {
+    EXPECT_EQ(error.message,
+              "a sheet holds at most 1,000 tiles, one per combination; these lists make 2,000");
+  }
+}
+
+}  // namespace
+}  // namespace tftsim

@@ -1,0 +1,187 @@
+#include "contact_sheet.h"
+
+#include <sys/mman.h>
+
+#include <QPainter>
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "common/command_line.h"
+#include "common/figure_style.h"
+#include "core/error.h"
+#include "render_settings.h"
+
+namespace tftsim {
+namespace {
+
+QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+SheetTexts textsOf(const SheetGrid& grid, int zoom, const SheetCaption& caption) {
+  SheetTexts texts;
+  texts.title = text(caption.pictureName);
+  QStringList subtitle{QStringLiteral("Perceived pictures, speed in pixels per frame")};
+  for (const std::string& fixed : grid.fixedLabels()) {
+    subtitle << text(fixed + " in every tile");
+  }
+  if (zoom > 1) {
+    subtitle << QStringLiteral("tiles enlarged %1 times").arg(zoom);
+  }
+  texts.subtitle = subtitle.join(QStringLiteral(" \u00b7 "));
+  texts.sourceLabel = text(caption.sourceLabel);
+  for (int column = 0; column < grid.columns(); ++column) {
+    texts.columnHeaders << text(grid.columnLabel(column));
+  }
+  for (int row = 0; row < grid.rows(); ++row) {
+    QStringList head;
+    for (const std::string& line : grid.rowLabel(row)) {
+      head << text(line);
+    }
+    texts.rowHeads.push_back(head);
+    for (int column = 0; column < grid.columns(); ++column) {
+      texts.tileLabels.push_back(text(grid.tileLabel(column, row)));
+    }
+  }
+  return texts;
+}
+
+SheetLayout checkedLayout(const SheetTexts& texts, const SheetFonts& fonts, const SheetGrid& grid,
+                          int zoom) {
+  SheetLayout layout(texts, fonts, grid.columns(), grid.rows(), zoom);
+  const QSize size = layout.size();
+  if (size.width() > kMaxSheetSide || size.height() > kMaxSheetSide ||
+      std::int64_t{size.width()} * size.height() > kMaxSheetPixels) {
+    throw UsageError{"the sheet would be " + std::to_string(size.width()) + " x " +
+                     std::to_string(size.height()) +
+                     " pixels, beyond the largest picture this program makes; give fewer values"
+                     " or a smaller --zoom"};
+  }
+  return layout;
+}
+
+// The planes' pixels into the sheet, each repeated zoom x zoom times, exactly: no painter, no
+// filter.
+void placeTile(const ColourPlanes& planes, int zoom, const QRect& at, QImage& sheet) {
+  for (int y = 0; y < ColourPlanes::kRows; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(at.top() + y * zoom)) + at.left();
+    for (int x = 0; x < ColourPlanes::kColumns; ++x) {
+      const QRgb pixel = qRgb(planes.at(0, x, y), planes.at(1, x, y), planes.at(2, x, y));
+      std::fill(line + x * zoom, line + (x + 1) * zoom, pixel);
+    }
+    for (int repeat = 1; repeat < zoom; ++repeat) {
+      std::copy(line, line + ColourPlanes::kColumns * zoom,
+                reinterpret_cast<QRgb*>(sheet.scanLine(at.top() + y * zoom + repeat)) + at.left());
+    }
+  }
+}
+
+// A sheet of hundreds of tiles is a hundred megabytes or more. Mapped as huge pages where the
+// system offers them, its first touch costs a few hundred page faults instead of tens of
+// thousands, which on a virtual machine take longer than all the simulations.
+QImage largeImage(QSize size) {
+  const qsizetype bytesPerLine = qsizetype{4} * size.width();
+  const std::size_t bytes = static_cast<std::size_t>(bytesPerLine) * size.height();
+  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    throw Error("out of memory for a sheet of " + std::to_string(size.width()) + " x " +
+                std::to_string(size.height()) + " pixels");
+  }
+  madvise(memory, bytes, MADV_HUGEPAGE);  // only a hint: without huge pages it works the same
+  struct Mapping {
+    void* memory;
+    std::size_t bytes;
+  };
+  auto mapping = std::make_unique<Mapping>(Mapping{memory, bytes});
+  QImage image(
+      static_cast<uchar*>(memory), size.width(), size.height(), bytesPerLine, QImage::Format_RGB32,
+      [](void* info) {
+        const std::unique_ptr<Mapping> owned(static_cast<Mapping*>(info));
+        munmap(owned->memory, owned->bytes);
+      },
+      mapping.get());
+  if (image.isNull()) {
+    munmap(memory, bytes);
+    throw Error("out of memory for a sheet");
+  }
+  mapping.release();  // the image owns it now
+  return image;
+}
+
+// A thin line just outside a tile, so that white in a picture does not run into the page.
+void frame(QPainter& painter, const QRect& tile) { painter.drawRect(tile.adjusted(-1, -1, 0, 0)); }
+
+}  // namespace
+
+ContactSheet::ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption)
+    : grid_(std::move(grid)),
+      zoom_(zoom),
+      texts_(textsOf(grid_, zoom, caption)),
+      fonts_(sheetFonts()),
+      layout_(checkedLayout(texts_, fonts_, grid_, zoom)) {}
+
+QImage ContactSheet::draw(const ColourPlanes& source) const {
+  QImage sheet = largeImage(layout_.size());
+  sheet.fill(figure::kBackground);
+  {
+    QPainter painter(&sheet);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(figure::kText);
+    painter.setFont(fonts_.title);
+    painter.drawText(layout_.title(), Qt::AlignLeft | Qt::AlignVCenter, texts_.title);
+    painter.setPen(figure::kMutedText);
+    painter.setFont(fonts_.subtitle);
+    painter.drawText(layout_.subtitle(), Qt::AlignLeft | Qt::AlignVCenter, texts_.subtitle);
+
+    painter.setPen(figure::kText);
+    painter.setFont(fonts_.header);
+    for (int column = 0; column < grid_.columns(); ++column) {
+      painter.drawText(layout_.columnHeader(column), Qt::AlignHCenter | Qt::AlignBottom,
+                       texts_.columnHeaders[column]);
+    }
+    for (int row = 0; row < grid_.rows(); ++row) {
+      painter.drawText(layout_.rowHead(row), Qt::AlignLeft | Qt::AlignVCenter,
+                       texts_.rowHeads[static_cast<std::size_t>(row)].join('\n'));
+    }
+
+    painter.setPen(figure::kMutedText);
+    painter.setFont(fonts_.label);
+    painter.drawText(layout_.sourceLabel(), kLabelFlags, texts_.sourceLabel);
+    for (int row = 0; row < grid_.rows(); ++row) {
+      for (int column = 0; column < grid_.columns(); ++column) {
+        painter.drawText(
+            layout_.tileLabel(column, row), kLabelFlags,
+            texts_.tileLabels[static_cast<std::size_t>(row * grid_.columns() + column)]);
+      }
+    }
+
+    painter.setPen(figure::kGrid);
+    painter.setBrush(Qt::NoBrush);
+    frame(painter, layout_.sourceTile());
+    for (int row = 0; row < grid_.rows(); ++row) {
+      for (int column = 0; column < grid_.columns(); ++column) {
+        frame(painter, layout_.tile(column, row));
+      }
+    }
+  }
+
+  placeTile(source, zoom_, layout_.sourceTile(), sheet);
+  std::map<decltype(RenderSettings{}.tableKey()), LevelTable> tables;
+  Rendering rendering;
+  for (int row = 0; row < grid_.rows(); ++row) {
+    for (int column = 0; column < grid_.columns(); ++column) {
+      const RenderSettings settings = grid_.settingsAt(column, row);
+      auto table = tables.find(settings.tableKey());
+      if (table == tables.end()) {
+        table = tables.emplace(settings.tableKey(), transitionTableFor(settings)).first;
+      }
+      render(source, table->second, settings, rendering);
+      placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);
+    }
+  }
+  return sheet;
+}
+
+}  // namespace tftsim

@@ -1,0 +1,127 @@
+#include "sheet_grid.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "common/command_line.h"
+
+namespace tftsim {
+namespace {
+
+// 1,000 rather than 1000, as a person writes it.
+std::string withThousands(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+}  // namespace
+
+SheetAxis integerAxis(std::string name, const std::vector<int>& values,
+                      int RenderSettings::*setting) {
+  SheetAxis axis{std::move(name), {}, {}};
+  for (const int value : values) {
+    axis.values.push_back(std::to_string(value));
+  }
+  axis.apply = [values, setting](RenderSettings& settings, std::size_t i) {
+    settings.*setting = values[i];
+  };
+  return axis;
+}
+
+SheetGrid::SheetGrid(std::vector<SheetAxis> axes) : axes_(std::move(axes)) {
+  std::uint64_t tiles = 1;
+  for (const SheetAxis& axis : axes_) {
+    if (axis.values.empty()) {
+      throw UsageError{"the sheet's " + axis.name + " has no values"};
+    }
+    tiles *= axis.values.size();  // lists of options are far too short to overflow this
+  }
+  if (tiles > kMaxSheetTiles) {
+    throw UsageError{"a sheet holds at most " + withThousands(kMaxSheetTiles) +
+                     " tiles, one per combination; these lists make " + withThousands(tiles)};
+  }
+  bool acrossFound = false;
+  for (std::size_t i = 0; i < axes_.size(); ++i) {
+    if (axes_[i].values.size() < 2) {
+      continue;
+    }
+    if (!acrossFound) {
+      across_ = i;
+      acrossFound = true;
+    } else {
+      down_.push_back(i);
+    }
+  }
+}
+
+int SheetGrid::columns() const { return static_cast<int>(axes_[across_].values.size()); }
+
+int SheetGrid::rows() const {
+  std::size_t rows = 1;
+  for (const std::size_t axis : down_) {
+    rows *= axes_[axis].values.size();
+  }
+  return static_cast<int>(rows);
+}
+
+std::vector<std::size_t> SheetGrid::valuesAt(int column, int row) const {
+  std::vector<std::size_t> values(axes_.size(), 0);  // a fixed axis has its one value
+  values[across_] = static_cast<std::size_t>(column);
+  auto rest = static_cast<std::size_t>(row);
+  for (auto it = down_.rbegin(); it != down_.rend(); ++it) {
+    const std::size_t size = axes_[*it].values.size();
+    values[*it] = rest % size;
+    rest /= size;
+  }
+  return values;
+}
+
+RenderSettings SheetGrid::settingsAt(int column, int row) const {
+  RenderSettings settings;
+  const std::vector<std::size_t> values = valuesAt(column, row);
+  for (std::size_t axis = 0; axis < axes_.size(); ++axis) {
+    axes_[axis].apply(settings, values[axis]);
+  }
+  return settings;
+}
+
+std::string SheetGrid::valueLabel(std::size_t axis, std::size_t value) const {
+  return axes_[axis].name + " " + axes_[axis].values[value];
+}
+
+std::string SheetGrid::columnLabel(int column) const {
+  return valueLabel(across_, static_cast<std::size_t>(column));
+}
+
+std::vector<std::string> SheetGrid::rowLabel(int row) const {
+  const std::vector<std::size_t> values = valuesAt(0, row);
+  std::vector<std::string> lines;
+  for (const std::size_t axis : down_) {
+    lines.push_back(valueLabel(axis, values[axis]));
+  }
+  return lines;
+}
+
+std::string SheetGrid::tileLabel(int column, int row) const {
+  const std::vector<std::size_t> values = valuesAt(column, row);
+  std::string label;
+  for (std::size_t axis = 0; axis < axes_.size(); ++axis) {
+    label += (axis == 0 ? "" : " \u00b7 ") + valueLabel(axis, values[axis]);
+  }
+  return label;
+}
+
+std::vector<std::string> SheetGrid::fixedLabels() const {
+  std::vector<std::string> labels;
+  for (std::size_t axis = 0; axis < axes_.size(); ++axis) {
+    if (axes_[axis].values.size() == 1 && axis != across_) {
+      labels.push_back(valueLabel(axis, 0));
+    }
+  }
+  return labels;
+}
+
+}  // namespace tftsim

@@ -1,0 +1,64 @@
+#pragma once
+
+// The tiles of a contact sheet: one per combination of the values of its axes (speed, Gray-Gray,
+// Black-Gray, in that order; an axis of one value is fixed for the whole sheet). The first axis
+// with several values runs across, so a reader compares along a row; the combinations of the
+// other axes with several values run down, the last axis changing fastest. An axis is only a
+// name, its values as labels show them, and how a value changes the settings, so another setting
+// joins a sheet as one more axis.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "render_settings.h"
+
+namespace tftsim {
+
+inline constexpr std::size_t kMaxSheetTiles = 1000;
+
+struct SheetAxis {
+  std::string name;                                         // "Speed", as the window's label reads
+  std::vector<std::string> values;                          // as the labels show them
+  std::function<void(RenderSettings&, std::size_t)> apply;  // sets value i
+};
+
+/// An axis of whole-number values of one setting.
+SheetAxis integerAxis(std::string name, const std::vector<int>& values,
+                      int RenderSettings::*setting);
+
+class SheetGrid {
+ public:
+  /// Throws UsageError when an axis has no values or the combinations exceed kMaxSheetTiles.
+  explicit SheetGrid(std::vector<SheetAxis> axes);
+
+  int columns() const;
+  int rows() const;
+  std::size_t tileCount() const { return static_cast<std::size_t>(columns()) * rows(); }
+
+  /// The settings of the tile in a column and row.
+  RenderSettings settingsAt(int column, int row) const;
+
+  /// "Speed 3": the value of the axis across.
+  std::string columnLabel(int column) const;
+  /// {"Gray-Gray 7", "Black-Gray 8"}: the values of the axes down; empty when none varies.
+  std::vector<std::string> rowLabel(int row) const;
+  /// Every setting of the tile, "Speed 3 · Gray-Gray 7 · Black-Gray 8".
+  std::string tileLabel(int column, int row) const;
+  /// The axes fixed for the whole sheet, "Gray-Gray 7"; empty when every axis varies.
+  std::vector<std::string> fixedLabels() const;
+  /// The lines of a row label (the number of axes down), the same for every row.
+  int rowLabelLines() const { return static_cast<int>(down_.size()); }
+
+ private:
+  // The value of each axis at a tile.
+  std::vector<std::size_t> valuesAt(int column, int row) const;
+  std::string valueLabel(std::size_t axis, std::size_t value) const;
+
+  std::vector<SheetAxis> axes_;
+  std::size_t across_ = 0;
+  std::vector<std::size_t> down_;
+};
+
+}  // namespace tftsim
