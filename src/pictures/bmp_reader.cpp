@@ -343,7 +343,6 @@ std::int64_t bmpExtent(const QByteArray& start, bool stream) {
 
 QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray data) {
   const bool stream = !fileSize.has_value();
-  char chunk[65536];
   for (;;) {
     std::int64_t extent = bmpExtent(data, stream);
     if (fileSize) {
@@ -356,19 +355,10 @@ QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray 
       data.truncate(static_cast<qsizetype>(std::max<std::int64_t>(extent, 2)));
       break;
     }
-    const std::int64_t want =
-        std::min<std::int64_t>(extent - data.size(), static_cast<std::int64_t>(sizeof chunk));
-    const ssize_t got = ::read(fd, chunk, static_cast<std::size_t>(want));
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw InOutError::fromErrno(errno);
-    }
-    if (got == 0) {
+    readUpTo(fd, data, extent);
+    if (data.size() < extent) {
       break;  // the end of the data: decoding reports what is missing
     }
-    data.append(chunk, static_cast<qsizetype>(got));
   }
   return data;
 }
@@ -387,20 +377,12 @@ QImage readOpenBmp(int fd, const struct stat& st) {
 }  // namespace
 
 QImage readBmpFile(const std::string& fileName) {
-  if (fileName.empty()) {
-    throw InOutError(2);
-  }
-  // A named pipe blocks here until something writes to it, as with any reader of a shell.
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw InOutError::fromErrno(errno);
-  }
-  const FileDescriptor file(fd);
+  const FileDescriptor file = openToRead(fileName);
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
+  if (fstat(file.get(), &st) != 0) {
     throw InOutError::fromErrno(errno);
   }
-  return readOpenBmp(fd, st);
+  return readOpenBmp(file.get(), st);
 }
 
 QImage readBmpFile(const QString& fileName) {

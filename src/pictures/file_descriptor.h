@@ -1,6 +1,13 @@
 #pragma once
 
+// Reading picture files through descriptors, so that a pipe or standard input reads as a file
+// does and nothing reads further than asked. File names are the system's bytes.
+
 #include <unistd.h>
+
+#include <QByteArray>
+#include <cstdint>
+#include <string>
 
 namespace tftsim {
 
@@ -20,5 +27,13 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+/// Opens a file to read it. A named pipe blocks until something writes to it, as with any reader
+/// of a shell. Throws InOutError: 2 "File not found" for an empty name or a missing file, the
+/// others as InOutError::fromErrno.
+FileDescriptor openToRead(const std::string& fileName);
+
+/// Reads until `data` holds `size` bytes or the data ends. Throws InOutError for a failed read.
+void readUpTo(int fd, QByteArray& data, std::int64_t size);
 
 }  // namespace tftsim

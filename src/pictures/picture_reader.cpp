@@ -224,26 +224,6 @@ bool anyReaderKnows(const QByteArray& start) {
   return QImageReader(&buffer).canRead();
 }
 
-// Reads until `data` holds `size` bytes or the data ends.
-void readInto(int fd, QByteArray& data, std::int64_t size) {
-  char chunk[65536];
-  while (data.size() < size) {
-    const std::int64_t want =
-        std::min<std::int64_t>(size - data.size(), static_cast<std::int64_t>(sizeof chunk));
-    const ssize_t got = ::read(fd, chunk, static_cast<std::size_t>(want));
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      throw InOutError::fromErrno(errno);
-    }
-    if (got == 0) {
-      return;
-    }
-    data.append(chunk, static_cast<qsizetype>(got));
-  }
-}
-
 }  // namespace
 
 DecodedPicture decodePicture(const QByteArray& data) {
@@ -268,13 +248,13 @@ DecodedPicture readPicture(int fd) {
       S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
 
   QByteArray data;
-  readInto(fd, data, 2);
+  readUpTo(fd, data, 2);
   if (isBmp(data)) {
     return decodePicture(readBmpData(fd, fileSize, data));
   }
   // Every format announces itself in its first bytes, so data that no reader knows (a text, what
   // /dev/zero gives) is refused before the rest of it is read.
-  readInto(fd, data, kFormatProbeSize);
+  readUpTo(fd, data, kFormatProbeSize);
   if (!data.isEmpty() && !anyReaderKnows(data)) {
     throw InvalidPictureError(kNoKnownFormat);
   }
@@ -285,7 +265,7 @@ DecodedPicture readPicture(int fd) {
     data.reserve(static_cast<qsizetype>(*fileSize));
   }
   // One byte beyond the limit tells a file that is too large from one that just fits.
-  readInto(fd, data, kMaxPictureFileSize + 1);
+  readUpTo(fd, data, kMaxPictureFileSize + 1);
   if (data.size() > kMaxPictureFileSize) {
     throw InvalidPictureError(kFileTooLarge);
   }
@@ -293,16 +273,8 @@ DecodedPicture readPicture(int fd) {
 }
 
 DecodedPicture readPictureFile(const std::string& fileName) {
-  if (fileName.empty()) {
-    throw InOutError(2);
-  }
-  // A named pipe blocks here until something writes to it, as with any reader of a shell.
-  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    throw InOutError::fromErrno(errno);
-  }
-  const FileDescriptor file(fd);
-  return readPicture(fd);
+  const FileDescriptor file = openToRead(fileName);
+  return readPicture(file.get());
 }
 
 }  // namespace tftsim

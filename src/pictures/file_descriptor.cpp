@@ -1,0 +1,42 @@
+#include "file_descriptor.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "picture_errors.h"
+
+namespace tftsim {
+
+FileDescriptor openToRead(const std::string& fileName) {
+  if (fileName.empty()) {
+    throw InOutError(2);
+  }
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    throw InOutError::fromErrno(errno);
+  }
+  return FileDescriptor(fd);
+}
+
+void readUpTo(int fd, QByteArray& data, std::int64_t size) {
+  char chunk[65536];
+  while (data.size() < size) {
+    const std::int64_t want =
+        std::min<std::int64_t>(size - data.size(), static_cast<std::int64_t>(sizeof chunk));
+    const ssize_t got = ::read(fd, chunk, static_cast<std::size_t>(want));
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      throw InOutError::fromErrno(errno);
+    }
+    if (got == 0) {
+      return;
+    }
+    data.append(chunk, static_cast<qsizetype>(got));
+  }
+}
+
+}  // namespace tftsim
