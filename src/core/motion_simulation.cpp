@@ -1,9 +1,15 @@
 #include "motion_simulation.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "rounding.h"
 #include "simulation_state.h"
@@ -20,16 +26,18 @@ constexpr int wrapColumn(int j) { return j % kColumns; }
 
 // A column's rows are independent table chains. A block of rows keeps its levels in registers
 // through all fifteen frames, so the chains' look-ups overlap instead of waiting on each other,
-// and each frame reads the block's targets with one load.
+// and each frame reads the block's targets with one load: frame[k] is the source column that
+// frame k drives this column towards.
 template <typename Word>
-void runBlock(const Level* entries, const Level* start, const Level* const* targets, Level* out) {
+void runBlock(const Level* entries, const Level* const* frame, const Level* start, Level* out,
+              int row) {
   constexpr int kBlock = sizeof(Word);
   unsigned level[kBlock];
 #pragma GCC unroll 8
-  for (int i = 0; i < kBlock; ++i) level[i] = start[i];
+  for (int i = 0; i < kBlock; ++i) level[i] = start[row + i];
   for (int k = kFrames - 1; k >= 0; --k) {
     Word word;
-    std::memcpy(&word, targets[k], sizeof word);
+    std::memcpy(&word, frame[k] + row, sizeof word);
     const std::uint64_t bytes = word;
 #pragma GCC unroll 8
     for (int i = 0; i < kBlock; ++i) {
@@ -40,37 +48,24 @@ void runBlock(const Level* entries, const Level* start, const Level* const* targ
     }
   }
 #pragma GCC unroll 8
-  for (int i = 0; i < kBlock; ++i) out[i] = static_cast<Level>(level[i]);
+  for (int i = 0; i < kBlock; ++i) out[row + i] = static_cast<Level>(level[i]);
 }
 
+// Pass 1 for columns [firstColumn, endColumn) of every plane: 100 rows a column, twelve blocks of
+// eight and one of four.
 void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
-               ColourPlanes& displayed, int firstRow, int endRow) {
+               ColourPlanes& displayed, int firstColumn, int endColumn) {
+  static_assert(kRows % 4 == 0);
   const Level* entries = table.entries.data();
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     const Level* start = source.column(p, kColumns - 1);
-    for (int x = 0; x < kColumns; ++x) {
-      const Level* columns[kFrames];
-      for (int k = 0; k < kFrames; ++k) {
-        columns[k] = source.column(p, wrapColumn(x + k * speed));
-      }
+    for (int x = firstColumn; x < endColumn; ++x) {
+      const Level* frame[kFrames];
+      for (int k = 0; k < kFrames; ++k) frame[k] = source.column(p, wrapColumn(x + k * speed));
       Level* out = displayed.column(p, x);
-      int y = firstRow;
-      const Level* targets[kFrames];
-      auto blockAt = [&](int row) {
-        for (int k = 0; k < kFrames; ++k) targets[k] = columns[k] + row;
-      };
-      for (; y + 8 <= endRow; y += 8) {
-        blockAt(y);
-        runBlock<std::uint64_t>(entries, start + y, targets, out + y);
-      }
-      for (; y + 4 <= endRow; y += 4) {
-        blockAt(y);
-        runBlock<std::uint32_t>(entries, start + y, targets, out + y);
-      }
-      for (; y < endRow; ++y) {
-        blockAt(y);
-        runBlock<std::uint8_t>(entries, start + y, targets, out + y);
-      }
+      int y = 0;
+      for (; y + 8 <= kRows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
+      for (; y < kRows; y += 4) runBlock<std::uint32_t>(entries, frame, start, out, y);
     }
   }
 }
@@ -79,23 +74,23 @@ void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
 // column that enters and loses the one that leaves. Integers, so every sum is exact. Cloned for
 // wider vectors, like the table's conversion.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void integrateMotion(
-    const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int firstRow, int endRow) {
-  const int rows = endRow - firstRow;
+    const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int firstColumn,
+    int endColumn) {
   const float divisor = static_cast<float>(speed);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     std::int32_t sum[kRows] = {};
     for (int k = 0; k < speed; ++k) {
-      const Level* column = displayed.column(p, wrapColumn(k)) + firstRow;
-      for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+      const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
+      for (int y = 0; y < kRows; ++y) sum[y] += column[y] * column[y];
     }
-    for (int x = 0; x < kColumns; ++x) {
-      Level* out = perceived.column(p, x) + firstRow;
-      for (int y = 0; y < rows; ++y) {
+    for (int x = firstColumn; x < endColumn; ++x) {
+      Level* out = perceived.column(p, x);
+      for (int y = 0; y < kRows; ++y) {
         out[y] = static_cast<Level>(perceivedLevel(sum[y], divisor));
       }
-      const Level* leaving = displayed.column(p, x) + firstRow;
-      const Level* entering = displayed.column(p, wrapColumn(x + speed)) + firstRow;
-      for (int y = 0; y < rows; ++y) {
+      const Level* leaving = displayed.column(p, x);
+      const Level* entering = displayed.column(p, wrapColumn(x + speed));
+      for (int y = 0; y < kRows; ++y) {
         sum[y] += entering[y] * entering[y] - leaving[y] * leaving[y];
       }
     }
@@ -113,22 +108,22 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
 // thousand that lies closer is computed again in double. root - level is exact (Sterbenz).
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth& width,
-                          ColourPlanes& perceived, int firstRow, int endRow) {
+                          ColourPlanes& perceived, int firstColumn, int endColumn) {
   constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
   constexpr float kMargin = 1.0f / 8192;
-  const int rows = endRow - firstRow;
+  constexpr int rows = kRows;
   const int m = width.whole;
   const float share = static_cast<float>(width.fraction);
   const float inverseWidth = static_cast<float>(1.0 / width.columns);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     std::int32_t sum[kRows] = {};
     for (int k = 0; k < m; ++k) {
-      const Level* column = displayed.column(p, wrapColumn(k)) + firstRow;
+      const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
       for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
     }
-    for (int x = 0; x < kColumns; ++x) {
-      Level* out = perceived.column(p, x) + firstRow;
-      const Level* next = displayed.column(p, wrapColumn(x + m)) + firstRow;
+    for (int x = firstColumn; x < endColumn; ++x) {
+      Level* out = perceived.column(p, x);
+      const Level* next = displayed.column(p, wrapColumn(x + m));
       std::uint8_t nearHalf[kRows];
       std::uint8_t anyNearHalf = 0;
       for (int y = 0; y < rows; ++y) {
@@ -148,7 +143,7 @@ integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth&
           }
         }
       }
-      const Level* leaving = displayed.column(p, x) + firstRow;
+      const Level* leaving = displayed.column(p, x);
       for (int y = 0; y < rows; ++y) {
         sum[y] += next[y] * next[y] - leaving[y] * leaving[y];
       }
@@ -156,22 +151,44 @@ integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth&
   }
 }
 
-// Pass 2 for a speed and a duty, rows [firstRow, endRow).
-void integrate(const ColourPlanes& displayed, int speed, double dutyPercent,
-               ColourPlanes& perceived, int firstRow, int endRow) {
-  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+// Pass 2 for columns [firstColumn, endColumn), which reads the displayed columns up to w - 1
+// further right (wrapped): all of pass 1 must be done first.
+void integrate(const ColourPlanes& displayed, const IntegrationWidth& width,
+               ColourPlanes& perceived, int firstColumn, int endColumn) {
   if (width.whole == 0) {
     // Less than one column: the eye sees each pixel's own level.
     for (int p = 0; p < ColourPlanes::kPlanes; ++p)
-      for (int x = 0; x < kColumns; ++x)
-        std::memcpy(perceived.column(p, x) + firstRow, displayed.column(p, x) + firstRow,
-                    static_cast<std::size_t>(endRow - firstRow));
+      std::memcpy(perceived.column(p, firstColumn), displayed.column(p, firstColumn),
+                  static_cast<std::size_t>(endColumn - firstColumn) * kRows);
   } else if (width.fraction == 0) {
-    integrateMotion(displayed, width.whole, perceived, firstRow, endRow);
+    integrateMotion(displayed, width.whole, perceived, firstColumn, endColumn);
   } else {
-    integrateFractionalMotion(displayed, width, perceived, firstRow, endRow);
+    integrateFractionalMotion(displayed, width, perceived, firstColumn, endColumn);
   }
 }
+
+// Where the two halves of a simulation meet between the passes. Spinning is right here: both
+// halves are running, and the wait is a few microseconds at most, far less than waking a
+// sleeping thread costs.
+class Rendezvous {
+ public:
+  void arriveAndWait() noexcept {
+    arrived_.fetch_add(1, std::memory_order_acq_rel);
+    while (arrived_.load(std::memory_order_acquire) < 2) {
+      pauseBriefly();
+    }
+  }
+
+ private:
+  static void pauseBriefly() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+  }
+  std::atomic<int> arrived_{0};
+};
 
 void requireSpeed(int speed) {
   if (speed < 1 || speed > 10) {
@@ -182,29 +199,36 @@ void requireSpeed(int speed) {
 
 }  // namespace
 
-void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int speed,
-                        ColourPlanes& displayed, ColourPlanes& perceived, int firstRow, int endRow,
-                        double dutyPercent) {
-  runFrames(source, table, speed, displayed, firstRow, endRow);
-  integrate(displayed, speed, dutyPercent, perceived, firstRow, endRow);
-}
-
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent) {
   requireSpeed(speed);
-  IntegrationWidth::of(speed, dutyPercent);  // a duty out of range throws before any work
-  // Rows 0..51 and 52..99: both halves run in whole blocks of eight and four rows.
-  constexpr int kHalf = 52;
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  // Each half takes the same 100 columns of every plane in both passes. Halves of rows would
+  // share a cache line at every column's edge, which the two cores would hand back and forth.
+  constexpr int kHalf = kColumns / 2;
+  Rendezvous framesDone;
   TwoWaySplit::shared().run([&](int half) {
-    SimulateMotionRows(source, table, speed, displayed, perceived, half == 0 ? 0 : kHalf,
-                       half == 0 ? kHalf : kRows, dutyPercent);
+    const int first = half == 0 ? 0 : kHalf;
+    const int end = half == 0 ? kHalf : kColumns;
+    runFrames(source, table, speed, displayed, first, end);
+    framesDone.arriveAndWait();
+    integrate(displayed, width, perceived, first, end);
   });
+}
+
+void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
+                               ColourPlanes& displayed, ColourPlanes& perceived,
+                               double dutyPercent) {
+  requireSpeed(speed);
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  runFrames(source, table, speed, displayed, 0, kColumns);
+  integrate(displayed, width, perceived, 0, kColumns);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
                      ColourPlanes& perceived) {
   requireSpeed(speed);
-  integrate(displayed, speed, dutyPercent, perceived, 0, kRows);
+  integrate(displayed, IntegrationWidth::of(speed, dutyPercent), perceived, 0, kColumns);
 }
 
 void SimulateMotion() {

@@ -7,8 +7,9 @@
 // and in frame k is driven towards the source level of column x + k * speed (wrapped into
 // 0..199), one table step per frame. Pass 2 takes, for each pixel, the root mean square of the
 // displayed levels of its own column and the speed - 1 columns to its right (wrapped), rounded
-// with halves to the even neighbour. Planes and rows never mix, so rows may run in any order and
-// on any thread. Speed must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
+// with halves to the even neighbour. Planes and rows never mix, and pass 1 never mixes columns,
+// so its columns may run in any order and on any thread; pass 2 starts once pass 1 is done. Speed
+// must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
 //
 // With a backlight duty below 100 % the eye integrates over w = speed * duty / 100 columns
 // (integration_width.h): the m whole columns x .. x+m-1 and a share f of column x+m, so
@@ -23,16 +24,16 @@
 
 namespace tftsim {
 
-/// Rows [firstRow, endRow) of both passes.
-void SimulateMotionRows(const ColourPlanes& source, const LevelTable& table, int speed,
-                        ColourPlanes& displayed, ColourPlanes& perceived, int firstRow, int endRow,
-                        double dutyPercent = kFullDuty);
-
-/// Both passes for the whole picture, the rows split over two threads. The duty, over 0 and at
+/// Both passes for the whole picture, the columns split over two threads. The duty, over 0 and at
 /// most 100 percent, is the share of each refresh that the backlight is lit.
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived,
                     double dutyPercent = kFullDuty);
+
+/// Both passes on the calling thread alone; the same result.
+void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
+                               ColourPlanes& displayed, ColourPlanes& perceived,
+                               double dutyPercent = kFullDuty);
 
 /// Pass 2 alone, for the whole picture on the calling thread: the displayed planes into the
 /// perceived planes at a speed and a duty.

@@ -30,11 +30,18 @@ inline bool isSingleMidpoint(double value) {
 /// as an extended-precision quotient stored as a single. The products and their sum are exact in
 /// double; a double quotient rounds to the same single unless it falls on a single's midpoint,
 /// where the double rounding could differ, so only then is the quotient formed in extended.
+/// Whether a double quotient may round to another single than the extended one would: on a
+/// single's midpoint, or among the singles below the normal range.
+inline bool needsExtendedQuotient(double quotient) {
+  // Bitwise, not short-circuit, so that loops of it vectorise.
+  return isSingleMidpoint(quotient) |
+         ((quotient < static_cast<double>(std::numeric_limits<float>::min())) & (quotient > 0));
+}
+
 inline float weightedMean(int a, float x, int b, float y) {
   const double numerator = a * static_cast<double>(x) + b * static_cast<double>(y);
   const double quotient = numerator / (a + b);
-  if (!isSingleMidpoint(quotient) &&
-      !(quotient < static_cast<double>(std::numeric_limits<float>::min()) && quotient > 0)) {
+  if (!needsExtendedQuotient(quotient)) {
     return static_cast<float>(quotient);
   }
   const long double exact = a * static_cast<long double>(x) + b * static_cast<long double>(y);
@@ -66,8 +73,8 @@ inline int perceivedLevelInDouble(std::int32_t sumOfSquares, int speed) {
 /// The perceived level over a fractional width of w columns, as defined in double: the squares of
 /// the whole columns, a share f of the next one's square, the root of their sum over w, rounded
 /// with halves to the even neighbour.
-inline int fractionalLevelInDouble(std::int32_t wholeSquares, std::int32_t nextSquare,
-                                   double share, double columns) {
+inline int fractionalLevelInDouble(std::int32_t wholeSquares, std::int32_t nextSquare, double share,
+                                   double columns) {
   const double squares = wholeSquares + share * nextSquare;
   return static_cast<int>(roundHalfEven(std::sqrt(squares / columns)));
 }

@@ -1,6 +1,8 @@
 #include "transition_table.h"
 
-#include <memory>
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include "rounding.h"
@@ -10,86 +12,117 @@ namespace tftsim {
 
 LevelTable TransitionTable;
 
-void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& response) {
-  const int d = state.DarkLevel;
-  if (d > 254) {
-    throw std::invalid_argument("DarkLevel must be at most 254");
-  }
-  const float g = state.GrayCoef;
-  const float tb = state.ToBlackCoef;
-  const float fb = state.FromBlackCoef;
-  const float fw = state.FromBlackToWhiteCoef;
-  auto r = [&response](int t, int s) -> float& { return response[LevelTable::index(t, s)]; };
+namespace {
 
-  response.fill(g);
-  if (d <= 0) {
-    return;
+// row[s] = weightedMean(s, g, d - s, c) for s = 1..d, the bulk of a build's blends (224 rows of
+// 31). All share the divisor d, so the quotients vectorise; the rare one that falls on a single's
+// midpoint or below the normal singles is formed again by weightedMean itself, in extended.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void blendFromColumn0(
+    int d, float g, float c, float* row) {
+  std::uint64_t anyExtended = 0;  // a word, not a bool, so that the loop vectorises
+  for (int s = 1; s <= d; ++s) {
+    const double quotient = (s * static_cast<double>(g) + (d - s) * static_cast<double>(c)) / d;
+    row[s] = static_cast<float>(quotient);
+    anyExtended |= needsExtendedQuotient(quotient);
   }
-  for (int s = 0; s <= 255; ++s) {
-    r(0, s) = tb;
-  }
-  for (int k = 1; k <= d; ++k) {
-    r(k, k) = weightedMean(k, g, d - k, tb);
-  }
-  for (int t = 1; t <= d; ++t) {
-    r(t, 0) = weightedMean(t, fb, d - t, tb);
-  }
-  for (int t = d; t <= 255; ++t) {
-    r(t, 0) = weightedMean(t - d, fw, 255 - t, fb);
-  }
-  // A dark target from a level at or above the dark range: one fraction per target, since row 0
-  // holds ToBlackCoef throughout.
-  for (int t = 1; t <= d; ++t) {
-    for (int s = d; s <= 255; ++s) {
-      r(t, s) = weightedMean(t, g, d - t, r(0, s));
-    }
-  }
-  for (int t = d; t <= 255; ++t) {
-    for (int s = 1; s <= d; ++s) {
-      r(t, s) = weightedMean(s, g, d - s, r(t, 0));
-    }
-  }
-  // Inside the dark range, the falls blend from the stored diagonal, not from the direct formula:
-  // about one in eight of these singles differ from it in the last place.
-  for (int m = 2; m <= d; ++m) {
-    for (int t = 1; t <= m - 1; ++t) {
-      r(t, m) = weightedMean(t, r(m, m), m - t, r(0, m));
-    }
-  }
-  for (int m = 2; m <= d; ++m) {
-    for (int s = 1; s <= m - 1; ++s) {
-      r(m, s) = weightedMean(s, r(m, m), m - s, r(m, 0));
-    }
+  if (anyExtended != 0) {
+    for (int s = 1; s <= d; ++s) row[s] = weightedMean(s, g, d - s, c);
   }
 }
 
-namespace {
+// The response table target row by target row. The steps fill it in a fixed order, but each step
+// reads only entries of the dark diagonal, of column 0 and of row 0, which follow from the
+// coefficients alone. So once those are known, every row can be written on its own with exactly
+// the operands the steps give its entries; where two steps write one entry, both give the same
+// single from the same operands (the step order's note lists them), so the row's value is theirs.
+class ResponseRows {
+ public:
+  explicit ResponseRows(const SimulationStateRecord& state)
+      : d_(state.DarkLevel),
+        g_(state.GrayCoef),
+        tb_(state.ToBlackCoef),
+        fb_(state.FromBlackCoef),
+        fw_(state.FromBlackToWhiteCoef) {
+    if (d_ > 254) {
+      throw std::invalid_argument("DarkLevel must be at most 254");
+    }
+    if (d_ <= 0) {
+      return;  // every fraction is GrayCoef
+    }
+    column0_[0] = tb_;
+    for (int k = 1; k <= d_; ++k) {
+      diagonal_[k] = weightedMean(k, g_, d_ - k, tb_);  // the dark diagonal
+    }
+    for (int t = 1; t < d_; ++t) {
+      column0_[t] = weightedMean(t, fb_, d_ - t, tb_);  // from black to a dark target
+    }
+    for (int t = d_; t <= 255; ++t) {
+      column0_[t] = weightedMean(t - d_, fw_, 255 - t, fb_);  // and to one at or above D
+    }
+  }
+
+  /// Row t's 256 fractions.
+  void fill(int t, float* row) const {
+    std::fill(row, row + 256, g_);
+    if (d_ <= 0) {
+      return;
+    }
+    if (t == 0) {
+      std::fill(row, row + 256, tb_);  // transitions to black
+      return;
+    }
+    row[0] = column0_[t];
+    if (t > d_) {
+      // From a dark level to a target above the dark range; at s = D the weight of column 0 is 0.
+      blendFromColumn0(d_, g_, column0_[t], row);
+      return;
+    }
+    // A dark target t (or D itself). Rising inside the dark range, through the diagonal and
+    // column 0; row D's rises equal the blend from column 0 that reaches it from above.
+    for (int s = 1; s < t; ++s) row[s] = weightedMean(s, diagonal_[t], t - s, column0_[t]);
+    row[t] = diagonal_[t];
+    // Falling inside the dark range, through the stored diagonal and row 0 (ToBlackCoef);
+    // ending at s = D, whose diagonal is GrayCoef.
+    for (int s = t + 1; s <= d_; ++s) row[s] = weightedMean(t, diagonal_[s], s - t, tb_);
+    // From a level above the dark range: row 0 is ToBlackCoef throughout, one fraction a row.
+    const float fromAbove = weightedMean(t, g_, d_ - t, tb_);
+    for (int s = d_ + 1; s <= 255; ++s) row[s] = fromAbove;
+  }
+
+ private:
+  int d_;
+  float g_, tb_, fb_, fw_;
+  std::array<float, 256> diagonal_{};  // R[k][k], k = 1..D
+  std::array<float, 256> column0_{};   // R[t][0]
+};
 
 // Cloned for wider vectors: the conversion is most of the build, and it vectorises.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void convertTable(
-    const ResponseTable& response, LevelTable& table) {
-  for (int t = 0; t <= 255; ++t) {
-    const float* fractions = &response[LevelTable::index(t, 0)];
-    Level* row = &table.entries[LevelTable::index(t, 0)];
-    for (int s = 0; s <= 255; ++s) {
-      // (t - s) * R + s is exact in double, so the conversion is the only rounding.
-      const double level = (t - s) * static_cast<double>(fractions[s]) + s;
-      row[s] = static_cast<Level>(static_cast<int>(roundHalfEven(level)));
-    }
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void convertRow(
+    int t, const float* fractions, Level* row) {
+  for (int s = 0; s <= 255; ++s) {
+    // (t - s) * R + s is exact in double, so the conversion is the only rounding.
+    const double level = (t - s) * static_cast<double>(fractions[s]) + s;
+    row[s] = static_cast<Level>(static_cast<int>(roundHalfEven(level)));
   }
 }
 
 }  // namespace
 
+void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& response) {
+  const ResponseRows rows(state);
+  for (int t = 0; t <= 255; ++t) {
+    rows.fill(t, &response[LevelTable::index(t, 0)]);
+  }
+}
+
 void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
-  // 256 KiB: too large for a thread's stack. Each thread keeps one working table for its builds:
-  // a fresh allocation of that size is mapped anew each time, and faulting its pages in would
-  // cost more than the whole build. Every build overwrites all of it first.
-  thread_local const std::unique_ptr<ResponseTable> workspace =
-      std::make_unique_for_overwrite<ResponseTable>();
-  BuildResponseTable(state, *workspace);
-  // One thread: with the helper thread the conversion measured slower here, not faster.
-  convertTable(*workspace, table);
+  const ResponseRows rows(state);
+  // One row of fractions at a time stays in the first-level cache.
+  float fractions[256];
+  for (int t = 0; t <= 255; ++t) {
+    rows.fill(t, fractions);
+    convertRow(t, fractions, &table.entries[LevelTable::index(t, 0)]);
+  }
 }
 
 void BuildTransitionTable() {

@@ -209,6 +209,11 @@ TEST(SimulateMotion, MatchesTheLiteralSimulationAtEverySpeed) {
       const auto result = simulate(source, table, speed);
       ASSERT_EQ(result.displayed, expected.displayed);
       ASSERT_EQ(result.perceived, expected.perceived);
+      // The halves of the two threads meet at columns 100 and 0; one thread alone must agree.
+      Result alone;
+      SimulateMotionOnOneThread(source, table, speed, alone.displayed, alone.perceived);
+      ASSERT_EQ(alone.displayed, expected.displayed);
+      ASSERT_EQ(alone.perceived, expected.perceived);
     }
   }
 }
