@@ -112,6 +112,9 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"--speed", "5x", path("in.bmp"), path("out.bmp")},
       {path("in.bmp"), path("out.bmp"), "--table"},
       {path("in.bmp"), path("out.bmp"), path("extra.bmp")},
+      // Two outputs of one run in one file: the second would destroy the first.
+      {"--displayed", path("out.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--displayed", dir_.path() + "/./out.bmp", path("in.bmp"), path("out.bmp")},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());

@@ -340,6 +340,7 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"report.json"},
       {"--all-settings=yes"},
       {"--csv"},
+      {"--csv", path("out.json")},  // two outputs in one file
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());

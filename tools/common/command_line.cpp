@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
+#include <system_error>
 #include <utility>
 
 #include "pictures/picture_errors.h"
@@ -88,6 +90,25 @@ std::vector<std::string> OptionParser::parse(int argc, char** argv) {
     option->apply(std::string(*inlineValue));
   }
   return operands;
+}
+
+void requireDifferentOutputs(const std::vector<NamedOutput>& outputs) {
+  std::vector<std::pair<std::filesystem::path, const NamedOutput*>> seen;
+  for (const NamedOutput& output : outputs) {
+    if (!output.file || *output.file == "-") {
+      continue;
+    }
+    std::error_code noCurrentFolder;
+    const std::filesystem::path path =
+        std::filesystem::absolute(*output.file, noCurrentFolder).lexically_normal();
+    for (const auto& [other, named] : seen) {
+      if (other == path) {
+        throw UsageError{named->option + " and " + output.option + " name the same file '" +
+                         *output.file + "'"};
+      }
+    }
+    seen.emplace_back(path, &output);
+  }
 }
 
 int runCommandLineProgram(const OptionParser& parser, const std::function<void()>& body) {

@@ -64,6 +64,16 @@ class OptionParser {
   bool answered_ = false;
 };
 
+/// An output file that an option (or the operand OUTPUT) names, if it is given.
+struct NamedOutput {
+  std::string option;
+  const std::optional<std::string>& file;
+};
+
+/// Throws UsageError when two outputs name the same file (after making the names absolute and
+/// lexically normal; "-" for standard output is not a file), before any work is done.
+void requireDifferentOutputs(const std::vector<NamedOutput>& outputs);
+
 /// Runs a program's body with the shared exit codes and messages: 0 when it returns, 2 with the
 /// usage for a UsageError, 1 for a FileError or any other error (its message on one line).
 int runCommandLineProgram(const OptionParser& parser, const std::function<void()>& body);

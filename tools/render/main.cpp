@@ -166,6 +166,11 @@ Plan planOf(const Options& options) {
           "give one value of each setting, or leave them out"};
     }
   }
+  requireDifferentOutputs({{"OUTPUT", options.output},
+                           {"--displayed", options.displayedFile},
+                           {"--table", options.tableFile},
+                           {"--source", options.sourceFile},
+                           {"--sheet", options.sheetFile}});
   if (options.output) {
     plan.outputType = pictureFileTypeOf("OUTPUT", *options.output);
   }

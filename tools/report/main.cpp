@@ -115,6 +115,10 @@ void checkOptions(const std::vector<std::string>& operands, const Options& optio
         "--heatmap and --edges draw one setting; they cannot be used with "
         "--all-settings"};
   }
+  requireDifferentOutputs({{"--json", options.jsonFile},
+                           {"--csv", options.csvFile},
+                           {"--heatmap", options.heatmapFile},
+                           {"--edges", options.edgesFile}});
   int toStandardOutput = 0;
   for (const auto* file :
        {&options.jsonFile, &options.csvFile, &options.heatmapFile, &options.edgesFile}) {
