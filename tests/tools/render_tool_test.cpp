@@ -154,6 +154,10 @@ TEST_F(RenderTool, AStrobedRunWritesWhatTheModelComputesAtItsDuty) {
     EXPECT_EQ(contents(path("out.bmp")), bytesOf(buildResultFile(perceived)));
     EXPECT_EQ(contents(path("displayed.bmp")), bytesOf(buildResultFile(displayed)));
     EXPECT_NE(perceived, held) << "the picture shows the strobe";
+    if (c.speed * c.percent < 100) {
+      // Less than a column: the eye sees what the panel displays.
+      EXPECT_EQ(contents(path("out.bmp")), contents(path("displayed.bmp")));
+    }
   }
 }
 
