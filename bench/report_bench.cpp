@@ -17,6 +17,18 @@ void BM_ReportOneSetting(benchmark::State& bench) {
 }
 BENCHMARK(BM_ReportOneSetting)->Unit(benchmark::kMicrosecond);
 
+// The same with a strobed backlight: every edge over a fractional width (speed 5 at 37.5 %: 1.875
+// columns).
+void BM_ReportOneSettingStrobed(benchmark::State& bench) {
+  ReportSettings settings;
+  settings.dutyPercent = 37.5;
+  for (auto _ : bench) {
+    PanelReport report = panelReport(settings);
+    benchmark::DoNotOptimize(report);
+  }
+}
+BENCHMARK(BM_ReportOneSettingStrobed)->Unit(benchmark::kMicrosecond);
+
 void BM_ReportAllSettings(benchmark::State& bench) {
   for (auto _ : bench) {
     for (int grayGray = 3; grayGray <= 12; ++grayGray) {

@@ -32,37 +32,52 @@ int EdgeProfile::progressAt(int column) const {
   return to_ > from_ ? level - from_ : from_ - level;
 }
 
-EdgeProfile edgeProfile(const StepResponse& step, int speed, int integrationWidth) {
-  if (speed < 1 || speed > 10 || integrationWidth < 1 || integrationWidth > 10) {
+EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width) {
+  if (speed < 1 || speed > 10) {
     throw std::invalid_argument("an edge moves 1..10 columns per frame");
+  }
+  if (!(width.columns > 0 && width.columns <= speed)) {
+    throw std::invalid_argument("an eye integrates over more than 0 and at most speed columns");
   }
   EdgeProfile profile;
   profile.from_ = step.from;
   profile.to_ = step.to;
   profile.speed_ = speed;
-  profile.integrationWidth_ = integrationWidth;
+  profile.integrationWidth_ = width;
+  // The columns a window touches: the whole ones and, with a share of it, the next.
+  const int reach = width.whole + (width.fraction > 0 ? 1 : 0);
   // Every window that starts left of this column sees only columns that have settled.
-  profile.firstColumn_ = -(lastChange(step) * speed + integrationWidth);
+  profile.firstColumn_ = -(lastChange(step) * speed + reach);
 
-  // Displayed levels of the columns firstColumn_ .. integrationWidth - 1.
+  // Displayed levels of the columns firstColumn_ .. reach - 1, the last that a window from column
+  // 0 touches.
   const int first = profile.firstColumn_;
-  std::vector<int> displayed(static_cast<std::size_t>(integrationWidth - first));
-  for (int x = first; x < integrationWidth; ++x) {
+  std::vector<int> displayed(static_cast<std::size_t>(reach - first));
+  for (int x = first; x < reach; ++x) {
     const int frames = x >= 0 ? 0 : (-x + speed - 1) / speed;
     displayed[x - first] = step.levelAfter(frames);
   }
-  // The window slides right one column at a time; its sum of squares stays an exact integer.
+  const auto at = [&](int x) { return displayed[static_cast<std::size_t>(x - first)]; };
+  // The whole columns' window slides right one column at a time; its sum of squares stays an
+  // exact integer.
   profile.perceived_.resize(static_cast<std::size_t>(1 - first));
+  const int m = width.whole;
   std::int32_t sum = 0;
-  for (int k = 0; k < integrationWidth; ++k) {
-    sum += displayed[k] * displayed[k];
+  for (int k = 0; k < m; ++k) {
+    sum += at(first + k) * at(first + k);
   }
-  for (int x = first; x <= 0; ++x) {
-    profile.perceived_[x - first] =
-        static_cast<Level>(perceivedLevelInDouble(sum, integrationWidth));
-    const int leaving = displayed[x - first];
-    const int entering = displayed[x - first + integrationWidth];
-    sum += entering * entering - leaving * leaving;
+  for (int x = first;; ++x) {
+    int level = at(x);  // below one column the eye sees the column's own level
+    if (m > 0 && width.fraction == 0) {
+      level = perceivedLevelInDouble(sum, m);
+    } else if (m > 0) {
+      level = fractionalLevelInDouble(sum, at(x + m) * at(x + m), width.fraction, width.columns);
+    }
+    profile.perceived_[static_cast<std::size_t>(x - first)] = static_cast<Level>(level);
+    if (x == 0) {
+      break;
+    }
+    sum += at(x + m) * at(x + m) - at(x) * at(x);
   }
   return profile;
 }

@@ -6,9 +6,12 @@
 // counted from the edge (x = 0 is the first column still at the old level a), displays a for
 // x >= 0 and c(ceil(-x / speed)) for x < 0, c being the step response from a to b (c(64) beyond
 // frame 64): the trail the panel leaves behind an edge that no other edge disturbs. The perceived
-// level P(x) is the model's own motion integration over the columns x .. x + w - 1, w being the
-// integration width: their root mean square, rounded with halves to the even neighbour. An eye
-// following the motion crosses `speed` columns in one frame, so w is the speed.
+// level P(x) is the model's own motion integration over the w columns that an eye following the
+// motion crosses while the backlight is lit (integration_width.h): w = speed with the backlight on
+// for the whole refresh, speed * duty / 100 with a strobe. With m = floor(w) and f = w - m,
+// S = D(x)^2 + .. + D(x + m - 1)^2 + f * D(x + m)^2 and P(x) is the root of S / w rounded with
+// halves to the even neighbour, in double; below one column (m = 0) it is D(x) itself. Where f is
+// 0 it is the model's whole-width integration, the same rounding of the same sum.
 //
 // q(x) = (P(x) - a) / (b - a) falls from about 1 far left to 0 at x >= 0. The crossing of a
 // fraction f is the point nearest the edge where q, linear between neighbouring columns, equals
@@ -19,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/integration_width.h"
 #include "core/level.h"
 #include "step_response.h"
 #include "threshold.h"
@@ -30,7 +34,7 @@ class EdgeProfile {
   int from() const { return from_; }
   int to() const { return to_; }
   int speed() const { return speed_; }
-  int integrationWidth() const { return integrationWidth_; }
+  const IntegrationWidth& integrationWidth() const { return integrationWidth_; }
 
   /// The leftmost column held: every column left of it perceives the same level as it does.
   int firstColumn() const { return firstColumn_; }
@@ -40,23 +44,26 @@ class EdgeProfile {
   int progressAt(int column) const;
 
  private:
-  friend EdgeProfile edgeProfile(const StepResponse& step, int speed, int integrationWidth);
+  friend EdgeProfile edgeProfile(const StepResponse& step, int speed,
+                                 const IntegrationWidth& width);
 
   int from_ = 0;
   int to_ = 0;
   int speed_ = 1;
-  int integrationWidth_ = 1;
+  IntegrationWidth integrationWidth_{1, 1, 0};
   int firstColumn_ = 0;
   std::vector<Level> perceived_;  // columns firstColumn_ .. 0
 };
 
 /// The perceived profile of the step's edge moving at `speed` (1..10) columns per frame,
-/// integrated over `integrationWidth` (1..10) columns.
-EdgeProfile edgeProfile(const StepResponse& step, int speed, int integrationWidth);
+/// integrated over `width`, over 0 and at most `speed` columns; std::invalid_argument otherwise.
+EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width);
 
-/// The same, integrated over the columns that the eye crosses in one frame.
-inline EdgeProfile edgeProfile(const StepResponse& step, int speed) {
-  return edgeProfile(step, speed, speed);
+/// The same with the backlight lit for `dutyPercent` (over 0, at most 100) of each refresh; by
+/// default for the whole of it, so that the eye integrates over the `speed` columns it crosses.
+inline EdgeProfile edgeProfile(const StepResponse& step, int speed,
+                               double dutyPercent = kFullDuty) {
+  return edgeProfile(step, speed, IntegrationWidth::of(speed, dutyPercent));
 }
 
 /// The crossing of a fraction in columns (negative: left of the edge), or nothing.

@@ -15,7 +15,8 @@ bool within(int value, SliderRange range) { return value >= range.min && value <
 
 void checkSettings(const ReportSettings& settings) {
   if (!within(settings.grayGray, kGrayGrayRange) || !within(settings.blackGray, kBlackGrayRange) ||
-      !within(settings.speed, kSpeedRange) || !(settings.refreshRateHz > 0)) {
+      !within(settings.speed, kSpeedRange) || !(settings.refreshRateHz > 0) ||
+      !(settings.dutyPercent > 0 && settings.dutyPercent <= kFullDuty)) {
     throw std::invalid_argument("report settings out of range");
   }
 }
@@ -102,22 +103,29 @@ PanelReport panelReport(const LevelTable& table, const ReportSettings& settings)
       figures.to = to;
       figures.responseFrames = time.responseFrames;
       figures.settledFrames = time.settledFrames;
-      figures.edgeWidthPx = edgeWidth(edgeProfile(step, settings.speed), settings.threshold);
+      figures.edgeWidthPx =
+          edgeWidth(edgeProfile(step, settings.speed, settings.dutyPercent), settings.threshold);
       figures.instantEdgeWidthPx = *edgeWidth(
-          edgeProfile(instantStepResponse(from, to), settings.speed), settings.threshold);
+          edgeProfile(instantStepResponse(from, to), settings.speed, settings.dutyPercent),
+          settings.threshold);
       report.transitions.push_back(figures);
     }
   }
   const StepResponse rising = stepResponse(table, 0, 255);
   const StepResponse falling = stepResponse(table, 255, 0);
-  const StepResponse instant = instantStepResponse(0, 255);
+  const StepResponse instantRising = instantStepResponse(0, 255);
+  const StepResponse instantFalling = instantStepResponse(255, 0);
+  const double duty = settings.dutyPercent;
   for (int speed = kSpeedRange.min; speed <= kSpeedRange.max; ++speed) {
     EdgesAtSpeed& edges = report.edgesBySpeed[speed - 1];
     edges.speed = speed;
-    edges.risingWidthPx = edgeWidth(edgeProfile(rising, speed), settings.threshold);
-    edges.fallingWidthPx = edgeWidth(edgeProfile(falling, speed), settings.threshold);
+    edges.risingWidthPx = edgeWidth(edgeProfile(rising, speed, duty), settings.threshold);
+    edges.fallingWidthPx = edgeWidth(edgeProfile(falling, speed, duty), settings.threshold);
     // An instant edge always settles within its window.
-    edges.instantWidthPx = *edgeWidth(edgeProfile(instant, speed), settings.threshold);
+    edges.instantRisingWidthPx =
+        *edgeWidth(edgeProfile(instantRising, speed, duty), settings.threshold);
+    edges.instantFallingWidthPx =
+        *edgeWidth(edgeProfile(instantFalling, speed, duty), settings.threshold);
   }
   report.summary = summarise(report);
   return report;

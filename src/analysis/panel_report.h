@@ -6,6 +6,11 @@
 // (step_response.h) and its moving-edge width at the report's speed beside the instant panel's
 // (edge_profile.h); a summary; and the black <-> white edge widths at every speed 1..10.
 //
+// The backlight's duty, the share of each refresh that it is lit (over 0, at most 100 %), narrows
+// the stretch an eye integrates over and so changes every edge width, this panel's and the
+// instant panel's; the response times do not depend on it. At 100 % the instant panel's edges are
+// alike either way; with a strobe the root mean square makes a rise and a fall differ.
+//
 // The table is the one a recompute builds for the two positions, bit for bit. Frames become
 // milliseconds at the refresh rate: ms = frames * 1000 / Hz. Figures that a stalled transition
 // does not reach are empty optionals; the summary's means and worst leave them out, and are empty
@@ -15,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/integration_width.h"
 #include "core/transition_table.h"
 #include "threshold.h"
 
@@ -34,6 +40,7 @@ struct ReportSettings {
   int speed = 5;      // 1..10 pixels per frame
   double refreshRateHz = 60;
   Threshold threshold = Threshold::percent(10);
+  double dutyPercent = kFullDuty;  // the share of each refresh the backlight is lit
 };
 
 struct TransitionFigures {
@@ -49,7 +56,8 @@ struct EdgesAtSpeed {
   int speed = 1;
   std::optional<double> risingWidthPx;   // 0 -> 255
   std::optional<double> fallingWidthPx;  // 255 -> 0
-  double instantWidthPx = 0;             // either way: the thresholds are symmetric
+  double instantRisingWidthPx = 0;       // the same on an instant panel
+  double instantFallingWidthPx = 0;
 };
 
 struct ReportSummary {

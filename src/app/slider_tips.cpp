@@ -72,7 +72,7 @@ QString speedTip(int speed, int grayGray, int blackGray, double refreshRateHz) {
              .arg(kArrow, ms(edgeMs(report, edges.risingWidthPx, speed)),
                   ms(edgeMs(report, edges.fallingWidthPx, speed))) +
          QStringLiteral("an instant panel: %1")
-             .arg(ms(edgeMs(report, edges.instantWidthPx, speed)));
+             .arg(ms(edgeMs(report, edges.instantRisingWidthPx, speed)));
 }
 
 QString pictureTip(int position, const SourcePictureStatus& status) {

@@ -44,6 +44,47 @@ TEST(EdgeProfile, IsTheRootMeanSquareOfTheTrailRoundedHalvesToEven) {
   EXPECT_EQ(falling.progressAt(-2), 75);
 }
 
+// A strobed backlight: the eye integrates over w = speed * duty / 100 columns, m = floor(w) whole
+// ones and a share f = w - m of the next, S = sum of D^2 + f * D(x + m)^2, P = round(sqrt(S / w)).
+TEST(EdgeProfile, WithAStrobeIsTheRootOverTheWidthItLights) {
+  // Instant, speed 5 at 50 %: w = 2.5. Rising, column -k holds k of the whole columns at 255 (k =
+  // 1, 2), then all and the share: 255 * sqrt(1 / 2.5) = 161.27 -> 161, 255 * sqrt(2 / 2.5) =
+  // 228.08 -> 228, 255.
+  const EdgeProfile rising = edgeProfile(instantStepResponse(0, 255), 5, 50);
+  EXPECT_EQ(perceivedLevels(rising, 0, -4), (std::vector<int>{0, 161, 228, 255, 255}));
+  // Falling, the whole columns left of the edge are 0 and the share lies right of it: 2.5 - k
+  // columns at 255, sqrt(1.5 / 2.5) = 197.52 -> 198, sqrt(0.5 / 2.5) = 114.04 -> 114, then 0. Not
+  // the mirror of the rise: a share of a column is not a whole one.
+  const EdgeProfile falling = edgeProfile(instantStepResponse(255, 0), 5, 50);
+  EXPECT_EQ(perceivedLevels(falling, 0, -4), (std::vector<int>{255, 198, 114, 0, 0}));
+
+  // Halfway, speed 3 at 50 %: w = 1.5, each column with half the next to its right. Columns -1..-3
+  // display 127, -4..-6 191, -7..-9 223, -10.. 239: (127^2 + 0) / 1.5 -> 103.70 -> 104; 127; 127;
+  // (191^2 + 127^2 / 2) / 1.5 = 29697 -> 172.33 -> 172; 191; 191; (223^2 + 191^2 / 2) / 1.5 =
+  // 45313 -> 212.87 -> 213; 223; 223; (239^2 + 223^2 / 2) / 1.5 = 54657 -> 233.79 -> 234.
+  const EdgeProfile halfway = edgeProfile(stepResponse(halfwayTable(), 0, 255), 3, 50);
+  EXPECT_EQ(perceivedLevels(halfway, -1, -10),
+            (std::vector<int>{104, 127, 127, 172, 191, 191, 213, 223, 223, 234}));
+
+  // Under one column (speed 3 at 25 %: w = 0.75) the eye sees each column's own level: the trail.
+  const EdgeProfile narrow = edgeProfile(stepResponse(halfwayTable(), 0, 255), 3, 25);
+  EXPECT_EQ(perceivedLevels(narrow, 0, -7),
+            (std::vector<int>{0, 127, 127, 127, 191, 191, 191, 223}));
+  // A whole width of fewer columns than the speed is the model's own integration over them.
+  EXPECT_EQ(perceivedLevels(edgeProfile(instantStepResponse(0, 255), 4, 50), 0, -3),
+            perceivedLevels(edgeProfile(instantStepResponse(0, 255), 2), 0, -3));
+}
+
+TEST(EdgeProfile, RejectsAWidthTheSpeedCannotHave) {
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 5, IntegrationWidth{6, 6, 0}),
+               std::invalid_argument);
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 5, IntegrationWidth{0, 0, 0}),
+               std::invalid_argument);
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 5, 0.0), std::invalid_argument);
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 5, 100.5), std::invalid_argument);
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 11), std::invalid_argument);
+}
+
 struct WidthCase {
   const char* name;
   const LevelTable* table;  // nullptr: the instant panel
@@ -52,6 +93,7 @@ struct WidthCase {
   int speed;
   Threshold threshold;
   double width;
+  double duty = 100;
   friend void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -61,7 +103,7 @@ TEST_P(EdgeWidth, MatchesTheWidthWorkedOutByHand) {
   const WidthCase& c = GetParam();
   const StepResponse step =
       c.table ? stepResponse(*c.table, c.from, c.to) : instantStepResponse(c.from, c.to);
-  const std::optional<double> width = edgeWidth(edgeProfile(step, c.speed), c.threshold);
+  const std::optional<double> width = edgeWidth(edgeProfile(step, c.speed, c.duty), c.threshold);
   ASSERT_TRUE(width);
   EXPECT_NEAR(*width, c.width, 1e-12);
 }
@@ -79,6 +121,15 @@ TEST_P(EdgeWidth, MatchesTheWidthWorkedOutByHand) {
 // - Halfway, speed 1, falling: progress 255 - c = 128, 192, 224, 240: -1 + 102.5/128 and
 //   -4 + 10.5/16.
 // - Halfway, speed 2, rising (levels above): -1 + 64.5/90 and -7 + 1.5/8.
+// At 50 % duty, from the profiles above:
+// - Instant, speed 4: w = 2, the levels of speed 2, 180 and 255, either way.
+// - Instant, speed 5, rising: 161, 228, 255: -1 + 135.5/161 and -3 + 25.5/27; falling, progress
+//   57, 141, 255: -1 + 31.5/57 and -3 + 25.5/114.
+// - Instant, speed 1: w = 0.5, the displayed step itself, 0.8 as at speed 1.
+// - Halfway, speed 2: w = 1, the displayed trail 127, 127, 191, 191, 223, 223, 239: -1 + 101.5/127
+//   and -7 + 9.5/16.
+// - Halfway, speed 3: 104, 127, 127, 172, 191, 191, 213, 223, 223, 234: -1 + 78.5/104 and
+//   -10 + 4.5/11.
 INSTANTIATE_TEST_SUITE_P(
     Edges, EdgeWidth,
     testing::Values(WidthCase{"InstantSpeed1", nullptr, 0, 255, 1, Threshold::percent(10), 0.8},
@@ -97,7 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
                     WidthCase{"HalfwaySpeed1Falling", &halfwayTable(), 255, 0, 1,
                               Threshold::percent(10), (-1 + 102.5 / 128) - (-4 + 10.5 / 16)},
                     WidthCase{"HalfwaySpeed2Rising", &halfwayTable(), 0, 255, 2,
-                              Threshold::percent(10), (-1 + 64.5 / 90) - (-7 + 1.5 / 8)}),
+                              Threshold::percent(10), (-1 + 64.5 / 90) - (-7 + 1.5 / 8)},
+                    WidthCase{"InstantSpeed4HalfDuty", nullptr, 0, 255, 4, Threshold::percent(10),
+                              (-1 + 154.5 / 180) - (-2 + 25.5 / 75), 50},
+                    WidthCase{"InstantSpeed4HalfDutyFalling", nullptr, 255, 0, 4,
+                              Threshold::percent(10), (-1 + 154.5 / 180) - (-2 + 25.5 / 75), 50},
+                    WidthCase{"InstantSpeed5HalfDuty", nullptr, 0, 255, 5, Threshold::percent(10),
+                              (-1 + 135.5 / 161) - (-3 + 25.5 / 27), 50},
+                    WidthCase{"InstantSpeed5HalfDutyFalling", nullptr, 255, 0, 5,
+                              Threshold::percent(10), (-1 + 31.5 / 57) - (-3 + 25.5 / 114), 50},
+                    WidthCase{"InstantSpeed1HalfDuty", nullptr, 0, 255, 1, Threshold::percent(10),
+                              0.8, 50},
+                    WidthCase{"HalfwaySpeed2HalfDuty", &halfwayTable(), 0, 255, 2,
+                              Threshold::percent(10), (-1 + 101.5 / 127) - (-7 + 9.5 / 16), 50},
+                    WidthCase{"HalfwaySpeed3HalfDuty", &halfwayTable(), 0, 255, 3,
+                              Threshold::percent(10), (-1 + 78.5 / 104) - (-10 + 4.5 / 11), 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EdgeWidth, IsUnknownWhereTheStepStalls) {
@@ -123,10 +188,10 @@ TEST(EdgeWidth, OfAnInstantPanelIsAboutFourFifthsOfTheSpeedEitherWay) {
   }
 }
 
-// The profile is what the model's own frame sequence and integration show behind an edge. With the
-// picture's new level in columns 0..99 and its old level in 100..199, column 100 + x displays c(n)
-// for n = ceil(-x / speed) as long as no frame reaches across the wrap: up to speed 6, every
-// column 100 - 14 * speed .. 105 reaches at most column 189 in the fifteen frames.
+// The profile is what the model's own frame sequence and integration show behind an edge, at any
+// duty. With the picture's new level in columns 0..99 and its old level in 100..199, column 100 + x
+// displays c(n) for n = ceil(-x / speed) as long as no frame reaches across the wrap: up to speed
+// 6, every column 100 - 14 * speed .. 105 reaches at most column 189 in the fifteen frames.
 TEST(EdgeProfile, IsWhatTheMotionSimulationShowsBehindAnEdge) {
   const LevelTable table = panelTable(7, 8);
   for (auto [from, to] : {std::pair{0, 255}, {255, 0}, {51, 204}, {204, 102}}) {
@@ -140,9 +205,13 @@ TEST(EdgeProfile, IsWhatTheMotionSimulationShowsBehindAnEdge) {
       ColourPlanes displayed;
       ColourPlanes perceived;
       SimulateMotion(source, table, speed, displayed, perceived);
-      const EdgeProfile profile = edgeProfile(stepResponse(table, from, to), speed);
-      for (int x = 100 - 14 * speed; x <= 99; ++x) {
-        ASSERT_EQ(perceived.at(1, x, 50), profile.perceivedAt(x - 100)) << "column " << x;
+      for (const double duty : {100.0, 75.0, 50.0, 37.5, 12.5}) {
+        SCOPED_TRACE(std::to_string(duty) + " % duty");
+        IntegrateMotion(displayed, speed, duty, perceived);
+        const EdgeProfile profile = edgeProfile(stepResponse(table, from, to), speed, duty);
+        for (int x = 100 - 14 * speed; x <= 99; ++x) {
+          ASSERT_EQ(perceived.at(1, x, 50), profile.perceivedAt(x - 100)) << "column " << x;
+        }
       }
     }
   }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,12 +49,69 @@ TEST(PanelReport, OfTheFastestSettingIsThatOfAnInstantPanel) {
   EXPECT_EQ(report.summary.notReached, 0);
   EXPECT_EQ(report.summary.withinOneRefresh, 1.0);
   // Worked out in edge_profile_test: 0.8 at speed 1, 3.05078125 at speed 4.
-  EXPECT_NEAR(report.edgesBySpeed[0].instantWidthPx, 0.8, 1e-12);
-  EXPECT_NEAR(report.edgesBySpeed[3].instantWidthPx, 3.05078125, 1e-12);
+  EXPECT_NEAR(report.edgesBySpeed[0].instantRisingWidthPx, 0.8, 1e-12);
+  EXPECT_NEAR(report.edgesBySpeed[3].instantRisingWidthPx, 3.05078125, 1e-12);
   for (const EdgesAtSpeed& edges : report.edgesBySpeed) {
-    EXPECT_EQ(edges.risingWidthPx, edges.instantWidthPx);
-    EXPECT_NEAR(*edges.fallingWidthPx, edges.instantWidthPx, 1e-12);
+    EXPECT_EQ(edges.risingWidthPx, edges.instantRisingWidthPx);
+    EXPECT_EQ(edges.fallingWidthPx, edges.instantFallingWidthPx);
+    // Held for the whole refresh, an instant edge is alike either way.
+    EXPECT_NEAR(edges.instantFallingWidthPx, edges.instantRisingWidthPx, 1e-12);
   }
+}
+
+// The edge widths of an instant panel strobed at 50 %, worked out in edge_profile_test: w =
+// speed / 2 columns; under one column the displayed step itself.
+TEST(PanelReport, AStrobedInstantPanelHasTheEdgesOfItsNarrowerWidth) {
+  ReportSettings settings;
+  settings.grayGray = 3;
+  settings.blackGray = 2;
+  settings.dutyPercent = 50;
+  const PanelReport report = panelReport(settings);
+  const double speed5Rising = (-1 + 135.5 / 161) - (-3 + 25.5 / 27);
+  const double speed5Falling = (-1 + 31.5 / 57) - (-3 + 25.5 / 114);
+  const double speed4 = (-1 + 154.5 / 180) - (-2 + 25.5 / 75);
+  const EdgesAtSpeed& at1 = report.edgesBySpeed[0];
+  EXPECT_NEAR(at1.instantRisingWidthPx, 0.8, 1e-12);
+  EXPECT_NEAR(at1.instantFallingWidthPx, 0.8, 1e-12);
+  const EdgesAtSpeed& at4 = report.edgesBySpeed[3];
+  EXPECT_NEAR(at4.instantRisingWidthPx, speed4, 1e-12);
+  EXPECT_NEAR(at4.instantFallingWidthPx, speed4, 1e-12);
+  const EdgesAtSpeed& at5 = report.edgesBySpeed[4];
+  EXPECT_NEAR(at5.instantRisingWidthPx, speed5Rising, 1e-12);
+  EXPECT_NEAR(at5.instantFallingWidthPx, speed5Falling, 1e-12);
+  // This table is the instant one, so the panel's own edges are the same; so are the transitions'
+  // at the report's speed 5.
+  EXPECT_NEAR(*at5.risingWidthPx, speed5Rising, 1e-12);
+  EXPECT_NEAR(*at5.fallingWidthPx, speed5Falling, 1e-12);
+  EXPECT_NEAR(*report.transition(0, 255).edgeWidthPx, speed5Rising, 1e-12);
+  EXPECT_NEAR(report.transition(0, 255).instantEdgeWidthPx, speed5Rising, 1e-12);
+  EXPECT_NEAR(report.transition(255, 0).instantEdgeWidthPx, speed5Falling, 1e-12);
+  // Blurred-edge times are still widths over the speed: 1.90 px at 5 px/frame, 6.3 ms at 60 Hz.
+  EXPECT_NEAR(*report.edgeTimeMs(report.transition(0, 255)), speed5Rising / 5 * 1000 / 60, 1e-9);
+}
+
+// The duty changes what the eye integrates, not how the panel responds.
+TEST(PanelReport, TheDutyChangesTheEdgesAndNotTheResponses) {
+  ReportSettings strobed;
+  strobed.dutyPercent = 37.5;
+  const PanelReport held = panelReport(ReportSettings{});
+  const PanelReport report = panelReport(strobed);
+  int narrower = 0;
+  for (std::size_t i = 0; i < report.transitions.size(); ++i) {
+    const TransitionFigures& a = held.transitions[i];
+    const TransitionFigures& b = report.transitions[i];
+    SCOPED_TRACE(std::to_string(a.from) + " -> " + std::to_string(a.to));
+    EXPECT_EQ(b.responseFrames, a.responseFrames);
+    EXPECT_EQ(b.settledFrames, a.settledFrames);
+    EXPECT_LT(b.instantEdgeWidthPx, a.instantEdgeWidthPx);
+    narrower += *b.edgeWidthPx < *a.edgeWidthPx ? 1 : 0;
+  }
+  // The slow panel's trail stays in what it displays: most edges narrow, by less than the hold's
+  // part of them.
+  EXPECT_GT(narrower, 20);
+  EXPECT_EQ(report.summary.meanResponseMs, held.summary.meanResponseMs);
+  EXPECT_EQ(report.summary.worstResponseMs, held.summary.worstResponseMs);
+  EXPECT_LT(*report.summary.meanEdgeTimeMs, *held.summary.meanEdgeTimeMs);
 }
 
 // Halfway, every rise ends one level short of its target and every fall reaches it; 0.2 % asks
@@ -106,8 +165,15 @@ TEST(PanelReport, MillisecondsFollowTheRefreshRate) {
 }
 
 TEST(PanelReport, RejectsSettingsOutOfRange) {
-  const ReportSettings bad[] = {
-      {2, 8, 5, 60}, {7, 12, 5, 60}, {7, 8, 0, 60}, {7, 8, 11, 60}, {7, 8, 5, 0}};
+  const Threshold tenPercent = Threshold::percent(10);
+  const ReportSettings bad[] = {{2, 8, 5, 60},
+                                {7, 12, 5, 60},
+                                {7, 8, 0, 60},
+                                {7, 8, 11, 60},
+                                {7, 8, 5, 0},
+                                {7, 8, 5, 60, tenPercent, 0},
+                                {7, 8, 5, 60, tenPercent, 100.5},
+                                {7, 8, 5, 60, tenPercent, std::nan("")}};
   for (const ReportSettings& settings : bad) {
     EXPECT_THROW(panelReport(settings), std::invalid_argument);
   }

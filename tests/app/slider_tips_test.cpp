@@ -74,7 +74,7 @@ TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
   EXPECT_TRUE(tip.contains("black \u2192 white " + edgeMs(*edges.risingWidthPx) +
                            ", white \u2192 black " + edgeMs(*edges.fallingWidthPx)))
       << tip.toStdString();
-  EXPECT_TRUE(tip.endsWith("an instant panel: " + edgeMs(edges.instantWidthPx)));
+  EXPECT_TRUE(tip.endsWith("an instant panel: " + edgeMs(edges.instantRisingWidthPx)));
 }
 
 // The tip reads the sliders when it is asked for: a position set from code, which recomputes
@@ -93,7 +93,7 @@ TEST_F(WindowTest, TipsAreComputedWhenAskedFor) {
   const QString speed = tipShownFor(window_->TrackBar1);
   const PanelReport instant = panelReport(ReportSettings{3, 2, 9, refreshRate(*window_)});
   const QString instantMs =
-      msText(instant.toMs(edgeTimeFrames(instant.edgesBySpeed[8].instantWidthPx, 9)));
+      msText(instant.toMs(edgeTimeFrames(instant.edgesBySpeed[8].instantRisingWidthPx, 9)));
   EXPECT_TRUE(speed.contains("this panel: black \u2192 white " + instantMs +
                              ", white \u2192 black " + instantMs))
       << speed.toStdString();

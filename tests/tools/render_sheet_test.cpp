@@ -79,12 +79,17 @@ class RenderSheet : public testing::Test {
   }
   QString path(const QString& name) const { return dir_.filePath(name); }
 
-  // The tile of one setting, as a separate run writes it.
-  QImage separateRender(int speed, int grayGray, int blackGray) {
-    const QString out = path(QString("tile-%1-%2-%3.png").arg(speed).arg(grayGray).arg(blackGray));
-    const auto run =
-        runRender({"--speed", QString::number(speed), "--gray-gray", QString::number(grayGray),
-                   "--black-gray", QString::number(blackGray), path("in.png"), out});
+  // The tile of one setting, as a separate run writes it; without a duty unless one is given.
+  QImage separateRender(int speed, int grayGray, int blackGray, const QString& duty = {}) {
+    const QString out =
+        path(QString("tile-%1-%2-%3-%4.png").arg(speed).arg(grayGray).arg(blackGray).arg(duty));
+    QStringList arguments{"--speed",      QString::number(speed),
+                          "--gray-gray",  QString::number(grayGray),
+                          "--black-gray", QString::number(blackGray)};
+    if (!duty.isEmpty()) {
+      arguments << "--duty" << duty;
+    }
+    const auto run = runRender(arguments << path("in.png") << out);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     return decodedFile(out);
   }
@@ -136,6 +141,64 @@ TEST_F(RenderSheet, TilesAreSeparateRendersInAGridOfSpeedsAcrossAndSettingsDown)
       }
     }
   }
+}
+
+// Hold against strobe in one sheet: each duty's tile is a separate run with that --duty, the duties
+// down under each speed, or across when the speed has one value.
+TEST_F(RenderSheet, DutyTilesAreSeparateRendersWithTheirDuty) {
+  const QStringList duties{"100", "50", "12.5"};
+  const auto run = runRender(
+      {"--sheet", path("sheet.png"), "--speed", "4,9", "--duty", duties.join(','), path("in.png")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QImage sheet = decodedFile(path("sheet.png"));
+  std::vector<QPoint> places;
+  for (const QString& duty : duties) {
+    for (const int speed : {4, 9}) {
+      const QImage tile = separateRender(speed, 7, 8, duty);
+      // Each strobe shows: no tile of a duty is that of another.
+      if (duty != "100") {
+        EXPECT_NE(tile, separateRender(speed, 7, 8)) << speed << " at " << duty.toStdString();
+      }
+      const std::optional<QPoint> at = find(sheet, tile);
+      ASSERT_TRUE(at) << "speed " << speed << " at " << duty.toStdString() << " %";
+      places.push_back(*at);
+    }
+  }
+  for (std::size_t i = 0; i < places.size(); i += 2) {
+    EXPECT_EQ(places[i].y(), places[i + 1].y()) << "the speeds across";
+    EXPECT_LT(places[i].x(), places[i + 1].x());
+    if (i > 0) {
+      EXPECT_EQ(places[i].x(), places[i - 2].x()) << "the duties down";
+      EXPECT_GT(places[i].y(), places[i - 2].y() + 99);
+    }
+  }
+
+  const auto across = runRender(
+      {"--sheet", path("across.png"), "--speed", "8", "--duty", "100,25", path("in.png")});
+  ASSERT_EQ(across.exitCode, 0) << across.err.toStdString();
+  const QImage row = decodedFile(path("across.png"));
+  const std::optional<QPoint> held = find(row, separateRender(8, 7, 8));
+  const std::optional<QPoint> strobed = find(row, separateRender(8, 7, 8, "25"));
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(strobed);
+  EXPECT_EQ(held->y(), strobed->y());
+  EXPECT_LT(held->x(), strobed->x());
+}
+
+// A duty of 100 % alone is the window's panel: the sheet is the one a run without --duty draws,
+// labels and all, byte for byte.
+TEST_F(RenderSheet, AFullDutyAloneDrawsTheSheetOfARunWithoutOne) {
+  const QStringList settings{"--speed", "2,5", "--black-gray", "2,8", path("in.png")};
+  ASSERT_EQ(runRender(QStringList{"--sheet", path("plain.png")} << settings).exitCode, 0);
+  ASSERT_EQ(
+      runRender(QStringList{"--sheet", path("full.png"), "--duty", "100.0"} << settings).exitCode,
+      0);
+  EXPECT_EQ(test::fileContents(path("full.png")), test::fileContents(path("plain.png")));
+  // A single strobed duty is named on the sheet, so it is not that sheet.
+  ASSERT_EQ(
+      runRender(QStringList{"--sheet", path("half.png"), "--duty", "50"} << settings).exitCode, 0);
+  EXPECT_FALSE(find(decodedFile(path("half.png")), separateRender(2, 7, 2)));
+  EXPECT_TRUE(find(decodedFile(path("half.png")), separateRender(2, 7, 2, "50")));
 }
 
 // The first setting with several values runs across when speed has one.
@@ -206,6 +269,22 @@ TEST_F(RenderSheet, ListsAndLimitsThatCannotBeAreUsageErrors) {
        "with several settings, OUTPUT, --displayed and --table have no one picture to take"},
       {{"--sheet", sheet}, "missing INPUT"},
       {{"--fit", "stretch", in, path("out.bmp")}, "--fit must be cover or contain, not 'stretch'"},
+      {{"--duty", "0", in, path("out.bmp")}, "--duty must be 1..100, not 0"},
+      {{"--duty", "101", in, path("out.bmp")}, "--duty must be 1..100, not 101"},
+      {{"--duty", "0.5", in, path("out.bmp")}, "--duty must be 1..100, not 0.5"},
+      {{"--duty", "half", in, path("out.bmp")}, "--duty needs a number, not 'half'"},
+      {{"--duty", "50%", in, path("out.bmp")}, "--duty needs a number, not '50%'"},
+      {{"--duty=", in, path("out.bmp")}, "--duty needs a number, not ''"},
+      {{"--duty", "100,50", in, path("out.bmp")},
+       "--duty takes a list only with --sheet, not '100,50'"},
+      {{"--sheet", sheet, "--duty", "100,0", in}, "--duty must be 1..100, not 0"},
+      {{"--sheet", sheet, "--duty", "50,50.0", in}, "--duty names 50 twice"},
+      {{"--sheet", sheet, "--duty", "25-50", in}, "--duty needs a number, not '25-50'"},
+      {{"--sheet", sheet, "--duty", "100,50", in, path("out.bmp")},
+       "with several settings, OUTPUT, --displayed and --table have no one picture to take"},
+      {{"--sheet", sheet, "--speed", "1-10", "--gray-gray", "3-12", "--black-gray", "2-11",
+        "--duty", "100,50", in},
+       "a sheet holds at most 1,000 tiles, one per combination; these lists make 2,000"},
       // 1,000 tiles at zoom 8 are far beyond the largest sheet: refused before any work.
       {{"--sheet", sheet, "--speed", "1-10", "--gray-gray", "3-12", "--black-gray", "2-11",
         "--zoom", "8", path("missing.png")},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include <QByteArray>
@@ -45,6 +46,17 @@ QByteArray bytesOf(const auto& array) {
   return QByteArray(reinterpret_cast<const char*>(array.data()), static_cast<int>(array.size()));
 }
 
+// The table that a recompute of the window builds for the two slider positions.
+LevelTable transitionTable(int grayGray, int blackGray) {
+  SimulationStateRecord state;
+  state.GrayResponse = responseFromPosition(grayGray, kGrayGrayRange);
+  state.BlackResponse = responseFromPosition(blackGray, kBlackGrayRange);
+  ComputeCoefficients(state);
+  LevelTable table;
+  BuildTransitionTable(state, table);
+  return table;
+}
+
 class RenderTool : public testing::Test {
  protected:
   void SetUp() override {
@@ -68,13 +80,7 @@ TEST_F(RenderTool, WritesWhatTheModelComputes) {
               "--displayed", path("displayed.bmp"), path("in.bmp"), path("out.bmp")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-  SimulationStateRecord state;
-  state.Speed = 3;
-  state.GrayResponse = responseFromPosition(10, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(4, kBlackGrayRange);
-  ComputeCoefficients(state);
-  LevelTable table;
-  BuildTransitionTable(state, table);
+  const LevelTable table = transitionTable(10, 4);
   ColourPlanes displayed, perceived;
   SimulateMotion(source_, table, 3, displayed, perceived);
 
@@ -91,6 +97,68 @@ TEST_F(RenderTool, DefaultsAreTheSettingsAfterStartUp) {
       0);
   EXPECT_EQ(contents(path("default.bmp")).size(), 60054);
   EXPECT_EQ(contents(path("default.bmp")), contents(path("explicit.bmp")));
+}
+
+// A backlight lit for the whole frame is the window's panel: --duty 100, however written, leaves
+// every speed's picture exactly as a run that never heard of a duty writes it.
+struct SpeedCase {
+  int speed;
+  friend void PrintTo(const SpeedCase& c, std::ostream* out) { *out << "speed " << c.speed; }
+};
+
+class RenderAtFullDuty : public RenderTool, public testing::WithParamInterface<SpeedCase> {};
+
+TEST_P(RenderAtFullDuty, WritesTheBytesOfARunWithoutADuty) {
+  const QString speed = QString::number(GetParam().speed);
+  const auto plain = render({"--speed", speed, path("in.bmp"), path("plain.bmp")});
+  ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+  const QByteArray expected = contents(path("plain.bmp"));
+  ASSERT_EQ(expected.size(), 60054);
+  for (const char* duty : {"100", "100.0", "100.000"}) {
+    SCOPED_TRACE(duty);
+    const auto run = render({"--speed", speed, "--duty", duty, path("in.bmp"), path("full.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(contents(path("full.bmp")), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EverySpeed, RenderAtFullDuty,
+                         testing::Values(SpeedCase{1}, SpeedCase{2}, SpeedCase{3}, SpeedCase{4},
+                                         SpeedCase{5}, SpeedCase{6}, SpeedCase{7}, SpeedCase{8},
+                                         SpeedCase{9}, SpeedCase{10}),
+                         [](const auto& info) {
+                           return "Speed" + std::to_string(info.param.speed);
+                         });
+
+// A strobe changes only the motion integration: the perceived picture is the core's at the duty,
+// the panel after the last frame is the same as held.
+TEST_F(RenderTool, AStrobedRunWritesWhatTheModelComputesAtItsDuty) {
+  const LevelTable table = transitionTable(7, 8);
+  struct Case {
+    int speed;
+    const char* duty;
+    double percent;
+  };
+  // Whole widths (2 of 4, 2 of 8), fractional ones, one under a column (0.8) and the lowest duty.
+  const Case cases[] = {{4, "50", 50},     {8, "25", 25},    {5, "50", 50}, {3, "33.3", 33.3},
+                        {7, "99.5", 99.5}, {10, "8.5", 8.5}, {4, "20", 20}, {10, "1", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.speed) + " at " + c.duty + " %");
+    const auto run = render({"--speed", QString::number(c.speed), "--duty", c.duty, "--displayed",
+                             path("displayed.bmp"), path("in.bmp"), path("out.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ColourPlanes displayed, perceived, held;
+    SimulateMotion(source_, table, c.speed, displayed, held);
+    SimulateMotion(source_, table, c.speed, displayed, perceived, c.percent);
+    EXPECT_EQ(contents(path("out.bmp")), bytesOf(buildResultFile(perceived)));
+    EXPECT_EQ(contents(path("displayed.bmp")), bytesOf(buildResultFile(displayed)));
+    EXPECT_NE(perceived, held) << "the picture shows the strobe";
+    if (c.speed * c.percent < 100) {
+      // Less than a column: the eye sees what the panel displays.
+      EXPECT_EQ(contents(path("out.bmp")), contents(path("displayed.bmp")));
+    }
+  }
 }
 
 TEST_F(RenderTool, HelpPrintsTheUsage) {

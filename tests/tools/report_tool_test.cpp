@@ -17,6 +17,7 @@
 #include <ostream>
 #include <string>
 
+#include "analysis/edge_profile.h"
 #include "analysis/panel_report.h"
 
 namespace tftsim {
@@ -84,11 +85,18 @@ QSet<QString> setOf(std::initializer_list<const char*> names) {
   return set;
 }
 
-// Every name and number of one report object against the library's report.
+// Every name and number of one report object against the library's report. A strobed backlight
+// adds its duty and tells the instant panel's rise and fall apart.
 void expectReport(const QJsonObject& json, const PanelReport& expected) {
   const ReportSettings& settings = expected.settings;
-  EXPECT_EQ(keysOf(json), setOf({"gray_gray", "black_gray", "speed", "refresh_rate_hz", "threshold",
-                                 "transitions", "summary", "edges_by_speed"}));
+  const bool strobed = settings.dutyPercent < 100;
+  QSet<QString> names = setOf({"gray_gray", "black_gray", "speed", "refresh_rate_hz", "threshold",
+                               "transitions", "summary", "edges_by_speed"});
+  if (strobed) {
+    names.insert("duty_percent");
+    EXPECT_EQ(json["duty_percent"].toDouble(), settings.dutyPercent);
+  }
+  EXPECT_EQ(keysOf(json), names);
   EXPECT_EQ(json["gray_gray"].toInt(), settings.grayGray);
   EXPECT_EQ(json["black_gray"].toInt(), settings.blackGray);
   EXPECT_EQ(json["speed"].toInt(), settings.speed);
@@ -133,12 +141,20 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
   for (int i = 0; i < 10; ++i) {
     const QJsonObject e = edges[i].toObject();
     const EdgesAtSpeed& x = expected.edgesBySpeed[static_cast<std::size_t>(i)];
-    EXPECT_EQ(keysOf(e),
-              setOf({"speed", "rising_width_px", "falling_width_px", "instant_width_px"}));
     EXPECT_EQ(e["speed"].toInt(), i + 1);
     expectFigure(e["rising_width_px"], x.risingWidthPx, "rising_width_px");
     expectFigure(e["falling_width_px"], x.fallingWidthPx, "falling_width_px");
-    expectFigure(e["instant_width_px"], x.instantWidthPx, "instant_width_px");
+    if (strobed) {
+      EXPECT_EQ(keysOf(e), setOf({"speed", "rising_width_px", "falling_width_px",
+                                  "instant_rising_width_px", "instant_falling_width_px"}));
+      expectFigure(e["instant_rising_width_px"], x.instantRisingWidthPx, "instant_rising_width_px");
+      expectFigure(e["instant_falling_width_px"], x.instantFallingWidthPx,
+                   "instant_falling_width_px");
+    } else {
+      EXPECT_EQ(keysOf(e),
+                setOf({"speed", "rising_width_px", "falling_width_px", "instant_width_px"}));
+      expectFigure(e["instant_width_px"], x.instantRisingWidthPx, "instant_width_px");
+    }
   }
 }
 
@@ -176,7 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
         JsonCase{"InstantPanelAtAFractionalRate",
                  {"--gray-gray", "3", "--black-gray", "2", "--refresh-rate", "59.94", "--threshold",
                   "2.5"},
-                 ReportSettings{3, 2, 5, 59.94, Threshold::percent(2.5)}}),
+                 ReportSettings{3, 2, 5, 59.94, Threshold::percent(2.5)}},
+        JsonCase{"StrobedAtHalfDuty",
+                 {"--duty", "50", "--speed", "7"},
+                 ReportSettings{7, 8, 7, 60, Threshold::percent(10), 50}},
+        JsonCase{"StrobedSlowPanelWithStalls",
+                 {"--gray-gray", "12", "--duty=12.5", "--threshold", "3", "--speed", "10"},
+                 ReportSettings{12, 8, 10, 60, Threshold::percent(3), 12.5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportTool, AllSettingsWritesTheHundredReportsInOrder) {
@@ -318,6 +340,94 @@ TEST_F(ReportTool, JsonGoesToStandardOutputInsteadOfTheText) {
   EXPECT_EQ(contents("r.csv").count('\n'), 31);
 }
 
+// A backlight lit for the whole refresh is the report that knows no duty: every file and standard
+// output byte for byte, whatever else is asked.
+TEST_F(ReportTool, AFullDutyGivesTheBytesOfAReportWithoutOne) {
+  const QStringList cases[] = {
+      {},
+      {"--gray-gray", "12", "--speed", "9", "--threshold", "3"},
+      {"--tolerance", "5", "--refresh-rate", "120", "--speed", "1"},
+      {"--all-settings", "--speed", "4"},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const bool pictures = !arguments.contains("--all-settings");
+    const auto outputs = [&](const char* tag) {
+      QStringList files{"--json", path((std::string(tag) + ".json").c_str()), "--csv",
+                        path((std::string(tag) + ".csv").c_str())};
+      if (pictures) {
+        files << "--heatmap" << path((std::string(tag) + "-h.png").c_str()) << "--edges"
+              << path((std::string(tag) + "-e.png").c_str());
+      }
+      return files;
+    };
+    const Outcome plain = report(QStringList(arguments) << outputs("plain"));
+    const Outcome full = report(QStringList(arguments) << "--duty"
+                                                       << "100" << outputs("full"));
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    ASSERT_EQ(full.exitCode, 0) << full.err.toStdString();
+    EXPECT_EQ(full.out, plain.out);
+    for (const char* name : {".json", ".csv", "-h.png", "-e.png"}) {
+      if (!pictures && name[0] == '-') continue;
+      SCOPED_TRACE(name);
+      const QByteArray expected = contents((std::string("plain") + name).c_str());
+      EXPECT_FALSE(expected.isEmpty());
+      EXPECT_EQ(contents((std::string("full") + name).c_str()), expected);
+    }
+  }
+}
+
+// A strobe is named wherever the edges are: in the settings, the CSV's own column and the text,
+// whose instant panel then has a rise and a fall.
+TEST_F(ReportTool, AStrobedReportNamesItsDuty) {
+  const Outcome run = report({"--duty", "37.5", "--speed", "3", "--csv", path("r.csv")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QList<QByteArray> rows = contents("r.csv").split('\n');
+  ASSERT_EQ(rows.size(), 32);
+  EXPECT_EQ(rows[0],
+            "gray_gray,black_gray,speed,duty_percent,refresh_rate_hz,threshold_kind,"
+            "threshold_value,from,to,response_frames,response_ms,settled_frames,settled_ms,"
+            "edge_width_px,edge_time_ms,instant_edge_width_px");
+  const PanelReport expected =
+      panelReport(ReportSettings{7, 8, 3, 60, Threshold::percent(10), 37.5});
+  for (int i = 0; i < 30; ++i) {
+    const QList<QByteArray> cells = rows[i + 1].split(',');
+    ASSERT_EQ(cells.size(), 16) << rows[i + 1].toStdString();
+    const TransitionFigures& e = expected.transitions[static_cast<std::size_t>(i)];
+    EXPECT_TRUE(rows[i + 1].startsWith("7,8,3,37.5,60,percent,10,"));
+    EXPECT_EQ(cells[7].toInt(), e.from);
+    EXPECT_EQ(cells[8].toInt(), e.to);
+    EXPECT_EQ(cells[13].toDouble(), *e.edgeWidthPx);
+    EXPECT_EQ(cells[15].toDouble(), e.instantEdgeWidthPx);
+  }
+
+  EXPECT_TRUE(run.out.startsWith(
+      "Panel response at Gray-Gray 7, Black-Gray 8, speed 3 px/frame, 60 Hz, 10-90 %\n"
+      "Backlight duty 37.5 %: lit for that share of each frame, which changes the edge times "
+      "only\n\n"))
+      << run.out.toStdString();
+  EXPECT_TRUE(run.out.contains("Edge time (ms) at 3 px/frame, duty 37.5 %, rows from"));
+  EXPECT_TRUE(run.out.contains("Black <-> white edge time (ms) by speed, duty 37.5 %\n"));
+  EXPECT_TRUE(run.out.contains(" ms at 3 px/frame, duty 37.5 %\n"));
+  // At speed 3 and 37.5 % the eye sees 1.125 columns, and the instant rise and fall differ.
+  const EdgesAtSpeed& at3 = expected.edgesBySpeed[2];
+  const auto cell = [&](double px) {
+    return QByteArray::number(expected.toMs(edgeTimeFrames(px, 3)), 'f', 1).rightJustified(7);
+  };
+  EXPECT_NE(cell(at3.instantRisingWidthPx), cell(at3.instantFallingWidthPx));
+  QByteArray risingRow, fallingRow;
+  for (const QByteArray& line : run.out.split('\n')) {
+    EXPECT_LE(line.size(), 100) << line.toStdString();
+    if (line.startsWith("  instant b -> w")) risingRow = line;
+    if (line.startsWith("  instant w -> b")) fallingRow = line;
+  }
+  EXPECT_EQ(risingRow.mid(18 + 2 * 7, 7), cell(at3.instantRisingWidthPx))
+      << risingRow.toStdString();
+  EXPECT_EQ(fallingRow.mid(18 + 2 * 7, 7), cell(at3.instantFallingWidthPx))
+      << fallingRow.toStdString();
+  EXPECT_FALSE(run.out.contains("instant panel    "));
+}
+
 TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
   const QStringList cases[] = {
       {"--speed", "0"},
@@ -351,6 +461,25 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_FALSE(QFile::exists(path("out.json")));
     QFile::remove(path("out.json"));
+  }
+}
+
+TEST_F(ReportTool, BadDutiesAreUsageErrorsThatNameTheValue) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "--duty must be 1..100, not 0"},       {"101", "--duty must be 1..100, not 101"},
+      {"0.99", "--duty must be 1..100, not 0.99"}, {"half", "--duty needs a number, not 'half'"},
+      {"-50", "--duty needs a number, not '-50'"}, {"50,25", "--duty needs a number, not '50,25'"},
+      {"1e2", "--duty needs a number, not '1e2'"},
+  };
+  for (const auto& [duty, message] : cases) {
+    SCOPED_TRACE(duty);
+    const Outcome run = report({"--duty", duty, "--json", path("out.json")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(QByteArray("tftsim-report: ") + message + "\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Usage: tftsim-report"));
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(path("out.json")));
   }
 }
 

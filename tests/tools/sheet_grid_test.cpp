@@ -33,7 +33,8 @@ TEST(SheetGrid, SpeedsRunAcrossAndTheOtherSettingsDownTheLastFastest) {
   EXPECT_EQ(sheet.columnLabel(2), "Speed 10");
   EXPECT_EQ(sheet.rowLabel(2), (std::vector<std::string>{"Gray-Gray 12", "Black-Gray 2"}));
   EXPECT_EQ(sheet.rowLabelLines(), 2);
-  EXPECT_EQ(sheet.tileLabel(1, 3), "Speed 5 \u00b7 Gray-Gray 12 \u00b7 Black-Gray 8");
+  EXPECT_EQ(sheet.tileLabel(1, 3),
+            "Speed\u00a05 \u00b7 Gray-Gray\u00a012 \u00b7 Black-Gray\u00a08");
   EXPECT_TRUE(sheet.fixedLabels().empty());
 }
 
@@ -63,6 +64,37 @@ TEST(SheetGrid, OneValueOfEachIsOneTile) {
   EXPECT_EQ(sheet.fixedLabels(), (std::vector<std::string>{"Gray-Gray 7", "Black-Gray 8"}));
 }
 
+// The duty joins as the last axis: down, the fastest, when speeds run across; its labels keep
+// each setting whole (no-break spaces), so that a wrapped tile label breaks between settings.
+TEST(SheetGrid, TheDutyIsOneMoreAxisInPercent) {
+  const SheetGrid sheet({integerAxis("Speed", {4, 10}, &RenderSettings::speed),
+                         integerAxis("Gray-Gray", {3, 12}, &RenderSettings::grayGray),
+                         integerAxis("Black-Gray", {8}, &RenderSettings::blackGray),
+                         dutyAxis({100, 50, 12.5})});
+  EXPECT_EQ(sheet.columns(), 2);
+  EXPECT_EQ(sheet.rows(), 6);
+  const RenderSettings settings = sheet.settingsAt(1, 2);
+  expectSettings(settings, 10, 3, 8);
+  EXPECT_EQ(settings.dutyPercent, 12.5);
+  EXPECT_EQ(sheet.settingsAt(0, 3).dutyPercent, 100);
+  EXPECT_EQ(sheet.settingsAt(0, 3).grayGray, 12);
+  EXPECT_EQ(sheet.rowLabel(4), (std::vector<std::string>{"Gray-Gray 12", "Duty 50\u00a0%"}));
+  EXPECT_EQ(sheet.tileLabel(1, 2),
+            "Speed\u00a010 \u00b7 Gray-Gray\u00a03 \u00b7 Black-Gray\u00a08 \u00b7 "
+            "Duty\u00a012.5\u00a0%");
+  EXPECT_EQ(sheet.meanings(),
+            std::vector<std::string>{"duty: the share of each frame that the backlight is lit"});
+
+  // With one speed the duty may run across, so that hold and strobe stand side by side.
+  const SheetGrid across(
+      {integerAxis("Speed", {8}, &RenderSettings::speed), dutyAxis({100, 50, 25})});
+  EXPECT_EQ(across.columns(), 3);
+  EXPECT_EQ(across.rows(), 1);
+  EXPECT_EQ(across.columnLabel(2), "Duty 25\u00a0%");
+  EXPECT_EQ(across.settingsAt(2, 0).dutyPercent, 25);
+  EXPECT_EQ(across.fixedLabels(), std::vector<std::string>{"Speed 8"});
+}
+
 // Another setting joins as one more axis, and the limit counts every combination.
 TEST(SheetGrid, AtMostAThousandTilesWhateverTheAxes) {
   std::vector<int> ten(10);
@@ -75,15 +107,18 @@ TEST(SheetGrid, AtMostAThousandTilesWhateverTheAxes) {
   const SheetGrid small({integerAxis("Speed", {1, 5}, &RenderSettings::speed), extra});
   EXPECT_EQ(small.rows(), 2);
   EXPECT_EQ(small.settingsAt(1, 1).speed, 6);
-  EXPECT_EQ(small.tileLabel(1, 1), "Speed 5 \u00b7 Extra b");
-  try {
-    SheetGrid({integerAxis("Speed", ten, &RenderSettings::speed),
-               integerAxis("Gray-Gray", ten, &RenderSettings::grayGray),
-               integerAxis("Black-Gray", ten, &RenderSettings::blackGray), extra});
-    ADD_FAILURE() << "2,000 tiles taken";
-  } catch (const UsageError& error) {
-    EXPECT_EQ(error.message,
-              "a sheet holds at most 1,000 tiles, one per combination; these lists make 2,000");
+  EXPECT_EQ(small.tileLabel(1, 1), "Speed\u00a05 \u00b7 Extra\u00a0b");
+  for (const SheetAxis& more : {extra, dutyAxis({100, 50})}) {
+    SCOPED_TRACE(more.name);
+    try {
+      SheetGrid({integerAxis("Speed", ten, &RenderSettings::speed),
+                 integerAxis("Gray-Gray", ten, &RenderSettings::grayGray),
+                 integerAxis("Black-Gray", ten, &RenderSettings::blackGray), more});
+      ADD_FAILURE() << "2,000 tiles taken";
+    } catch (const UsageError& error) {
+      EXPECT_EQ(error.message,
+                "a sheet holds at most 1,000 tiles, one per combination; these lists make 2,000");
+    }
   }
 }
 

@@ -10,12 +10,6 @@
 namespace tftsim {
 namespace {
 
-std::string shown(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::vector<std::string_view> splitAtCommas(std::string_view text) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -34,12 +28,18 @@ void rejectRepeats(const std::string& option, const std::vector<T>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values[i]) !=
         values.begin() + static_cast<std::ptrdiff_t>(i)) {
-      throw UsageError{option + " names " + shown(static_cast<double>(values[i])) + " twice"};
+      throw UsageError{option + " names " + decimalText(static_cast<double>(values[i])) + " twice"};
     }
   }
 }
 
 }  // namespace
+
+std::string decimalText(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
 
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range) {
   int value = 0;
@@ -67,10 +67,10 @@ double parseDecimal(const std::string& option, const std::string& text, double m
       (!maxIncluded && value == max)) {
     std::string bounds;
     if (minIncluded && maxIncluded) {
-      bounds = shown(min) + ".." + shown(max);
+      bounds = decimalText(min) + ".." + decimalText(max);
     } else {
-      bounds = (minIncluded ? "at least " : "over ") + shown(min) +
-               (maxIncluded ? " and at most " : " and under ") + shown(max);
+      bounds = (minIncluded ? "at least " : "over ") + decimalText(min) +
+               (maxIncluded ? " and at most " : " and under ") + decimalText(max);
     }
     throw UsageError{option + " must be " + bounds + ", not " + text};
   }

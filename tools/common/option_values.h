@@ -13,6 +13,9 @@ struct IntegerRange {
   int max;
 };
 
+/// The shortest decimal text that reads back as the same double: 100, 12.5, 59.94.
+std::string decimalText(double value);
+
 /// A whole number in min..max, digits only (an optional minus sign first).
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range);
 

@@ -23,7 +23,11 @@ QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
 SheetTexts textsOf(const SheetGrid& grid, int zoom, const SheetCaption& caption) {
   SheetTexts texts;
   texts.title = text(caption.pictureName);
-  QStringList subtitle{QStringLiteral("Perceived pictures, speed in pixels per frame")};
+  QString perceived = QStringLiteral("Perceived pictures, speed in pixels per frame");
+  for (const std::string& meaning : grid.meanings()) {
+    perceived += QStringLiteral(", ") + text(meaning);
+  }
+  QStringList subtitle{perceived};
   for (const std::string& fixed : grid.fixedLabels()) {
     subtitle << text(fixed + " in every tile");
   }

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 
+#include "common/backlight_duty.h"
 #include "common/command_line.h"
 #include "common/offscreen_application.h"
 #include "common/option_values.h"
@@ -28,11 +30,12 @@ namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--fit HOW]\n"
-    "                     [--source FILE] [--displayed FILE] [--table FILE] INPUT OUTPUT\n"
+    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--duty PERCENT]\n"
+    "                     [--fit HOW] [--source FILE] [--displayed FILE] [--table FILE]\n"
+    "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
-    "                     [--black-gray LIST] [--zoom K] [--fit HOW] [--source FILE]\n"
-    "                     INPUT [OUTPUT]\n"
+    "                     [--black-gray LIST] [--duty LIST] [--zoom K] [--fit HOW]\n"
+    "                     [--source FILE] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
@@ -45,6 +48,8 @@ constexpr const char* kUsage =
     "  --speed N          motion in pixels per frame, 1..10 (default 5)\n"
     "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS   Black-Gray slider position, 2..11 (default 8)\n"
+    "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
+    "                     allowed (default 100: lit for the whole frame, as in the window)\n"
     "  --fit cover        scale INPUT smoothly to cover 200 x 100, keeping its aspect, and\n"
     "                     take the centre\n"
     "  --fit contain      scale INPUT smoothly to fit within 200 x 100, centred on white\n"
@@ -59,14 +64,15 @@ constexpr const char* kUsage =
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
-    "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a sheet\n"
-    "holds at most 1,000 tiles.\n";
+    "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
+    "--duty LIST is values separated by commas (100,50,25). A sheet holds at most 1,000 tiles.\n";
 
 struct Options {
   // The settings as typed: a list only makes sense with --sheet, which may come later.
   std::string speed = "5";
   std::string grayGray = "7";
   std::string blackGray = "8";
+  std::string duty = "100";
   std::optional<std::string> zoom;
   PictureFit fit = PictureFit::TopLeft;
   std::optional<std::string> tableFile;
@@ -81,6 +87,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--speed", [&](const std::string& text) { options.speed = text; });
   parser.value("--gray-gray", [&](const std::string& text) { options.grayGray = text; });
   parser.value("--black-gray", [&](const std::string& text) { options.blackGray = text; });
+  parser.value("--duty", [&](const std::string& text) { options.duty = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
   parser.value("--fit", [&](const std::string& text) {
     if (text == "cover") {
@@ -119,15 +126,19 @@ struct Plan {
   std::vector<int> speeds;
   std::vector<int> grayGrays;
   std::vector<int> blackGrays;
+  std::vector<double> duties;
   int zoom = 1;
   PictureFileType outputType = PictureFileType::ResultFile;
   PictureFileType displayedType = PictureFileType::ResultFile;
   PictureFileType sourceType = PictureFileType::ResultFile;
 
   bool oneSetting() const {
-    return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1;
+    return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1 &&
+           duties.size() == 1;
   }
-  RenderSettings firstSetting() const { return {speeds[0], grayGrays[0], blackGrays[0]}; }
+  RenderSettings firstSetting() const {
+    return {speeds[0], grayGrays[0], blackGrays[0], duties[0]};
+  }
 };
 
 std::vector<int> settingValues(const std::string& option, const std::string& text,
@@ -149,6 +160,13 @@ Plan planOf(const Options& options) {
                                  {kGrayGrayRange.min, kGrayGrayRange.max}, sheet);
   plan.blackGrays = settingValues("--black-gray", options.blackGray,
                                   {kBlackGrayRange.min, kBlackGrayRange.max}, sheet);
+  if (sheet) {
+    plan.duties = parseDutyList(options.duty);
+  } else if (options.duty.find(',') != std::string::npos) {
+    throw UsageError{"--duty takes a list only with --sheet, not '" + options.duty + "'"};
+  } else {
+    plan.duties = {parseDuty(options.duty)};
+  }
   if (options.zoom) {
     if (!sheet) {
       throw UsageError{"--zoom applies only to a --sheet"};
@@ -184,9 +202,15 @@ Plan planOf(const Options& options) {
 }
 
 SheetGrid sheetGridOf(const Plan& plan) {
-  return SheetGrid({integerAxis("Speed", plan.speeds, &RenderSettings::speed),
-                    integerAxis("Gray-Gray", plan.grayGrays, &RenderSettings::grayGray),
-                    integerAxis("Black-Gray", plan.blackGrays, &RenderSettings::blackGray)});
+  std::vector<SheetAxis> axes{
+      integerAxis("Speed", plan.speeds, &RenderSettings::speed),
+      integerAxis("Gray-Gray", plan.grayGrays, &RenderSettings::grayGray),
+      integerAxis("Black-Gray", plan.blackGrays, &RenderSettings::blackGray)};
+  // A backlight lit for the whole frame is the window's panel: its sheet says nothing of a duty.
+  if (plan.duties.size() > 1 || isStrobed(plan.duties.front())) {
+    axes.push_back(dutyAxis(plan.duties));
+  }
+  return SheetGrid(std::move(axes));
 }
 
 // Under the source tile: how the model took the picture.

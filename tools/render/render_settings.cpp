@@ -19,7 +19,8 @@ LevelTable transitionTableFor(const RenderSettings& settings) {
 
 void render(const ColourPlanes& source, const LevelTable& table, const RenderSettings& settings,
             Rendering& result) {
-  SimulateMotion(source, table, settings.speed, result.displayed, result.perceived);
+  SimulateMotion(source, table, settings.speed, result.displayed, result.perceived,
+                 settings.dutyPercent);
 }
 
 }  // namespace tftsim

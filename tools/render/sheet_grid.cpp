@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "common/backlight_duty.h"
 #include "common/command_line.h"
+#include "common/option_values.h"
 
 namespace tftsim {
 namespace {
@@ -27,6 +29,18 @@ SheetAxis integerAxis(std::string name, const std::vector<int>& values,
   }
   axis.apply = [values, setting](RenderSettings& settings, std::size_t i) {
     settings.*setting = values[i];
+  };
+  return axis;
+}
+
+SheetAxis dutyAxis(const std::vector<double>& duties) {
+  SheetAxis axis{"Duty", {}, {}, "duty: the share of each frame that the backlight is lit"};
+  for (const double duty : duties) {
+    // As one word: a wrapped label never parts the number from its unit.
+    axis.values.push_back(decimalText(duty) + "\u00a0%");
+  }
+  axis.apply = [duties](RenderSettings& settings, std::size_t i) {
+    settings.dutyPercent = duties[i];
   };
   return axis;
 }
@@ -109,9 +123,21 @@ std::string SheetGrid::tileLabel(int column, int row) const {
   const std::vector<std::size_t> values = valuesAt(column, row);
   std::string label;
   for (std::size_t axis = 0; axis < axes_.size(); ++axis) {
-    label += (axis == 0 ? "" : " \u00b7 ") + valueLabel(axis, values[axis]);
+    // A label wrapped at the tile's width breaks between settings, never inside one.
+    label += (axis == 0 ? "" : " \u00b7 ") + axes_[axis].name + "\u00a0" +
+             axes_[axis].values[values[axis]];
   }
   return label;
+}
+
+std::vector<std::string> SheetGrid::meanings() const {
+  std::vector<std::string> meanings;
+  for (const SheetAxis& axis : axes_) {
+    if (!axis.meaning.empty()) {
+      meanings.push_back(axis.meaning);
+    }
+  }
+  return meanings;
 }
 
 std::vector<std::string> SheetGrid::fixedLabels() const {

@@ -1,9 +1,9 @@
 #pragma once
 
 // The tiles of a contact sheet: one per combination of the values of its axes (speed, Gray-Gray,
-// Black-Gray, in that order; an axis of one value is fixed for the whole sheet). The first axis
-// with several values runs across, so a reader compares along a row; the combinations of the
-// other axes with several values run down, the last axis changing fastest. An axis is only a
+// Black-Gray and the duty, in that order; an axis of one value is fixed for the whole sheet). The
+// first axis with several values runs across, so a reader compares along a row; the combinations of
+// the other axes with several values run down, the last axis changing fastest. An axis is only a
 // name, its values as labels show them, and how a value changes the settings, so another setting
 // joins a sheet as one more axis.
 
@@ -22,11 +22,15 @@ struct SheetAxis {
   std::string name;                                         // "Speed", as the window's label reads
   std::vector<std::string> values;                          // as the labels show them
   std::function<void(RenderSettings&, std::size_t)> apply;  // sets value i
+  std::string meaning = {};  // what the values are, for the sheet's subtitle; empty: obvious
 };
 
 /// An axis of whole-number values of one setting.
 SheetAxis integerAxis(std::string name, const std::vector<int>& values,
                       int RenderSettings::*setting);
+
+/// The backlight's duty in percent, "Duty 50 %".
+SheetAxis dutyAxis(const std::vector<double>& duties);
 
 class SheetGrid {
  public:
@@ -44,10 +48,13 @@ class SheetGrid {
   std::string columnLabel(int column) const;
   /// {"Gray-Gray 7", "Black-Gray 8"}: the values of the axes down; empty when none varies.
   std::vector<std::string> rowLabel(int row) const;
-  /// Every setting of the tile, "Speed 3 · Gray-Gray 7 · Black-Gray 8".
+  /// Every setting of the tile, "Speed 3 · Gray-Gray 7 · Black-Gray 8", each name joined to its
+  /// value by a no-break space.
   std::string tileLabel(int column, int row) const;
   /// The axes fixed for the whole sheet, "Gray-Gray 7"; empty when every axis varies.
   std::vector<std::string> fixedLabels() const;
+  /// The meanings of the axes that have one, in the order of the axes.
+  std::vector<std::string> meanings() const;
   /// The lines of a row label (the number of axes down), the same for every row.
   int rowLabelLines() const { return static_cast<int>(down_.size()); }
 

@@ -59,19 +59,20 @@ QLineSeries* levelLine(const QString& name, double level, int left, int right) {
 QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
   const ReportSettings& settings = report.settings;
   const int speed = settings.speed;
+  const double duty = settings.dutyPercent;
   const EdgesAtSpeed& edges = report.edgesBySpeed[speed - 1];
   const QString arrow = QStringLiteral(" \u2192 ");
   std::vector<Curve> curves = {
       {QStringLiteral("black%1white, this panel (%2)").arg(arrow, widthText(edges.risingWidthPx)),
-       edgeProfile(stepResponse(table, 0, 255), speed), figure::kPanel, Qt::SolidLine},
+       edgeProfile(stepResponse(table, 0, 255), speed, duty), figure::kPanel, Qt::SolidLine},
       {QStringLiteral("white%1black, this panel (%2)").arg(arrow, widthText(edges.fallingWidthPx)),
-       edgeProfile(stepResponse(table, 255, 0), speed), figure::kPanel, Qt::DashLine},
+       edgeProfile(stepResponse(table, 255, 0), speed, duty), figure::kPanel, Qt::DashLine},
       {QStringLiteral("black%1white, instant panel (%2)")
-           .arg(arrow, widthText(edges.instantWidthPx)),
-       edgeProfile(instantStepResponse(0, 255), speed), figure::kInstantPanel, Qt::SolidLine},
+           .arg(arrow, widthText(edges.instantRisingWidthPx)),
+       edgeProfile(instantStepResponse(0, 255), speed, duty), figure::kInstantPanel, Qt::SolidLine},
       {QStringLiteral("white%1black, instant panel (%2)")
-           .arg(arrow, widthText(edges.instantWidthPx)),
-       edgeProfile(instantStepResponse(255, 0), speed), figure::kInstantPanel, Qt::DashLine},
+           .arg(arrow, widthText(edges.instantFallingWidthPx)),
+       edgeProfile(instantStepResponse(255, 0), speed, duty), figure::kInstantPanel, Qt::DashLine},
   };
 
   // From a little left of where the slowest profile settles to a little right of the edge.
@@ -82,12 +83,12 @@ QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
   const int right = std::max(4, speed);
 
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("Perceived moving edges at %1 px/frame: Gray-Gray %2, Black-Gray "
-                                 "%3, %4 Hz (edge widths %5)")
-                      .arg(speed)
-                      .arg(settings.grayGray)
-                      .arg(settings.blackGray)
-                      .arg(QString::fromStdString(shortestText(settings.refreshRateHz)),
+  chart->setTitle(QStringLiteral("Perceived moving edges at %1 px/frame%2: Gray-Gray %3, "
+                                 "Black-Gray %4, %5 Hz (edge widths %6)")
+                      .arg(QString::number(speed),
+                           QString::fromStdString(dutySuffix(duty, "backlight duty")),
+                           QString::number(settings.grayGray), QString::number(settings.blackGray),
+                           QString::fromStdString(shortestText(settings.refreshRateHz)),
                            QString::fromStdString(thresholdText(settings.threshold))));
   chart->setTitleFont(figure::font(figure::kTitlePixels, true));
   chart->setTitleBrush(figure::kText);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/panel_report.h"
+#include "common/backlight_duty.h"
 #include "common/command_line.h"
 #include "common/offscreen_application.h"
 #include "common/option_values.h"
@@ -28,8 +29,9 @@ namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--speed N] [--refresh-rate HZ]\n"
-    "                     [--threshold PERCENT | --tolerance LEVELS] [--all-settings]\n"
+    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--speed N] [--duty PERCENT]\n"
+    "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
+    "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
     "\n"
     "Reports the response times and moving-edge blur of the modelled panel for the levels 0, 51,\n"
@@ -39,6 +41,8 @@ constexpr const char* kUsage =
     "  --gray-gray POS     Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS    Black-Gray slider position, 2..11 (default 8)\n"
     "  --speed N           edge motion in pixels per frame, 1..10 (default 5)\n"
+    "  --duty PERCENT      share of each frame that the backlight is lit, 1..100, decimals\n"
+    "                      allowed (default 100); it changes the edges, not the response times\n"
     "  --refresh-rate HZ   frames per second, to turn frames into ms (default 60)\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
@@ -81,6 +85,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--speed", [&](const std::string& text) {
     settings.speed = parseInteger("--speed", text, {kSpeedRange.min, kSpeedRange.max});
   });
+  parser.value("--duty", [&](const std::string& text) { settings.dutyPercent = parseDuty(text); });
   parser.value("--refresh-rate", [&](const std::string& text) {
     settings.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
   });

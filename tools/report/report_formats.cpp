@@ -1,7 +1,10 @@
 #include "report_formats.h"
 
-#include <charconv>
+#include <algorithm>
 #include <string_view>
+
+#include "common/backlight_duty.h"
+#include "common/option_values.h"
 
 namespace tftsim::report {
 namespace {
@@ -76,13 +79,18 @@ std::string summaryJson(const ReportSummary& summary) {
       .close();
 }
 
-std::string edgesJson(const EdgesAtSpeed& edges) {
-  return JsonObject()
-      .add("speed", edges.speed)
+std::string edgesJson(const EdgesAtSpeed& edges, bool strobed) {
+  JsonObject object;
+  object.add("speed", edges.speed)
       .add("rising_width_px", jsonFigure(edges.risingWidthPx))
-      .add("falling_width_px", jsonFigure(edges.fallingWidthPx))
-      .add("instant_width_px", figureText(edges.instantWidthPx))
-      .close();
+      .add("falling_width_px", jsonFigure(edges.fallingWidthPx));
+  if (strobed) {
+    object.add("instant_rising_width_px", figureText(edges.instantRisingWidthPx))
+        .add("instant_falling_width_px", figureText(edges.instantFallingWidthPx));
+  } else {
+    object.add("instant_width_px", figureText(edges.instantRisingWidthPx));
+  }
+  return object.close();
 }
 
 // Elements one to a line, indented, so that a report reads and diffs line by line.
@@ -100,11 +108,7 @@ std::string jsonArray(const Range& elements, Format format, const std::string& i
 
 }  // namespace
 
-std::string shortestText(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
+std::string shortestText(double value) { return decimalText(value); }
 
 std::string reportJson(const PanelReport& report) {
   const ReportSettings& settings = report.settings;
@@ -117,10 +121,14 @@ std::string reportJson(const PanelReport& report) {
   const std::string transitions = jsonArray(
       report.transitions,
       [&](const TransitionFigures& figures) { return transitionJson(report, figures); }, indent);
-  const std::string edges = jsonArray(report.edgesBySpeed, edgesJson, indent);
+  const bool strobed = isStrobed(settings.dutyPercent);
+  const std::string edges = jsonArray(
+      report.edgesBySpeed, [&](const EdgesAtSpeed& e) { return edgesJson(e, strobed); }, indent);
+  const std::string duty =
+      strobed ? indent + "\"duty_percent\":" + shortestText(settings.dutyPercent) + ",\n" : "";
   return "{\n" + indent + "\"gray_gray\":" + std::to_string(settings.grayGray) + ",\n" + indent +
          "\"black_gray\":" + std::to_string(settings.blackGray) + ",\n" + indent +
-         "\"speed\":" + std::to_string(settings.speed) + ",\n" + indent +
+         "\"speed\":" + std::to_string(settings.speed) + ",\n" + duty + indent +
          "\"refresh_rate_hz\":" + shortestText(settings.refreshRateHz) + ",\n" + indent +
          "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
@@ -140,16 +148,22 @@ std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
 }
 
 std::string reportsCsv(std::span<const PanelReport> reports) {
-  std::string text =
-      "gray_gray,black_gray,speed,refresh_rate_hz,threshold_kind,threshold_value,from,to,"
-      "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,edge_time_ms,"
-      "instant_edge_width_px\n";
+  // Every report of a run has the same duty.
+  const bool strobed = std::any_of(reports.begin(), reports.end(), [](const PanelReport& report) {
+    return isStrobed(report.settings.dutyPercent);
+  });
+  std::string text = std::string("gray_gray,black_gray,speed,") + (strobed ? "duty_percent," : "") +
+                     "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
+                     "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,"
+                     "edge_time_ms,instant_edge_width_px\n";
   for (const PanelReport& report : reports) {
     const ReportSettings& settings = report.settings;
     const std::string setting =
         std::to_string(settings.grayGray) + "," + std::to_string(settings.blackGray) + "," +
-        std::to_string(settings.speed) + "," + shortestText(settings.refreshRateHz) + "," +
-        thresholdKind(settings.threshold) + "," + thresholdValue(settings.threshold);
+        std::to_string(settings.speed) + "," +
+        (strobed ? shortestText(settings.dutyPercent) + "," : "") +
+        shortestText(settings.refreshRateHz) + "," + thresholdKind(settings.threshold) + "," +
+        thresholdValue(settings.threshold);
     for (const TransitionFigures& figures : report.transitions) {
       text += setting + "," + std::to_string(figures.from) + "," + std::to_string(figures.to) +
               "," + csvFigure(figures.responseFrames) + "," +

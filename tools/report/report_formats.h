@@ -6,6 +6,12 @@
 // figures always carry a fraction or an exponent (0.0, 12.5), settings as the user gave them
 // (60, 59.94), levels and counts as integers. A figure that is not reached is null in JSON and an
 // empty field in CSV.
+//
+// A strobed backlight (a duty below 100 %) adds its "duty_percent" after "speed", in JSON and as a
+// CSV column, and splits the instant panel's black <-> white edge by speed, alike either way only
+// when the backlight is lit for the whole refresh, into "instant_rising_width_px" and
+// "instant_falling_width_px" in place of "instant_width_px". Held for the whole refresh, the
+// figures and their names are those of a report that knows no duty, byte for byte.
 
 #include <optional>
 #include <span>

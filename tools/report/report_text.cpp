@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/edge_profile.h"
+#include "common/backlight_duty.h"
 #include "core/slider_conversion.h"
 #include "report_formats.h"
 
@@ -83,13 +84,15 @@ std::string summaryText(const PanelReport& report) {
   line("within one refresh",
        printed("%.0f %% (%d of %d; one refresh is %.1f ms)", summary.withinOneRefresh * 100, within,
                kReportTransitions, report.toMs(1)));
-  line("mean edge time",
-       msText(summary.meanEdgeTimeMs) + printed(" at %d px/frame", report.settings.speed));
+  line("mean edge time", msText(summary.meanEdgeTimeMs) +
+                             printed(" at %d px/frame", report.settings.speed) +
+                             dutySuffix(report.settings.dutyPercent));
   return text;
 }
 
 std::string edgesBySpeedText(const PanelReport& report) {
-  std::string text = "Black <-> white edge time (ms) by speed\n";
+  const double duty = report.settings.dutyPercent;
+  std::string text = "Black <-> white edge time (ms) by speed" + dutySuffix(duty) + "\n";
   text += printed("  %-16s", "speed (px/frame)");
   for (const EdgesAtSpeed& edges : report.edgesBySpeed) text += printed("%7d", edges.speed);
   text += "\n";
@@ -104,8 +107,16 @@ std::string edgesBySpeedText(const PanelReport& report) {
   };
   row("black -> white", [](const EdgesAtSpeed& e) { return e.risingWidthPx; });
   row("white -> black", [](const EdgesAtSpeed& e) { return e.fallingWidthPx; });
-  row("instant panel",
-      [](const EdgesAtSpeed& e) { return std::optional<double>(e.instantWidthPx); });
+  // A strobe makes the instant panel's rise and fall differ; held, they are alike.
+  if (isStrobed(duty)) {
+    row("instant b -> w",
+        [](const EdgesAtSpeed& e) { return std::optional<double>(e.instantRisingWidthPx); });
+    row("instant w -> b",
+        [](const EdgesAtSpeed& e) { return std::optional<double>(e.instantFallingWidthPx); });
+  } else {
+    row("instant panel",
+        [](const EdgesAtSpeed& e) { return std::optional<double>(e.instantRisingWidthPx); });
+  }
   return text;
 }
 
@@ -116,6 +127,10 @@ std::string thresholdText(const Threshold& threshold) {
     return printed("within %d levels", static_cast<int>(threshold.value()));
   }
   return shortestText(threshold.value()) + "-" + shortestText(100 - threshold.value()) + " %";
+}
+
+std::string dutySuffix(double dutyPercent, const char* words) {
+  return isStrobed(dutyPercent) ? std::string(", ") + words + " " + dutyText(dutyPercent) : "";
 }
 
 std::string settingsText(const ReportSettings& settings) {
@@ -132,12 +147,18 @@ std::string reportText(const PanelReport& report) {
     instantHigh = std::max(instantHigh, figures.instantEdgeWidthPx);
   }
   const int speed = report.settings.speed;
+  const double duty = report.settings.dutyPercent;
   const std::string edgeTitle = printed(
-      "Edge time (ms) at %d px/frame, rows from, columns to (instant panel %.1f to %.1f ms)", speed,
-      report.toMs(edgeTimeFrames(instantLow, speed)),
+      "Edge time (ms) at %d px/frame%s, rows from, columns to (instant panel %.1f to %.1f ms)",
+      speed, dutySuffix(duty).c_str(), report.toMs(edgeTimeFrames(instantLow, speed)),
       report.toMs(edgeTimeFrames(instantHigh, speed)));
 
-  std::string text = "Panel response at " + settingsText(report.settings) + "\n\n";
+  std::string text = "Panel response at " + settingsText(report.settings) + "\n";
+  if (isStrobed(duty)) {
+    text += "Backlight duty " + dutyText(duty) +
+            ": lit for that share of each frame, which changes the edge times only\n";
+  }
+  text += "\n";
   text += matrix(
       report,
       ("Response time (ms), " + thresholdText(report.settings.threshold) +

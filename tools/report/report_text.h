@@ -13,6 +13,10 @@ namespace tftsim::report {
 /// "10-90 %" or "within 5 levels".
 std::string thresholdText(const Threshold& threshold);
 
+/// ", duty 50 %" after a speed where the backlight is strobed (`words`: ", backlight duty 50 %");
+/// nothing where it is lit for the whole refresh, as in the window.
+std::string dutySuffix(double dutyPercent, const char* words = "duty");
+
 /// The settings in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame, 60 Hz, 10-90 %".
 std::string settingsText(const ReportSettings& settings);
 

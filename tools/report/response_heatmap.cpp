@@ -154,11 +154,11 @@ QImage drawResponseHeatmap(const PanelReport& report) {
   const ReportSettings& settings = report.settings;
   painter.setPen(figure::kText);
   painter.setFont(figure::font(figure::kTitlePixels + 2, true));
-  painter.drawText(QRect(kMargin, 18, kHeatmapWidth - 2 * kMargin, 24),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Panel response at Gray-Gray %1, Black-Gray %2")
-                       .arg(settings.grayGray)
-                       .arg(settings.blackGray));
+  painter.drawText(
+      QRect(kMargin, 18, kHeatmapWidth - 2 * kMargin, 24), Qt::AlignLeft | Qt::AlignVCenter,
+      QStringLiteral("Panel response at Gray-Gray %1, Black-Gray %2%3")
+          .arg(QString::number(settings.grayGray), QString::number(settings.blackGray),
+               QString::fromStdString(dutySuffix(settings.dutyPercent, "backlight duty"))));
   painter.setFont(figure::font(figure::kLabelPixels + 1));
   painter.setPen(figure::kMutedText);
   painter.drawText(QRect(kMargin, 44, kHeatmapWidth - 2 * kMargin, 20),
@@ -176,7 +176,9 @@ QImage drawResponseHeatmap(const PanelReport& report) {
        [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); }},
       kMargin);
   drawMatrix(painter, report,
-             {QStringLiteral("Moving-edge time (ms) at %1 px/frame").arg(settings.speed),
+             {QStringLiteral("Moving-edge time (ms) at %1 px/frame%2")
+                  .arg(QString::number(settings.speed),
+                       QString::fromStdString(dutySuffix(settings.dutyPercent))),
               [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); }},
              kMargin + kMatrixWidth + kGap);
   drawScale(painter, report, kTop + 22 + 6 * kCellHeight + 40);
