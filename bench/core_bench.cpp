@@ -2,14 +2,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/motion_simulation.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
+#include "core/transition_table_cache.h"
+#include "core/work_sharing.h"
 #include "support/literal_model.h"
 
 namespace tftsim {
@@ -61,43 +68,72 @@ bool resultsAgree() {
   return fast == slow;
 }
 
-// The floor of the frame sequence: its 900,000 table look-ups and nothing else, on one thread.
-// 7,500 groups of eight independent chains (the picture's 60,000 pixels) run fifteen steps each,
-// each step reading the group's eight targets with one load from a 300 x 200 byte array (the
-// three planes' rows by the columns), as the frame sequence reads them. Every recompute figure
-// is quoted as a ratio to this one.
-void BM_LookupFloor(benchmark::State& bench) {
+// The floor of the frame sequence: its 900,000 table look-ups and nothing else. The targets are
+// a 300 x 200 byte array (the three planes' 100 rows by the 200 columns, row by row); each row is
+// 25 groups of eight columns, eight independent chains that run fifteen steps, frame k reading the
+// eight targets k groups further along the row (wrapped) with one load. 7,500 groups, 120
+// look-ups each. Every recompute figure is quoted as a ratio to the one-thread floor.
+void lookUpRows(const Level* table, const Level* targets, Level* levels, int firstRow, int endRow) {
+  constexpr int kGroupsInRow = 25;
+  constexpr int kFrames = 15;
+  for (int group = 0; group < kGroupsInRow; ++group) {
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames; ++k) frame[k] = targets + 8 * ((group + k) % kGroupsInRow);
+    for (int row = firstRow; row < endRow; ++row) {
+      unsigned level[8];
+      for (int i = 0; i < 8; ++i) level[i] = targets[200 * row + 8 * group + i];
+      for (int k = 0; k < kFrames; ++k) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, frame[k] + 200 * row, sizeof bytes);
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+          // Target i into bits 8..15: the row of its entries.
+          const unsigned targetHigh =
+              static_cast<unsigned>(i == 0 ? bytes << 8 : bytes >> (8 * (i - 1))) & 0xFF00u;
+          level[i] = table[targetHigh | level[i]];
+        }
+      }
+      for (int i = 0; i < 8; ++i) levels[200 * row + 8 * group + i] = static_cast<Level>(level[i]);
+    }
+  }
+}
+
+void lookupFloor(benchmark::State& bench, bool twoThreads) {
   auto state = startUpSettings();
   Outputs out;
   coreRecompute(state, out);
-  constexpr int kGroups = 300 * 200 / 8;
-  constexpr int kFrames = 15;
   const Level* table = out.table.entries.data();
   const Level* targets = fixedPicture().levels.data();  // 60,000 bytes
   std::vector<Level> levels(300 * 200);
   for (auto _ : bench) {
-    // Frame k of group g reads the eight bytes 25 k groups further on, wrapped; the offsets move
-    // with the groups, so no division slows the loop.
-    std::size_t offset[kFrames];
-    for (int k = 0; k < kFrames; ++k) offset[k] = std::size_t{8} * ((25 * k) % kGroups);
-    for (int g = 0; g < kGroups; ++g) {
-      unsigned level[8];
-      for (int i = 0; i < 8; ++i) level[i] = targets[8 * g + i];
-      for (int k = 0; k < kFrames; ++k) {
-        std::uint64_t word;
-        std::memcpy(&word, targets + offset[k], sizeof word);
-        for (int i = 0; i < 8; ++i) {
-          level[i] = table[((word >> (8 * i)) & 0xFF) << 8 | level[i]];
-        }
-        offset[k] = offset[k] + 8 == std::size_t{8} * kGroups ? 0 : offset[k] + 8;
-      }
-      for (int i = 0; i < 8; ++i) levels[8 * g + i] = static_cast<Level>(level[i]);
+    if (twoThreads) {
+      WorkSharing::shared().run(2, [&](int half) {
+        lookUpRows(table, targets, levels.data(), half == 0 ? 0 : 150, half == 0 ? 150 : 300);
+      });
+    } else {
+      lookUpRows(table, targets, levels.data(), 0, 300);
     }
     benchmark::DoNotOptimize(levels.data());
     benchmark::ClobberMemory();
   }
 }
+void BM_LookupFloor(benchmark::State& bench) { lookupFloor(bench, false); }
 BENCHMARK(BM_LookupFloor);
+// The same look-ups, half on each core: how far the machine's two cores scale the floor.
+void BM_LookupFloorTwoThreads(benchmark::State& bench) { lookupFloor(bench, true); }
+BENCHMARK(BM_LookupFloorTwoThreads);
+
+// The frame sequence and the integration of the whole picture on the calling thread alone.
+void BM_SimulateMotionOneThread(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  for (auto _ : bench) {
+    SimulateMotionOnOneThread(fixedPicture(), out.table, 5, out.displayed, out.perceived);
+    benchmark::DoNotOptimize(out.perceived);
+  }
+}
+BENCHMARK(BM_SimulateMotionOneThread);
 
 void BM_BuildTransitionTable(benchmark::State& bench) {
   auto state = startUpSettings();
@@ -152,6 +188,84 @@ void BM_CoreRecompute(benchmark::State& bench) {
 }
 BENCHMARK(BM_CoreRecompute);
 
+// Returns once the helper thread is awake: a job of two chunks, each waiting for the other.
+void wakeHelper() {
+  std::atomic<int> started{0};
+  WorkSharing::shared().run(2, [&](int) {
+    ++started;
+    while (started.load() < 2) {
+    }
+  });
+}
+
+// The recompute against the floor, interleaved: each iteration times one floor run and one of
+// each recompute right after it, so that a slow spell of this shared machine slows them alike:
+// a recompute after a response change (the table built anew) and one after a Speed or picture
+// change (the table reused), in turns first, so that neither always finds the caches as the floor
+// left them. The counters are the medians of the ratios to the floor of the same iteration.
+void BM_CoreRecomputeAgainstFloor(benchmark::State& bench) {
+  using Clock = std::chrono::steady_clock;
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  const Level* targets = fixedPicture().levels.data();
+  std::vector<Level> levels(300 * 200);
+  TransitionTableCache cache;
+  std::vector<double> built, reused;
+  bool builtFirst = true;
+  for (auto _ : bench) {
+    const auto start = Clock::now();
+    lookUpRows(out.table.entries.data(), targets, levels.data(), 0, 300);
+    const double floor = std::chrono::duration<double>(Clock::now() - start).count();
+    benchmark::DoNotOptimize(levels.data());
+    // The floor left the helper idle long enough to sleep; in back-to-back recomputes it is
+    // awake when one starts.
+    wakeHelper();
+    auto timed = [&](auto recompute) {
+      const auto begin = Clock::now();
+      recompute();
+      benchmark::DoNotOptimize(out);
+      return std::chrono::duration<double>(Clock::now() - begin).count() / floor;
+    };
+    auto withNewTable = [&] { coreRecompute(state, out); };
+    auto withSameTable = [&] {
+      ComputeCoefficients(state);
+      SimulateMotion(fixedPicture(), cache.tableFor(state), state.Speed, out.displayed,
+                     out.perceived);
+    };
+    if (builtFirst) {
+      built.push_back(timed(withNewTable));
+      reused.push_back(timed(withSameTable));
+    } else {
+      reused.push_back(timed(withSameTable));
+      built.push_back(timed(withNewTable));
+    }
+    builtFirst = !builtFirst;
+  }
+  auto median = [](std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+  };
+  bench.counters["new_responses"] = median(built);
+  bench.counters["same_responses"] = median(reused);
+}
+BENCHMARK(BM_CoreRecomputeAgainstFloor)->MinTime(2.0);
+
+// A recompute after a millisecond without work, as the window's recomputes come: the helper
+// thread has gone to sleep, and waking it takes long on a virtual machine.
+void BM_CoreRecomputeAfterPause(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bench.ResumeTiming();
+    coreRecompute(state, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_CoreRecomputeAfterPause);
+
 void BM_LiteralRecompute(benchmark::State& bench) {
   auto state = startUpSettings();
   Outputs out;
@@ -161,6 +275,22 @@ void BM_LiteralRecompute(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_LiteralRecompute);
+
+// One job of two empty chunks: the cost of handing work to the helper thread while it is awake
+// (jobs back to back), and after it has gone to sleep (a millisecond without work), as a
+// recompute in the window after a pause finds it.
+void BM_HandOver(benchmark::State& bench) {
+  const bool afterSleep = bench.range(0) != 0;
+  for (auto _ : bench) {
+    if (afterSleep) {
+      bench.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      bench.ResumeTiming();
+    }
+    wakeHelper();
+  }
+}
+BENCHMARK(BM_HandOver)->ArgName("asleep")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace tftsim

@@ -1,19 +1,13 @@
 #include "motion_simulation.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#endif
 
 #include "rounding.h"
 #include "simulation_state.h"
-#include "two_way_split.h"
+#include "work_sharing.h"
 
 namespace tftsim {
 namespace {
@@ -51,22 +45,20 @@ void runBlock(const Level* entries, const Level* const* frame, const Level* star
   for (int i = 0; i < kBlock; ++i) out[row + i] = static_cast<Level>(level[i]);
 }
 
-// Pass 1 for columns [firstColumn, endColumn) of every plane: 100 rows a column, twelve blocks of
+// Pass 1 for columns [firstColumn, endColumn) of one plane: 100 rows a column, twelve blocks of
 // eight and one of four.
 void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
-               ColourPlanes& displayed, int firstColumn, int endColumn) {
+               ColourPlanes& displayed, int p, int firstColumn, int endColumn) {
   static_assert(kRows % 4 == 0);
   const Level* entries = table.entries.data();
-  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
-    const Level* start = source.column(p, kColumns - 1);
-    for (int x = firstColumn; x < endColumn; ++x) {
-      const Level* frame[kFrames];
-      for (int k = 0; k < kFrames; ++k) frame[k] = source.column(p, wrapColumn(x + k * speed));
-      Level* out = displayed.column(p, x);
-      int y = 0;
-      for (; y + 8 <= kRows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
-      for (; y < kRows; y += 4) runBlock<std::uint32_t>(entries, frame, start, out, y);
-    }
+  const Level* start = source.column(p, kColumns - 1);
+  for (int x = firstColumn; x < endColumn; ++x) {
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames; ++k) frame[k] = source.column(p, wrapColumn(x + k * speed));
+    Level* out = displayed.column(p, x);
+    int y = 0;
+    for (; y + 8 <= kRows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
+    for (; y < kRows; y += 4) runBlock<std::uint32_t>(entries, frame, start, out, y);
   }
 }
 
@@ -74,10 +66,10 @@ void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
 // column that enters and loses the one that leaves. Integers, so every sum is exact. Cloned for
 // wider vectors, like the table's conversion.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void integrateMotion(
-    const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int firstColumn,
+    const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int p, int firstColumn,
     int endColumn) {
   const float divisor = static_cast<float>(speed);
-  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+  {
     std::int32_t sum[kRows] = {};
     for (int k = 0; k < speed; ++k) {
       const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
@@ -108,14 +100,14 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
 // thousand that lies closer is computed again in double. root - level is exact (Sterbenz).
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth& width,
-                          ColourPlanes& perceived, int firstColumn, int endColumn) {
+                          ColourPlanes& perceived, int p, int firstColumn, int endColumn) {
   constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
   constexpr float kMargin = 1.0f / 8192;
   constexpr int rows = kRows;
   const int m = width.whole;
   const float share = static_cast<float>(width.fraction);
   const float inverseWidth = static_cast<float>(1.0 / width.columns);
-  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+  {
     std::int32_t sum[kRows] = {};
     for (int k = 0; k < m; ++k) {
       const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
@@ -151,44 +143,20 @@ integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth&
   }
 }
 
-// Pass 2 for columns [firstColumn, endColumn), which reads the displayed columns up to w - 1
-// further right (wrapped): all of pass 1 must be done first.
+// Pass 2 for columns [firstColumn, endColumn) of one plane, which reads the displayed columns up
+// to w - 1 further right (wrapped): all of pass 1 must be done first.
 void integrate(const ColourPlanes& displayed, const IntegrationWidth& width,
-               ColourPlanes& perceived, int firstColumn, int endColumn) {
+               ColourPlanes& perceived, int p, int firstColumn, int endColumn) {
   if (width.whole == 0) {
     // Less than one column: the eye sees each pixel's own level.
-    for (int p = 0; p < ColourPlanes::kPlanes; ++p)
-      std::memcpy(perceived.column(p, firstColumn), displayed.column(p, firstColumn),
-                  static_cast<std::size_t>(endColumn - firstColumn) * kRows);
+    std::memcpy(perceived.column(p, firstColumn), displayed.column(p, firstColumn),
+                static_cast<std::size_t>(endColumn - firstColumn) * kRows);
   } else if (width.fraction == 0) {
-    integrateMotion(displayed, width.whole, perceived, firstColumn, endColumn);
+    integrateMotion(displayed, width.whole, perceived, p, firstColumn, endColumn);
   } else {
-    integrateFractionalMotion(displayed, width, perceived, firstColumn, endColumn);
+    integrateFractionalMotion(displayed, width, perceived, p, firstColumn, endColumn);
   }
 }
-
-// Where the two halves of a simulation meet between the passes. Spinning is right here: both
-// halves are running, and the wait is a few microseconds at most, far less than waking a
-// sleeping thread costs.
-class Rendezvous {
- public:
-  void arriveAndWait() noexcept {
-    arrived_.fetch_add(1, std::memory_order_acq_rel);
-    while (arrived_.load(std::memory_order_acquire) < 2) {
-      pauseBriefly();
-    }
-  }
-
- private:
-  static void pauseBriefly() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
-#else
-    std::this_thread::yield();
-#endif
-  }
-  std::atomic<int> arrived_{0};
-};
 
 void requireSpeed(int speed) {
   if (speed < 1 || speed > 10) {
@@ -197,22 +165,33 @@ void requireSpeed(int speed) {
   }
 }
 
+// How the passes are cut into chunks that the two threads share: columns of one plane, enough
+// chunks that the threads finish together, few enough that taking one costs nothing. A chunk of
+// the integration starts its window of squares afresh, so its chunks are longer.
+constexpr int kFrameChunkColumns = 10;
+constexpr int kFrameChunksPerPlane = kColumns / kFrameChunkColumns;
+constexpr int kIntegrationChunkColumns = 50;
+constexpr int kIntegrationChunksPerPlane = kColumns / kIntegrationChunkColumns;
+
 }  // namespace
 
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  // Each half takes the same 100 columns of every plane in both passes. Halves of rows would
+  WorkSharing& sharing = WorkSharing::shared();
+  // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
-  constexpr int kHalf = kColumns / 2;
-  Rendezvous framesDone;
-  TwoWaySplit::shared().run([&](int half) {
-    const int first = half == 0 ? 0 : kHalf;
-    const int end = half == 0 ? kHalf : kColumns;
-    runFrames(source, table, speed, displayed, first, end);
-    framesDone.arriveAndWait();
-    integrate(displayed, width, perceived, first, end);
+  sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+    const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+    runFrames(source, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
+              first + kFrameChunkColumns);
+  });
+  // The integration reads columns of others' chunks: it starts once every frame is done.
+  sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
+    const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
+    integrate(displayed, width, perceived, chunk / kIntegrationChunksPerPlane, first,
+              first + kIntegrationChunkColumns);
   });
 }
 
@@ -221,14 +200,21 @@ void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& tab
                                double dutyPercent) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  runFrames(source, table, speed, displayed, 0, kColumns);
-  integrate(displayed, width, perceived, 0, kColumns);
+  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    runFrames(source, table, speed, displayed, p, 0, kColumns);
+  }
+  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    integrate(displayed, width, perceived, p, 0, kColumns);
+  }
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
                      ColourPlanes& perceived) {
   requireSpeed(speed);
-  integrate(displayed, IntegrationWidth::of(speed, dutyPercent), perceived, 0, kColumns);
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    integrate(displayed, width, perceived, p, 0, kColumns);
+  }
 }
 
 void SimulateMotion() {

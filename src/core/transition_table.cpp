@@ -7,6 +7,7 @@
 
 #include "rounding.h"
 #include "transition_table_cache.h"
+#include "work_sharing.h"
 
 namespace tftsim {
 
@@ -115,19 +116,36 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
   }
 }
 
-void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
-  const ResponseRows rows(state);
-  // One row of fractions at a time stays in the first-level cache.
+namespace {
+
+// Target rows [firstRow, endRow); one row of fractions at a time stays in the first-level cache.
+void buildRows(const ResponseRows& rows, LevelTable& table, int firstRow, int endRow) {
   float fractions[256];
-  for (int t = 0; t <= 255; ++t) {
+  for (int t = firstRow; t < endRow; ++t) {
     rows.fill(t, fractions);
     convertRow(t, fractions, &table.entries[LevelTable::index(t, 0)]);
   }
 }
 
+}  // namespace
+
+void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
+  const ResponseRows rows(state);
+  // Rows are independent once the diagonal and column 0 are known: the helper thread shares
+  // them, and a recompute's first job wakes it for the frames that follow.
+  constexpr int kChunkRows = 16;
+  WorkSharing::shared().run(256 / kChunkRows, [&](int chunk) {
+    buildRows(rows, table, chunk * kChunkRows, (chunk + 1) * kChunkRows);
+  });
+}
+
 void BuildTransitionTable() {
-  // The copy costs about a microsecond; a build, tens.
-  TransitionTable = TransitionTables().tableFor(SimulationState);
+  // Copied only when it differs: comparing only reads, so the other core's cached copy of an
+  // unchanged table stays valid, which a write of the same bytes would end.
+  const LevelTable& table = TransitionTables().tableFor(SimulationState);
+  if (TransitionTable != table) {
+    TransitionTable = table;
+  }
 }
 
 }  // namespace tftsim

@@ -1,0 +1,114 @@
+#include "work_sharing.h"
+
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace tftsim {
+namespace {
+
+// How long the helper looks for the next job before it sleeps: the jobs of one recompute come
+// microseconds apart, and nobody spins longer than this once the work has stopped.
+constexpr auto kPollTime = std::chrono::microseconds(200);
+
+void pauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+WorkSharing::WorkSharing() : helper_([this] { helperLoop(); }) {}
+
+WorkSharing::~WorkSharing() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  jobPosted_.notify_one();
+  helper_.join();
+}
+
+WorkSharing& WorkSharing::shared() {
+  static WorkSharing sharing;
+  return sharing;
+}
+
+int WorkSharing::takeChunks(const std::function<void(int)>& chunk, int count) {
+  int ran = 0;
+  for (int i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+       i = next_.fetch_add(1, std::memory_order_relaxed)) {
+    try {
+      chunk(i);
+      ++ran;
+    } catch (...) {
+      std::lock_guard lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+      next_.store(count, std::memory_order_relaxed);  // no more chunks are taken
+    }
+  }
+  return ran;
+}
+
+void WorkSharing::run(int count, const std::function<void(int)>& chunk) {
+  std::lock_guard running(runMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    job_ = &chunk;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    error_ = nullptr;
+    helperChunks_ = 0;
+    generation_.fetch_add(1, std::memory_order_release);
+  }
+  jobPosted_.notify_one();
+  takeChunks(chunk, count);
+  std::exception_ptr error;
+  {
+    // Closed: a helper that comes from now on finds no job. One inside finishes its chunk first;
+    // leaving, under the mutex, makes what it wrote visible here.
+    std::unique_lock lock(mutex_);
+    job_ = nullptr;
+    helperLeft_.wait(lock, [this] { return !helperInside_; });
+    error = error_;
+  }
+  if (error) std::rethrow_exception(error);
+}
+
+void WorkSharing::helperLoop() {
+  std::uint64_t seen = 0;
+  for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + kPollTime;
+    while (generation_.load(std::memory_order_acquire) == seen &&
+           std::chrono::steady_clock::now() < deadline) {
+      for (int i = 0; i < 16; ++i) pauseBriefly();
+    }
+    const std::function<void(int)>* job = nullptr;
+    int count = 0;
+    {
+      std::unique_lock lock(mutex_);
+      jobPosted_.wait(
+          lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
+      if (stopping_) return;
+      seen = generation_.load(std::memory_order_relaxed);
+      if (job_ == nullptr) continue;  // came too late: the caller did it all
+      job = job_;
+      count = count_;
+      helperInside_ = true;
+    }
+    const int ran = takeChunks(*job, count);
+    {
+      std::lock_guard lock(mutex_);
+      helperInside_ = false;
+      helperChunks_ = ran;
+    }
+    helperLeft_.notify_one();
+  }
+}
+
+}  // namespace tftsim

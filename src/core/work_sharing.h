@@ -1,0 +1,64 @@
+#pragma once
+
+// Work shared between the calling thread and one helper thread that lives for the whole program:
+// a job is a number of chunks, and each thread takes the next chunk that nobody has taken yet.
+//
+// Starting a thread per job would cost more than the chunks it saves; a persistent helper costs
+// only its wake-up. On a virtual machine waking an idle helper can take hundreds of microseconds,
+// longer than a whole job, so the caller never waits for the helper to begin: it takes chunks from
+// the start, and a helper that comes late helps with what is left, or finds the job done. After a
+// job the helper looks for the next one for a short while before it sleeps, so the jobs of one
+// recompute, microseconds apart, find it awake.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace tftsim {
+
+class WorkSharing {
+ public:
+  WorkSharing();
+  ~WorkSharing();
+  WorkSharing(const WorkSharing&) = delete;
+  WorkSharing& operator=(const WorkSharing&) = delete;
+
+  /// Calls chunk(i) once for every i in [0, count), here and on the helper as it joins, and
+  /// returns when every chunk taken has returned. A chunk's exception stops the taking of more
+  /// chunks and is rethrown here, after the chunks under way have returned.
+  void run(int count, const std::function<void(int)>& chunk);
+
+  /// How many chunks of the last job the helper ran; for tests.
+  int helperChunks() const { return helperChunks_; }
+
+  /// The program-wide instance, made on first use.
+  static WorkSharing& shared();
+
+ private:
+  // Takes and runs chunks of the open job until none is left; the number it ran.
+  int takeChunks(const std::function<void(int)>& chunk, int count);
+  void helperLoop();
+
+  std::mutex runMutex_;  // one job at a time, whoever calls
+  // The open job and the helper's presence in it change under mutex_, so a helper never joins a
+  // job that has been closed, and the caller closes a job only once the helper has left it. The
+  // generation is atomic only so that the helper can poll it before it sleeps.
+  std::mutex mutex_;
+  std::condition_variable jobPosted_;
+  std::condition_variable helperLeft_;
+  std::atomic<std::uint64_t> generation_{0};
+  const std::function<void(int)>* job_ = nullptr;  // the open job; none once it is closed
+  int count_ = 0;
+  std::atomic<int> next_{0};
+  bool helperInside_ = false;
+  int helperChunks_ = 0;
+  std::exception_ptr error_;
+  bool stopping_ = false;
+  std::thread helper_;
+};
+
+}  // namespace tftsim
