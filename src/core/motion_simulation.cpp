@@ -168,9 +168,9 @@ void requireSpeed(int speed) {
 // How the passes are cut into chunks that the two threads share: columns of one plane, enough
 // chunks that the threads finish together, few enough that taking one costs nothing. A chunk of
 // the integration starts its window of squares afresh, so its chunks are longer.
-constexpr int kFrameChunkColumns = 10;
+constexpr int kFrameChunkColumns = 20;
 constexpr int kFrameChunksPerPlane = kColumns / kFrameChunkColumns;
-constexpr int kIntegrationChunkColumns = 50;
+constexpr int kIntegrationChunkColumns = 100;
 constexpr int kIntegrationChunksPerPlane = kColumns / kIntegrationChunkColumns;
 
 }  // namespace
