@@ -157,9 +157,15 @@ void BM_SimulateMotion(benchmark::State& bench) {
 }
 BENCHMARK(BM_SimulateMotion);
 
+double median(std::vector<double>& values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
 // The motion integration alone on the whole picture, at speed 5: with the light on for the whole
-// refresh (5 columns) and, as a strobed backlight does, for half of it (2.5 columns, the share of
-// the third added in double). The second should cost at most 1.5 times the first.
+// refresh (5 columns) and, as a strobed backlight does, for half of it (2.5 columns, a share of
+// the third) and for 53.7 % (2.685 columns), where some roots come near a half and are computed
+// again in double. The strobed ones should cost at most 1.5 times the first.
 void integrationAtDuty(benchmark::State& bench, double duty) {
   auto state = startUpSettings();
   Outputs out;
@@ -173,6 +179,33 @@ void BM_IntegrateMotion(benchmark::State& bench) { integrationAtDuty(bench, 100)
 BENCHMARK(BM_IntegrateMotion);
 void BM_IntegrateMotionHalfDuty(benchmark::State& bench) { integrationAtDuty(bench, 50); }
 BENCHMARK(BM_IntegrateMotionHalfDuty);
+void BM_IntegrateMotionUnevenDuty(benchmark::State& bench) { integrationAtDuty(bench, 53.7); }
+BENCHMARK(BM_IntegrateMotionUnevenDuty);
+
+// The same three, interleaved: each iteration times the held integration and then the two
+// strobed ones, so that a slow spell of this shared machine slows them alike. The counters are
+// the medians of the strobed ones' ratios to the held one of the same iteration.
+void BM_StrobedIntegrationAgainstHeld(benchmark::State& bench) {
+  using Clock = std::chrono::steady_clock;
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  std::vector<double> half, uneven;
+  auto timed = [&](double duty) {
+    const auto begin = Clock::now();
+    IntegrateMotion(out.displayed, 5, duty, out.perceived);
+    benchmark::DoNotOptimize(out.perceived);
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+  };
+  for (auto _ : bench) {
+    const double held = timed(100);
+    half.push_back(timed(50) / held);
+    uneven.push_back(timed(53.7) / held);
+  }
+  bench.counters["half_duty"] = median(half);
+  bench.counters["uneven_duty"] = median(uneven);
+}
+BENCHMARK(BM_StrobedIntegrationAgainstHeld)->MinTime(1.0);
 
 void BM_CoreRecompute(benchmark::State& bench) {
   if (!resultsAgree()) {
@@ -242,10 +275,6 @@ void BM_CoreRecomputeAgainstFloor(benchmark::State& bench) {
     }
     builtFirst = !builtFirst;
   }
-  auto median = [](std::vector<double>& values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-  };
   bench.counters["new_responses"] = median(built);
   bench.counters["same_responses"] = median(reused);
 }

@@ -1,5 +1,6 @@
 #include "motion_simulation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -89,55 +90,82 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
   }
 }
 
+// The level of one pixel over a fractional width, from its columns' levels, exactly as defined.
+int fractionalLevelAt(const ColourPlanes& displayed, const IntegrationWidth& width, int p, int x,
+                      int y) {
+  std::int32_t wholeSquares = 0;
+  for (int k = 0; k < width.whole; ++k) {
+    const int level = displayed.column(p, wrapColumn(x + k))[y];
+    wholeSquares += level * level;
+  }
+  const int next = displayed.column(p, wrapColumn(x + width.whole))[y];
+  return fractionalLevelInDouble(wholeSquares, next * next, width.fraction, width.columns);
+}
+
+// One column of integrateFractionalMotion: its levels, the sums slid on by a column, and the rows
+// whose root came near a half. A function of its own so that its pointers can be __restrict: the
+// compiler would otherwise allow for `out` overlapping what the loop reads, and run it slower.
+[[gnu::always_inline]] inline void fractionalColumn(const Level* __restrict next,
+                                                    const Level* __restrict leaving,
+                                                    Level* __restrict out,
+                                                    std::int32_t* __restrict sum,
+                                                    std::int32_t* __restrict nearHalf, float share,
+                                                    float inverseWidth) {
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
+  constexpr float kMargin = 1.0f / 8192;
+  for (int y = 0; y < kRows; ++y) {
+    const float squares =
+        static_cast<float>(sum[y]) + share * static_cast<float>(next[y] * next[y]);
+    const float root = std::sqrt(squares * inverseWidth);
+    const float level = (root + kShift) - kShift;
+    out[y] = static_cast<Level>(static_cast<int>(level));
+    nearHalf[y] |= std::fabs(root - level) > 0.5f - kMargin ? -1 : 0;
+    sum[y] += next[y] * next[y] - leaving[y] * leaving[y];
+  }
+}
+
 // A backlight lit for part of the refresh: m whole columns and a share f of the next. The whole
 // columns' squares slide as in integrateMotion.
 //
 // The level is defined in double: round(sqrt((S + f * D^2) / w)). Singles compute it at half the
 // cost and land within 5.3e-5 of the exact root: the share, its product, the sum, 1 / w and the
 // quotient each add at most 2^-24 relative error, the root halves that and adds its own, under
-// 2.2e-7 of a root of at most 255. Where the single root lies more than kMargin (1.2e-4) from a
+// 2.2e-7 of a root of at most 255. Where the single root lies more than kMargin (1/8192) from a
 // half, the exact root lies on the same side, so both round to the same level; the one in four
 // thousand that lies closer is computed again in double. root - level is exact (Sterbenz).
+//
+// Asking after every column whether any of its rows came near a half costs about as much as the
+// column's own arithmetic; so such rows are only marked, and the marks are read once every
+// kCheckedColumns columns, where a marked row's pixels of those columns are computed again.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth& width,
                           ColourPlanes& perceived, int p, int firstColumn, int endColumn) {
-  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
-  constexpr float kMargin = 1.0f / 8192;
+  constexpr int kCheckedColumns = 8;
   constexpr int rows = kRows;
   const int m = width.whole;
   const float share = static_cast<float>(width.fraction);
   const float inverseWidth = static_cast<float>(1.0 / width.columns);
-  {
-    std::int32_t sum[kRows] = {};
-    for (int k = 0; k < m; ++k) {
-      const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
-      for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+  std::int32_t sum[kRows] = {};
+  for (int k = 0; k < m; ++k) {
+    const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
+    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+  }
+  for (int group = firstColumn; group < endColumn; group += kCheckedColumns) {
+    const int groupEnd = std::min(group + kCheckedColumns, endColumn);
+    std::int32_t nearHalf[kRows] = {};
+    for (int x = group; x < groupEnd; ++x) {
+      fractionalColumn(displayed.column(p, wrapColumn(x + m)), displayed.column(p, x),
+                       perceived.column(p, x), sum, nearHalf, share, inverseWidth);
     }
-    for (int x = firstColumn; x < endColumn; ++x) {
-      Level* out = perceived.column(p, x);
-      const Level* next = displayed.column(p, wrapColumn(x + m));
-      std::uint8_t nearHalf[kRows];
-      std::uint8_t anyNearHalf = 0;
+    std::int32_t anyNearHalf = 0;
+    for (int y = 0; y < rows; ++y) anyNearHalf |= nearHalf[y];
+    if (anyNearHalf) {
       for (int y = 0; y < rows; ++y) {
-        const float squares =
-            static_cast<float>(sum[y]) + share * static_cast<float>(next[y] * next[y]);
-        const float root = std::sqrt(squares * inverseWidth);
-        const float level = (root + kShift) - kShift;
-        out[y] = static_cast<Level>(static_cast<int>(level));
-        nearHalf[y] = std::fabs(root - level) > 0.5f - kMargin;
-        anyNearHalf |= nearHalf[y];
-      }
-      if (anyNearHalf) {
-        for (int y = 0; y < rows; ++y) {
-          if (nearHalf[y]) {
-            out[y] = static_cast<Level>(
-                fractionalLevelInDouble(sum[y], next[y] * next[y], width.fraction, width.columns));
-          }
+        if (!nearHalf[y]) continue;
+        for (int x = group; x < groupEnd; ++x) {
+          perceived.column(p, x)[y] =
+              static_cast<Level>(fractionalLevelAt(displayed, width, p, x, y));
         }
-      }
-      const Level* leaving = displayed.column(p, x);
-      for (int y = 0; y < rows; ++y) {
-        sum[y] += next[y] * next[y] - leaving[y] * leaving[y];
       }
     }
   }

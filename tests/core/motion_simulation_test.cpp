@@ -312,6 +312,19 @@ TEST(IntegrateMotionWithDuty, AnyDutyMatchesTheDefinitionPixelByPixel) {
   }
 }
 
+TEST(IntegrateMotionWithDuty, SharedOverBothThreadsMatchesTheDefinition) {
+  // The simulation integrates in chunks of columns on two threads, which start and end the
+  // integration's windows elsewhere than one pass over the whole row does.
+  const ColourPlanes source = randomPicture(12);
+  for (const auto& [speed, duty] :
+       std::initializer_list<std::pair<int, double>>{{5, 53.7}, {9, 61.7}, {10, 12.5}}) {
+    ColourPlanes displayed, perceived, expected;
+    SimulateMotion(source, startUpTable(), speed, displayed, perceived, duty);
+    literal::integrateMotion(displayed, speed, duty, expected);
+    ASSERT_EQ(perceived, expected) << speed << " at " << duty << " %";
+  }
+}
+
 TEST(IntegrateMotionWithDuty, RejectsADutyOutsideItsRange) {
   ColourPlanes source, displayed, perceived;
   for (const double duty : {0.0, -5.0, 100.5, std::nan("")}) {
