@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "edge_profile.h"
 #include "step_response.h"
@@ -77,16 +76,6 @@ std::optional<double> PanelReport::edgeTimeMs(const TransitionFigures& figures) 
   return toMs(edgeTimeFrames(*figures.edgeWidthPx, settings.speed));
 }
 
-LevelTable panelTable(int grayGray, int blackGray) {
-  SimulationStateRecord state;
-  state.GrayResponse = responseFromPosition(grayGray, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(blackGray, kBlackGrayRange);
-  ComputeCoefficients(state);
-  LevelTable table;
-  BuildTransitionTable(state, table);
-  return table;
-}
-
 PanelReport panelReport(const LevelTable& table, const ReportSettings& settings) {
   checkSettings(settings);
   PanelReport report{settings, {}, {}, {}};
@@ -133,7 +122,7 @@ PanelReport panelReport(const LevelTable& table, const ReportSettings& settings)
 
 PanelReport panelReport(const ReportSettings& settings) {
   checkSettings(settings);
-  return panelReport(panelTable(settings.grayGray, settings.blackGray), settings);
+  return panelReport(transitionTableForPositions(settings.grayGray, settings.blackGray), settings);
 }
 
 }  // namespace tftsim

@@ -84,10 +84,8 @@ struct PanelReport {
   std::optional<double> edgeTimeMs(const TransitionFigures& figures) const;
 };
 
-/// The table a recompute builds for the two slider positions.
-LevelTable panelTable(int grayGray, int blackGray);
-
-/// The figures of the table, which must be panelTable(settings.grayGray, settings.blackGray) for
+/// The figures of the table, which must be
+/// transitionTableForPositions(settings.grayGray, settings.blackGray) for
 /// the report to describe those positions. Throws std::invalid_argument for settings out of range.
 PanelReport panelReport(const LevelTable& table, const ReportSettings& settings);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "rounding.h"
+#include "slider_conversion.h"
 #include "transition_table_cache.h"
 #include "work_sharing.h"
 
@@ -146,6 +147,16 @@ void BuildTransitionTable() {
   if (TransitionTable != table) {
     TransitionTable = table;
   }
+}
+
+LevelTable transitionTableForPositions(int grayGray, int blackGray) {
+  SimulationStateRecord state;
+  state.GrayResponse = responseFromPosition(grayGray, kGrayGrayRange);
+  state.BlackResponse = responseFromPosition(blackGray, kBlackGrayRange);
+  ComputeCoefficients(state);
+  LevelTable table;
+  BuildTransitionTable(state, table);
+  return table;
 }
 
 }  // namespace tftsim

@@ -45,6 +45,10 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 /// Builds the whole table for the state's coefficients and DarkLevel (at most 254).
 void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
 
+/// The table that the window's recompute builds with the Gray-Gray slider at position grayGray
+/// (3..12) and the Black-Gray slider at blackGray (2..11).
+LevelTable transitionTableForPositions(int grayGray, int blackGray);
+
 /// The table for the program-wide SimulationState into TransitionTable. A table already built for
 /// the same coefficients is reused (transition_table_cache.h); its bytes are those of a build.
 void BuildTransitionTable();

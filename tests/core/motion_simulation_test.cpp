@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/motion_simulation.h"
-#include "core/slider_conversion.h"
 #include "support/literal_model.h"
 
 namespace tftsim {
@@ -22,15 +21,7 @@ const LevelTable kInstant = tableOf([](int t, int) { return t; });
 const LevelTable kFrozen = tableOf([](int, int c) { return c; });
 const LevelTable kHalfway = tableOf([](int t, int c) { return (t + c) / 2; });
 
-LevelTable startUpTable() {
-  SimulationStateRecord state;
-  state.GrayResponse = responseFromPosition(7, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(8, kBlackGrayRange);
-  ComputeCoefficients(state);
-  LevelTable table;
-  BuildTransitionTable(state, table);
-  return table;
-}
+LevelTable startUpTable() { return transitionTableForPositions(7, 8); }
 
 // A picture that is the same in every row and plane, its columns given by a function.
 template <typename ColumnLevel>
@@ -196,12 +187,7 @@ TEST(SimulateMotion, MatchesTheLiteralSimulationAtEverySpeed) {
       }
     }
   for (const auto& [gray, black] : {std::pair{7, 8}, {12, 11}, {3, 2}, {9, 5}}) {
-    SimulationStateRecord state;
-    state.GrayResponse = responseFromPosition(gray, kGrayGrayRange);
-    state.BlackResponse = responseFromPosition(black, kBlackGrayRange);
-    ComputeCoefficients(state);
-    LevelTable table;
-    BuildTransitionTable(state, table);
+    const LevelTable table = transitionTableForPositions(gray, black);
     for (int speed = 1; speed <= 10; ++speed) {
       SCOPED_TRACE(testing::Message() << "sliders " << gray << ", " << black << " speed " << speed);
       Result expected;

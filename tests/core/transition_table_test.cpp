@@ -128,8 +128,9 @@ class EverySliderSetting : public testing::TestWithParam<std::tuple<int, int>> {
 TEST_P(EverySliderSetting, TableHoldsItsInvariantsAndMatchesTheLiteralBuild) {
   const auto [gray, black] = GetParam();
   const auto state = sliderSettings(gray, black);
-  LevelTable table, again, literalTable;
-  BuildTransitionTable(state, table);
+  // The table for the slider positions, and one built from the state that they stand for.
+  const LevelTable table = transitionTableForPositions(gray, black);
+  LevelTable again, literalTable;
   BuildTransitionTable(state, again);
   EXPECT_EQ(table, again);
   literal::buildTransitionTable(state, literalTable);

@@ -6,7 +6,6 @@
 #include <QProcess>
 
 #include "core/motion_simulation.h"
-#include "core/slider_conversion.h"
 #include "core/transition_table.h"
 #include "pictures/image_canvas.h"
 #include "pictures/planes_transfer.h"
@@ -37,15 +36,9 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 ColourPlanes perceivedPlanes(const ColourPlanes& source, int speed, int grayGray, int blackGray) {
-  SimulationStateRecord state;
-  state.Speed = speed;
-  state.GrayResponse = responseFromPosition(grayGray, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(blackGray, kBlackGrayRange);
-  ComputeCoefficients(state);
-  LevelTable table;
-  BuildTransitionTable(state, table);
   ColourPlanes displayed, perceived;
-  SimulateMotion(source, table, speed, displayed, perceived);
+  SimulateMotion(source, transitionTableForPositions(grayGray, blackGray), speed, displayed,
+                 perceived);
   return perceived;
 }
 

@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include "core/motion_simulation.h"
-#include "core/slider_conversion.h"
 #include "core/transition_table.h"
 #include "pictures/result_file.h"
 
@@ -46,17 +45,6 @@ QByteArray bytesOf(const auto& array) {
   return QByteArray(reinterpret_cast<const char*>(array.data()), static_cast<int>(array.size()));
 }
 
-// The table that a recompute of the window builds for the two slider positions.
-LevelTable transitionTable(int grayGray, int blackGray) {
-  SimulationStateRecord state;
-  state.GrayResponse = responseFromPosition(grayGray, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(blackGray, kBlackGrayRange);
-  ComputeCoefficients(state);
-  LevelTable table;
-  BuildTransitionTable(state, table);
-  return table;
-}
-
 class RenderTool : public testing::Test {
  protected:
   void SetUp() override {
@@ -80,7 +68,7 @@ TEST_F(RenderTool, WritesWhatTheModelComputes) {
               "--displayed", path("displayed.bmp"), path("in.bmp"), path("out.bmp")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-  const LevelTable table = transitionTable(10, 4);
+  const LevelTable table = transitionTableForPositions(10, 4);
   ColourPlanes displayed, perceived;
   SimulateMotion(source_, table, 3, displayed, perceived);
 
@@ -134,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(EverySpeed, RenderAtFullDuty,
 // A strobe changes only the motion integration: the perceived picture is the core's at the duty,
 // the panel after the last frame is the same as held.
 TEST_F(RenderTool, AStrobedRunWritesWhatTheModelComputesAtItsDuty) {
-  const LevelTable table = transitionTable(7, 8);
+  const LevelTable table = transitionTableForPositions(7, 8);
   struct Case {
     int speed;
     const char* duty;

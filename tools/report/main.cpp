@@ -160,7 +160,7 @@ void writeReport(int& argc, char** argv, const Options& options) {
       }
     }
   } else {
-    table = panelTable(options.settings.grayGray, options.settings.blackGray);
+    table = transitionTableForPositions(options.settings.grayGray, options.settings.blackGray);
     reports.push_back(panelReport(*table, options.settings));
   }
 
