@@ -78,10 +78,9 @@ QString speedTip(int speed, int grayGray, int blackGray, double refreshRateHz) {
 QString pictureTip(int position, const SourcePictureStatus& status) {
   const QString fileName = QStringLiteral("%1.bmp").arg(position);
   const QString folder = QFile::decodeName(QByteArray::fromStdString(status.folder));
-  const QString shown =
-      status.shownFileName.empty()
-          ? QStringLiteral("the display shows no picture")
-          : QStringLiteral("still showing %1").arg(QString::fromStdString(status.shownFileName));
+  const QString shown = status.shownPicture
+                            ? QStringLiteral("still showing %1.bmp").arg(*status.shownPicture)
+                            : QStringLiteral("the display shows no picture");
   if (status.outcome == SourcePictureStatus::Outcome::NotLoadedYet ||
       status.fileName != fileName.toStdString()) {
     return QStringLiteral("Picture %1: %2, not loaded yet").arg(position).arg(fileName);

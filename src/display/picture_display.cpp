@@ -39,8 +39,7 @@ void PictureDisplay::CreatePictureSurfaces() {
     Surfaces[slot] = std::move(surface);
   }
   // New surfaces are black: they hold no picture.
-  pictureStatus_.shownFileName.clear();
-  loadedPictureNumber_.reset();
+  pictureStatus_.shownPicture.reset();
 }
 
 void PictureDisplay::DXDraw1FinalizeSurface() noexcept {
@@ -117,8 +116,7 @@ void PictureDisplay::LoadSourcePicture() {
   if (picture && !picture->isNull()) {
     source->loadPicture(*picture);
     pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
-    pictureStatus_.shownFileName = fileName;
-    loadedPictureNumber_ = SimulationState.PictureNumber;
+    pictureStatus_.shownPicture = SimulationState.PictureNumber;
   } else {
     pictureStatus_.outcome = SourcePictureStatus::Outcome::NotFound;
   }
@@ -126,7 +124,7 @@ void PictureDisplay::LoadSourcePicture() {
 }
 
 int PictureDisplay::shownPictureNumber() const {
-  return loadedPictureNumber_.value_or(SimulationState.PictureNumber);
+  return pictureStatus_.shownPicture.value_or(SimulationState.PictureNumber);
 }
 
 void PictureDisplay::StoreResultPicture() {

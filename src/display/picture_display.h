@@ -33,8 +33,8 @@ struct SourcePictureStatus {
   std::string folder;
   /// Why a file that was found cannot be read (CannotBeRead).
   std::string problem;
-  /// The file whose pixels the source surface holds; empty while it holds none (black).
-  std::string shownFileName;
+  /// The number of the picture whose pixels the source surface holds; none while it is black.
+  std::optional<int> shownPicture;
 };
 
 class PictureDisplay final : public PictureTransfers {
@@ -83,7 +83,6 @@ class PictureDisplay final : public PictureTransfers {
  private:
   DisplayArea& area_;
   SourcePictureStatus pictureStatus_;
-  std::optional<int> loadedPictureNumber_;
 };
 
 }  // namespace tftsim
