@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QImageReader>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -363,26 +362,9 @@ QByteArray readBmpData(int fd, std::optional<std::int64_t> fileSize, QByteArray 
   return data;
 }
 
-namespace {
-
-QImage readOpenBmp(int fd, const struct stat& st) {
-  if (S_ISDIR(st.st_mode)) {
-    throw InOutError(5);
-  }
-  const std::optional<std::int64_t> fileSize =
-      S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
-  return decodeBmp(readBmpData(fd, fileSize));
-}
-
-}  // namespace
-
 QImage readBmpFile(const std::string& fileName) {
   const FileDescriptor file = openToRead(fileName);
-  struct stat st {};
-  if (fstat(file.get(), &st) != 0) {
-    throw InOutError::fromErrno(errno);
-  }
-  return readOpenBmp(file.get(), st);
+  return decodeBmp(readBmpData(file.get(), sizeOfOpenFile(file.get())));
 }
 
 QImage readBmpFile(const QString& fileName) {
@@ -408,7 +390,7 @@ std::optional<QImage> readRegularBmpFile(const std::string& fileName) {
   if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return std::nullopt;
   }
-  return readOpenBmp(fd, st);
+  return decodeBmp(readBmpData(fd, st.st_size));
 }
 
 }  // namespace tftsim

@@ -1,6 +1,7 @@
 #include "file_descriptor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,17 @@ FileDescriptor openToRead(const std::string& fileName) {
     throw InOutError::fromErrno(errno);
   }
   return FileDescriptor(fd);
+}
+
+std::optional<std::int64_t> sizeOfOpenFile(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) {
+    throw InOutError::fromErrno(errno);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    throw InOutError(5);
+  }
+  return S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
 }
 
 void readUpTo(int fd, QByteArray& data, std::int64_t size) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tftsim {
@@ -32,6 +33,10 @@ class FileDescriptor {
 /// of a shell. Throws InOutError: 2 "File not found" for an empty name or a missing file, the
 /// others as InOutError::fromErrno.
 FileDescriptor openToRead(const std::string& fileName);
+
+/// The size of an open regular file; none for a stream (a pipe, a device), whose end only reading
+/// finds. Throws InOutError: 5 "Access denied" for a folder, the others as InOutError::fromErrno.
+std::optional<std::int64_t> sizeOfOpenFile(int fd);
 
 /// Reads until `data` holds `size` bytes or the data ends. Throws InOutError for a failed read.
 void readUpTo(int fd, QByteArray& data, std::int64_t size);

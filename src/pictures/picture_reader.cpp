@@ -2,14 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QString>
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -237,15 +235,7 @@ DecodedPicture decodePicture(const QByteArray& data) {
 }
 
 DecodedPicture readPicture(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    throw InOutError::fromErrno(errno);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    throw InOutError(5);
-  }
-  const std::optional<std::int64_t> fileSize =
-      S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
+  const std::optional<std::int64_t> fileSize = sizeOfOpenFile(fd);
 
   QByteArray data;
   readUpTo(fd, data, 2);
