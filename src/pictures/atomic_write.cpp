@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "file_descriptor.h"
+
 namespace tftsim {
 namespace {
 
@@ -59,23 +61,16 @@ void requireWritable(const std::string& target, const struct stat& st) {
   }
 }
 
-// An open file descriptor, closed on every path.
+// A file open for writing: every byte written, synced and closed with its errors reported.
 class OpenFile {
  public:
   explicit OpenFile(int fd) : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() noexcept {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
 
   void writeAll(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-      const ssize_t written = ::write(fd_, data, size);
+      const ssize_t written = ::write(fd(), data, size);
       if (written < 0) {
         if (errno == EINTR) {
           continue;
@@ -92,22 +87,21 @@ class OpenFile {
 
   void sync() {
     // Devices and some file systems have no fsync (EINVAL); their bytes are out once written.
-    if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    if (fsync(fd()) != 0 && errno != EINVAL && errno != EROFS) {
       throwErrno(errno);
     }
   }
 
   void close() {
-    const int fd = fd_;
-    fd_ = -1;
+    const int descriptor = fd_.release();
     // Linux releases the descriptor even when close reports EINTR.
-    if (::close(fd) != 0 && errno != EINTR) {
+    if (::close(descriptor) != 0 && errno != EINTR) {
       throwErrno(errno);
     }
   }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 std::string uniqueName(const std::string& folder, const char* suffix) {
@@ -272,8 +266,7 @@ void writeInPlace(std::span<const std::uint8_t> bytes, const std::string& target
     throwErrno(errno);
   }
   OpenFile file(fd);
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!waitOnReadsAndWrites(fd)) {
     throwErrno(errno);
   }
   file.writeAll(bytes.data(), bytes.size());

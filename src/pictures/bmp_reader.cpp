@@ -386,8 +386,7 @@ std::optional<QImage> readRegularBmpFile(const std::string& fileName) {
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (!waitOnReadsAndWrites(fd)) {
     return std::nullopt;
   }
   return decodeBmp(readBmpData(fd, st.st_size));

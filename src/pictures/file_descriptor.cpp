@@ -32,6 +32,11 @@ std::optional<std::int64_t> sizeOfOpenFile(int fd) {
   return S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
 }
 
+bool waitOnReadsAndWrites(int fd) noexcept {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 void readUpTo(int fd, QByteArray& data, std::int64_t size) {
   char chunk[65536];
   while (data.size() < size) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tftsim {
 
@@ -24,6 +25,8 @@ class FileDescriptor {
     }
   }
   int get() const noexcept { return fd_; }
+  /// Gives the descriptor up to the caller, who closes it.
+  int release() noexcept { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -37,6 +40,10 @@ FileDescriptor openToRead(const std::string& fileName);
 /// The size of an open regular file; none for a stream (a pipe, a device), whose end only reading
 /// finds. Throws InOutError: 5 "Access denied" for a folder, the others as InOutError::fromErrno.
 std::optional<std::int64_t> sizeOfOpenFile(int fd);
+
+/// Makes reads and writes of a descriptor opened with O_NONBLOCK wait again, as a file's do; the
+/// flag only kept the opening from waiting. False when the system refuses.
+bool waitOnReadsAndWrites(int fd) noexcept;
 
 /// Reads until `data` holds `size` bytes or the data ends. Throws InOutError for a failed read.
 void readUpTo(int fd, QByteArray& data, std::int64_t size);
