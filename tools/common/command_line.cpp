@@ -111,10 +111,14 @@ void requireDifferentOutputs(const std::vector<NamedOutput>& outputs) {
   }
 }
 
-int runCommandLineProgram(const OptionParser& parser, const std::function<void()>& body) {
+int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
+                          const std::function<void(const std::vector<std::string>&)>& body) {
   const char* program = parser.program().c_str();
   try {
-    body();
+    const std::vector<std::string> operands = parser.parse(argc, argv);
+    if (!parser.answered()) {
+      body(operands);
+    }
     return 0;
   } catch (const UsageError& error) {
     std::fprintf(stderr, "%s: %s\n%s", program, error.message.c_str(), parser.usage().c_str());

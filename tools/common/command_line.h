@@ -74,8 +74,10 @@ struct NamedOutput {
 /// lexically normal; "-" for standard output is not a file), before any work is done.
 void requireDifferentOutputs(const std::vector<NamedOutput>& outputs);
 
-/// Runs a program's body with the shared exit codes and messages: 0 when it returns, 2 with the
-/// usage for a UsageError, 1 for a FileError or any other error (its message on one line).
-int runCommandLineProgram(const OptionParser& parser, const std::function<void()>& body);
+/// Parses the arguments and runs a program's body on the operands, with the shared exit codes and
+/// messages: 0 when it returns or --help or --version has answered (the body is not run), 2 with
+/// the usage for a UsageError, 1 for a FileError or any other error (its message on one line).
+int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
+                          const std::function<void(const std::vector<std::string>&)>& body);
 
 }  // namespace tftsim

@@ -124,22 +124,19 @@ int main(int argc, char** argv) {
   OptionParser parser("tftsim-make-pictures", kUsage);
   parser.flag("--icons", [&] { icons = true; });
   int verdict = 0;
-  const int status = runCommandLineProgram(parser, [&] {
-    const std::vector<std::string> operands = parser.parse(argc, argv);
-    if (parser.answered()) {
-      return;
-    }
-    if (operands.size() != 1) {
-      throw UsageError{operands.empty() ? "missing FOLDER" : "too many operands"};
-    }
-    // Fonts need a GUI application, never a screen.
-    const auto application = startOffscreenApplication(argc, argv);
-    const QDir folder = madeFolder(operands.front());
-    if (icons) {
-      makeIcons(folder);
-    } else {
-      verdict = makePictures(folder);
-    }
-  });
+  const int status =
+      runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
+        if (operands.size() != 1) {
+          throw UsageError{operands.empty() ? "missing FOLDER" : "too many operands"};
+        }
+        // Fonts need a GUI application, never a screen.
+        const auto application = startOffscreenApplication(argc, argv);
+        const QDir folder = madeFolder(operands.front());
+        if (icons) {
+          makeIcons(folder);
+        } else {
+          verdict = makePictures(folder);
+        }
+      });
   return status != 0 ? status : verdict;
 }

@@ -165,18 +165,16 @@ int main(int argc, char** argv) {
     options.picture = parseInteger("--picture", text, {1, 10});
   });
   int verdict = 0;
-  const int status = runCommandLineProgram(parser, [&] {
-    const std::vector<std::string> operands = parser.parse(argc, argv);
-    if (parser.answered()) {
-      return;
-    }
-    if (!operands.empty()) {
-      throw UsageError{"unexpected operand '" + operands.front() + "'"};
-    }
-    if (!options.pictures.empty() && chdir(options.pictures.c_str()) != 0) {
-      throw FileError{"cannot use the folder " + options.pictures + ": " + std::strerror(errno)};
-    }
-    verdict = check(argc, argv, options);
-  });
+  const int status =
+      runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
+        if (!operands.empty()) {
+          throw UsageError{"unexpected operand '" + operands.front() + "'"};
+        }
+        if (!options.pictures.empty() && chdir(options.pictures.c_str()) != 0) {
+          throw FileError{"cannot use the folder " + options.pictures + ": " +
+                          std::strerror(errno)};
+        }
+        verdict = check(argc, argv, options);
+      });
   return status != 0 ? status : verdict;
 }

@@ -306,11 +306,7 @@ int main(int argc, char** argv) {
   Options options;
   OptionParser parser("tftsim-render", kUsage);
   declareOptions(parser, options);
-  return runCommandLineProgram(parser, [&] {
-    const std::vector<std::string> operands = parser.parse(argc, argv);
-    if (parser.answered()) {
-      return;
-    }
+  return runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
     takeOperands(operands, options);
     run(options);
   });

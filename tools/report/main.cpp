@@ -209,11 +209,7 @@ int main(int argc, char** argv) {
   Options options;
   OptionParser parser("tftsim-report", kUsage);
   declareOptions(parser, options);
-  return runCommandLineProgram(parser, [&] {
-    const std::vector<std::string> operands = parser.parse(argc, argv);
-    if (parser.answered()) {
-      return;
-    }
+  return runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
     checkOptions(operands, options);
     writeReport(argc, argv, options);
   });
