@@ -3,15 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "analysis/panel_report.h"
 
 namespace tftsim {
 namespace {
 
 void BM_ReportOneSetting(benchmark::State& bench) {
-  const ReportSettings settings;
+  const ModelSetting setting;
   for (auto _ : bench) {
-    PanelReport report = panelReport(settings);
+    PanelReport report = panelReport(setting, {});
     benchmark::DoNotOptimize(report);
   }
 }
@@ -20,10 +22,10 @@ BENCHMARK(BM_ReportOneSetting)->Unit(benchmark::kMicrosecond);
 // The same with a strobed backlight: every edge over a fractional width (speed 5 at 37.5 %: 1.875
 // columns).
 void BM_ReportOneSettingStrobed(benchmark::State& bench) {
-  ReportSettings settings;
-  settings.dutyPercent = 37.5;
+  ModelSetting setting;
+  setting.motion.dutyPercent = 37.5;
   for (auto _ : bench) {
-    PanelReport report = panelReport(settings);
+    PanelReport report = panelReport(setting, {});
     benchmark::DoNotOptimize(report);
   }
 }
@@ -31,15 +33,8 @@ BENCHMARK(BM_ReportOneSettingStrobed)->Unit(benchmark::kMicrosecond);
 
 void BM_ReportAllSettings(benchmark::State& bench) {
   for (auto _ : bench) {
-    for (int grayGray = 3; grayGray <= 12; ++grayGray) {
-      for (int blackGray = 2; blackGray <= 11; ++blackGray) {
-        ReportSettings settings;
-        settings.grayGray = grayGray;
-        settings.blackGray = blackGray;
-        PanelReport report = panelReport(settings);
-        benchmark::DoNotOptimize(report);
-      }
-    }
+    std::vector<PanelReport> reports = everySettingReports(MotionSetting{}, {});
+    benchmark::DoNotOptimize(reports);
   }
 }
 BENCHMARK(BM_ReportAllSettings)->Unit(benchmark::kMillisecond);

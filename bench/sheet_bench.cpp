@@ -9,15 +9,15 @@
 #include <vector>
 
 #include "bench_application.h"
-#include "common/png_encoding.h"
-#include "contact_sheet.h"
-#include "core/slider_conversion.h"
-#include "sheet_grid.h"
+#include "core/model_setting.h"
+#include "figures/contact_sheet.h"
+#include "figures/sheet_grid.h"
+#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
 
-std::vector<int> range(SliderRange slider) {
+std::vector<int> range(IntegerRange slider) {
   std::vector<int> values(static_cast<std::size_t>(slider.max - slider.min + 1));
   std::iota(values.begin(), values.end(), slider.min);
   return values;
@@ -25,11 +25,9 @@ std::vector<int> range(SliderRange slider) {
 
 ContactSheet allCombinations() {
   benchApplication();  // the labels' fonts
-  return ContactSheet(
-      SheetGrid({integerAxis("Speed", range(kSpeedRange), &RenderSettings::speed),
-                 integerAxis("Gray-Gray", range(kGrayGrayRange), &RenderSettings::grayGray),
-                 integerAxis("Black-Gray", range(kBlackGrayRange), &RenderSettings::blackGray)}),
-      1, {"picture.bmp", "Source"});
+  return ContactSheet(SheetGrid({speedAxis(range(kSpeedRange)), grayGrayAxis(range(kGrayGrayRange)),
+                                 blackGrayAxis(range(kBlackGrayRange))}),
+                      1, {"picture.bmp", "Source"});
 }
 
 // The same kind of picture as the core benchmarks: the work does not depend on the levels.

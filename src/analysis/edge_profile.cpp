@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/model_setting.h"
 #include "core/rounding.h"
 
 namespace tftsim {
@@ -33,7 +34,7 @@ int EdgeProfile::progressAt(int column) const {
 }
 
 EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width) {
-  if (speed < 1 || speed > 10) {
+  if (!kSpeedRange.contains(speed)) {
     throw std::invalid_argument("an edge moves 1..10 columns per frame");
   }
   if (!(width.columns > 0 && width.columns <= speed)) {
@@ -83,8 +84,7 @@ EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWi
 }
 
 std::optional<double> edgeCrossing(const EdgeProfile& profile, Fraction fraction) {
-  const int span =
-      profile.to() > profile.from() ? profile.to() - profile.from() : profile.from() - profile.to();
+  const int span = profile.span();
   // Column 0 shows the old level, which no fraction above 0 reaches.
   for (int x = -1; x >= profile.firstColumn(); --x) {
     const int progress = profile.progressAt(x);
@@ -100,8 +100,7 @@ std::optional<double> edgeCrossing(const EdgeProfile& profile, Fraction fraction
 }
 
 std::optional<double> edgeWidth(const EdgeProfile& profile, const Threshold& threshold) {
-  const int span =
-      profile.to() > profile.from() ? profile.to() - profile.from() : profile.from() - profile.to();
+  const int span = profile.span();
   const std::optional<double> high = edgeCrossing(profile, threshold.high(span));
   if (!high) {
     return std::nullopt;

@@ -34,6 +34,8 @@ class EdgeProfile {
   int from() const { return from_; }
   int to() const { return to_; }
   int speed() const { return speed_; }
+  /// |b - a|.
+  int span() const { return to_ > from_ ? to_ - from_ : from_ - to_; }
   const IntegrationWidth& integrationWidth() const { return integrationWidth_; }
 
   /// The leftmost column held: every column left of it perceives the same level as it does.

@@ -3,20 +3,15 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/slider_conversion.h"
 #include "edge_profile.h"
 #include "step_response.h"
 
 namespace tftsim {
 namespace {
 
-bool within(int value, SliderRange range) { return value >= range.min && value <= range.max; }
-
-void checkSettings(const ReportSettings& settings) {
-  if (!within(settings.grayGray, kGrayGrayRange) || !within(settings.blackGray, kBlackGrayRange) ||
-      !within(settings.speed, kSpeedRange) || !(settings.refreshRateHz > 0) ||
-      !(settings.dutyPercent > 0 && settings.dutyPercent <= kFullDuty)) {
-    throw std::invalid_argument("report settings out of range");
+void checkMeasurement(const Measurement& measurement) {
+  if (!(measurement.refreshRateHz > 0)) {
+    throw std::invalid_argument("the refresh rate must be over 0 Hz");
   }
 }
 
@@ -37,22 +32,21 @@ ReportSummary summarise(const PanelReport& report) {
   std::vector<double> edgeTimes;
   int within = 0;
   for (const TransitionFigures& figures : report.transitions) {
-    if (figures.responseFrames) {
-      responses.push_back(report.toMs(*figures.responseFrames));
+    if (const std::optional<double> ms = report.toMs(figures.responseFrames)) {
+      responses.push_back(*ms);
+      if (!summary.worstResponseMs || *ms > *summary.worstResponseMs) {
+        summary.worstResponseMs = ms;
+        summary.worstTransition = Transition{figures.from, figures.to};
+      }
     } else {
       ++summary.notReached;
     }
     if (const std::optional<double> edgeTime = report.edgeTimeMs(figures)) {
       edgeTimes.push_back(*edgeTime);
     }
-    if (figures.settledFrames && *figures.settledFrames <= 1) {
-      ++within;
-    }
+    within += figures.withinOneRefresh ? 1 : 0;
   }
   summary.meanResponseMs = mean(responses);
-  if (!responses.empty()) {
-    summary.worstResponseMs = *std::max_element(responses.begin(), responses.end());
-  }
   summary.withinOneRefresh = static_cast<double>(within) / kReportTransitions;
   summary.meanEdgeTimeMs = mean(edgeTimes);
   return summary;
@@ -69,16 +63,24 @@ const TransitionFigures& PanelReport::transition(int from, int to) const {
   throw std::out_of_range("no such transition in the report");
 }
 
-std::optional<double> PanelReport::edgeTimeMs(const TransitionFigures& figures) const {
-  if (!figures.edgeWidthPx) {
+std::optional<double> PanelReport::edgeTimeMs(const std::optional<double>& widthPx,
+                                              int speed) const {
+  if (!widthPx) {
     return std::nullopt;
   }
-  return toMs(edgeTimeFrames(*figures.edgeWidthPx, settings.speed));
+  return toMs(edgeTimeFrames(*widthPx, speed));
 }
 
-PanelReport panelReport(const LevelTable& table, const ReportSettings& settings) {
-  checkSettings(settings);
-  PanelReport report{settings, {}, {}, {}};
+PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
+                        const Measurement& measurement) {
+  checkSetting(setting);
+  checkMeasurement(measurement);
+  PanelReport report;
+  report.setting = setting;
+  report.measurement = measurement;
+  const Threshold& threshold = measurement.threshold;
+  const int reportSpeed = setting.motion.speed;
+  const double duty = setting.motion.dutyPercent;
   report.transitions.reserve(kReportTransitions);
   for (int from : kReportLevels) {
     for (int to : kReportLevels) {
@@ -86,17 +88,16 @@ PanelReport panelReport(const LevelTable& table, const ReportSettings& settings)
         continue;
       }
       const StepResponse step = stepResponse(table, from, to);
-      const ResponseTime time = responseTime(step, settings.threshold);
+      const ResponseTime time = responseTime(step, threshold);
       TransitionFigures figures;
       figures.from = from;
       figures.to = to;
       figures.responseFrames = time.responseFrames;
       figures.settledFrames = time.settledFrames;
-      figures.edgeWidthPx =
-          edgeWidth(edgeProfile(step, settings.speed, settings.dutyPercent), settings.threshold);
-      figures.instantEdgeWidthPx = *edgeWidth(
-          edgeProfile(instantStepResponse(from, to), settings.speed, settings.dutyPercent),
-          settings.threshold);
+      figures.withinOneRefresh = time.withinOneRefresh();
+      figures.edgeWidthPx = edgeWidth(edgeProfile(step, reportSpeed, duty), threshold);
+      figures.instantEdgeWidthPx =
+          *edgeWidth(edgeProfile(instantStepResponse(from, to), reportSpeed, duty), threshold);
       report.transitions.push_back(figures);
     }
   }
@@ -104,25 +105,41 @@ PanelReport panelReport(const LevelTable& table, const ReportSettings& settings)
   const StepResponse falling = stepResponse(table, 255, 0);
   const StepResponse instantRising = instantStepResponse(0, 255);
   const StepResponse instantFalling = instantStepResponse(255, 0);
-  const double duty = settings.dutyPercent;
   for (int speed = kSpeedRange.min; speed <= kSpeedRange.max; ++speed) {
-    EdgesAtSpeed& edges = report.edgesBySpeed[speed - 1];
-    edges.speed = speed;
-    edges.risingWidthPx = edgeWidth(edgeProfile(rising, speed, duty), settings.threshold);
-    edges.fallingWidthPx = edgeWidth(edgeProfile(falling, speed, duty), settings.threshold);
+    const BlackWhiteEdges edges{edgeProfile(rising, speed, duty), edgeProfile(falling, speed, duty),
+                                edgeProfile(instantRising, speed, duty),
+                                edgeProfile(instantFalling, speed, duty)};
+    EdgesAtSpeed& widths = report.edgesBySpeed[speed - kSpeedRange.min];
+    widths.speed = speed;
+    widths.risingWidthPx = edgeWidth(edges.rising, threshold);
+    widths.fallingWidthPx = edgeWidth(edges.falling, threshold);
     // An instant edge always settles within its window.
-    edges.instantRisingWidthPx =
-        *edgeWidth(edgeProfile(instantRising, speed, duty), settings.threshold);
-    edges.instantFallingWidthPx =
-        *edgeWidth(edgeProfile(instantFalling, speed, duty), settings.threshold);
+    widths.instantRisingWidthPx = *edgeWidth(edges.instantRising, threshold);
+    widths.instantFallingWidthPx = *edgeWidth(edges.instantFalling, threshold);
+    if (speed == reportSpeed) {
+      report.edges = edges;
+    }
   }
   report.summary = summarise(report);
   return report;
 }
 
-PanelReport panelReport(const ReportSettings& settings) {
-  checkSettings(settings);
-  return panelReport(transitionTableForPositions(settings.grayGray, settings.blackGray), settings);
+PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement) {
+  checkSetting(setting);
+  return panelReport(transitionTableFor(setting.panel), setting, measurement);
+}
+
+std::vector<PanelReport> everySettingReports(const MotionSetting& motion,
+                                             const Measurement& measurement) {
+  std::vector<PanelReport> reports;
+  reports.reserve(static_cast<std::size_t>(kGrayGrayRange.max - kGrayGrayRange.min + 1) *
+                  (kBlackGrayRange.max - kBlackGrayRange.min + 1));
+  for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
+    for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
+      reports.push_back(panelReport({{grayGray, blackGray}, motion}, measurement));
+    }
+  }
+  return reports;
 }
 
 }  // namespace tftsim

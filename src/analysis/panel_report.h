@@ -1,17 +1,17 @@
 #pragma once
 
-// The panel's figures as response-time reviews publish them, for one Gray-Gray and Black-Gray
-// position: the 30 transitions between the levels 0, 51, 102, 153, 204 and 255 (row-major, from
-// outer, to inner, the diagonal left out), each with its response and settled time
-// (step_response.h) and its moving-edge width at the report's speed beside the instant panel's
-// (edge_profile.h); a summary; and the black <-> white edge widths at every speed 1..10.
+// The panel's figures as response-time reviews publish them, for one setting's panel: the 30
+// transitions between the levels 0, 51, 102, 153, 204 and 255 (row-major, from outer, to inner, the
+// diagonal left out), each with its response and settled time (step_response.h) and its moving-edge
+// width at the report's speed beside the instant panel's (edge_profile.h); a summary; and the black
+// <-> white edge widths at every speed 1..10.
 //
 // The backlight's duty, the share of each refresh that it is lit (over 0, at most 100 %), narrows
 // the stretch an eye integrates over and so changes every edge width, this panel's and the
 // instant panel's; the response times do not depend on it. At 100 % the instant panel's edges are
 // alike either way; with a strobe the root mean square makes a rise and a fall differ.
 //
-// The table is the one a recompute builds for the two positions, bit for bit. Frames become
+// The table is the one a recompute builds for the panel, bit for bit. Frames become
 // milliseconds at the refresh rate: ms = frames * 1000 / Hz. Figures that a stalled transition
 // does not reach are empty optionals; the summary's means and worst leave them out, and are empty
 // when no transition is reached.
@@ -20,8 +20,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/integration_width.h"
+#include "core/model_setting.h"
 #include "core/transition_table.h"
+#include "edge_profile.h"
 #include "threshold.h"
 
 namespace tftsim {
@@ -34,13 +35,19 @@ inline double framesToMs(double frames, double refreshRateHz) {
 inline constexpr std::array<int, 6> kReportLevels{0, 51, 102, 153, 204, 255};
 inline constexpr int kReportTransitions = 30;
 
-struct ReportSettings {
-  int grayGray = 7;   // slider position 3..12
-  int blackGray = 8;  // slider position 2..11
-  int speed = 5;      // 1..10 pixels per frame
+/// How the report measures: the refresh rate that turns frames into milliseconds, and the two
+/// fractions of each step between which times and widths are taken.
+struct Measurement {
   double refreshRateHz = 60;
   Threshold threshold = Threshold::percent(10);
-  double dutyPercent = kFullDuty;  // the share of each refresh the backlight is lit
+};
+
+/// A step between two levels.
+struct Transition {
+  int from = 0;
+  int to = 0;
+
+  bool operator==(const Transition&) const = default;
 };
 
 struct TransitionFigures {
@@ -48,6 +55,7 @@ struct TransitionFigures {
   int to = 0;
   std::optional<double> responseFrames;
   std::optional<double> settledFrames;
+  bool withinOneRefresh = false;
   std::optional<double> edgeWidthPx;  // at the report's speed
   double instantEdgeWidthPx = 0;
 };
@@ -60,36 +68,59 @@ struct EdgesAtSpeed {
   double instantFallingWidthPx = 0;
 };
 
+/// The black <-> white edges at the report's speed, this panel's and an instant panel's, as the
+/// edge widths were measured on them.
+struct BlackWhiteEdges {
+  EdgeProfile rising;
+  EdgeProfile falling;
+  EdgeProfile instantRising;
+  EdgeProfile instantFalling;
+};
+
 struct ReportSummary {
   std::optional<double> meanResponseMs;
   std::optional<double> worstResponseMs;
+  std::optional<Transition> worstTransition;  // the first of the slowest, in the report's order
   int notReached = 0;
   double withinOneRefresh = 0;  // share of the transitions, 0..1
   std::optional<double> meanEdgeTimeMs;
 };
 
 struct PanelReport {
-  ReportSettings settings;
+  ModelSetting setting;  // the panel, and the speed and duty of the edges
+  Measurement measurement;
   std::vector<TransitionFigures> transitions;  // kReportTransitions
   ReportSummary summary;
-  std::array<EdgesAtSpeed, 10> edgesBySpeed;
+  std::array<EdgesAtSpeed, kSpeedRange.max> edgesBySpeed;
+  BlackWhiteEdges edges;
 
   /// The transition between two of the report's levels; throws std::out_of_range for others.
   const TransitionFigures& transition(int from, int to) const;
-  double toMs(double frames) const { return framesToMs(frames, settings.refreshRateHz); }
+  double toMs(double frames) const { return framesToMs(frames, measurement.refreshRateHz); }
   std::optional<double> toMs(const std::optional<double>& frames) const {
     return frames ? std::optional<double>(toMs(*frames)) : std::nullopt;
   }
+  /// The blurred-edge time in ms of an edge of this width moving at `speed` columns per frame.
+  std::optional<double> edgeTimeMs(const std::optional<double>& widthPx, int speed) const;
   /// A transition's blurred-edge time at the report's speed, in ms.
-  std::optional<double> edgeTimeMs(const TransitionFigures& figures) const;
+  std::optional<double> edgeTimeMs(const TransitionFigures& figures) const {
+    return edgeTimeMs(figures.edgeWidthPx, setting.motion.speed);
+  }
+  /// The black <-> white edges by speed at one speed.
+  const EdgesAtSpeed& edgesAt(int speed) const { return edgesBySpeed.at(speed - kSpeedRange.min); }
 };
 
-/// The figures of the table, which must be
-/// transitionTableForPositions(settings.grayGray, settings.blackGray) for
-/// the report to describe those positions. Throws std::invalid_argument for settings out of range.
-PanelReport panelReport(const LevelTable& table, const ReportSettings& settings);
+/// The figures of the table, which must be transitionTableFor(setting.panel) for the report to
+/// describe that panel. Throws std::invalid_argument for a setting or measurement out of range.
+PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
+                        const Measurement& measurement);
 
-/// The figures for the settings, with the table built for them.
-PanelReport panelReport(const ReportSettings& settings);
+/// The figures for the setting, with the table built for its panel.
+PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement);
+
+/// The report of every Gray-Gray and Black-Gray position (Gray-Gray outer, Black-Gray inner), at
+/// the motion of `setting`: 100 reports.
+std::vector<PanelReport> everySettingReports(const MotionSetting& motion,
+                                             const Measurement& measurement);
 
 }  // namespace tftsim

@@ -5,8 +5,8 @@
 #include <QToolTip>
 #include <optional>
 
-#include "analysis/edge_profile.h"
 #include "analysis/panel_report.h"
+#include "analysis/report_text.h"
 #include "t_form1.h"
 
 namespace tftsim {
@@ -14,47 +14,33 @@ namespace {
 
 const QString kArrow = QStringLiteral(" \u2192 ");
 
-QString ms(const std::optional<double>& value) {
-  return value ? QString::number(*value, 'f', 1) + QStringLiteral(" ms")
-               : QStringLiteral("not reached");
-}
+QString ms(const std::optional<double>& value) { return QString::fromStdString(msText(value)); }
 
 QString hz(double refreshRateHz) { return QString::number(refreshRateHz, 'g', 4); }
 
-PanelReport reportFor(int grayGray, int blackGray, int speed, double refreshRateHz) {
-  ReportSettings settings;
-  settings.grayGray = grayGray;
-  settings.blackGray = blackGray;
-  settings.speed = speed;
-  settings.refreshRateHz = refreshRateHz;
-  return panelReport(settings);
+QString threshold(const PanelReport& report) {
+  return QString::fromStdString(thresholdText(report.measurement.threshold));
 }
 
 QString commandLine(const char* option, int position) {
   return QStringLiteral("%1 %2 in tftsim-render and tftsim-report").arg(option).arg(position);
 }
 
-std::optional<double> edgeMs(const PanelReport& report, const std::optional<double>& widthPx,
-                             int speed) {
-  if (!widthPx) {
-    return std::nullopt;
-  }
-  return report.toMs(edgeTimeFrames(*widthPx, speed));
-}
-
 }  // namespace
 
-QString responseTip(bool grayGraySlider, int grayGray, int blackGray, double refreshRateHz) {
-  const PanelReport report = reportFor(grayGray, blackGray, 1, refreshRateHz);
+QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refreshRateHz) {
+  const PanelReport report = panelReport({panel, {}}, {refreshRateHz});
   const QString first = grayGraySlider ? QStringLiteral("Gray-Gray %1 (%2)\nWith Black-Gray %3")
-                                             .arg(grayGray)
-                                             .arg(commandLine("--gray-gray", grayGray))
-                                             .arg(blackGray)
+                                             .arg(panel.grayGray)
+                                             .arg(commandLine("--gray-gray", panel.grayGray))
+                                             .arg(panel.blackGray)
                                        : QStringLiteral("Black-Gray %1 (%2)\nWith Gray-Gray %3")
-                                             .arg(blackGray)
-                                             .arg(commandLine("--black-gray", blackGray))
-                                             .arg(grayGray);
-  return first + QStringLiteral(", at %1 Hz, 10-90 %:\n").arg(hz(refreshRateHz)) +
+                                             .arg(panel.blackGray)
+                                             .arg(commandLine("--black-gray", panel.blackGray))
+                                             .arg(panel.grayGray);
+  return first +
+         QStringLiteral(", at %1 Hz, %2:\n")
+             .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("response time mean %1, worst %2\n")
              .arg(ms(report.summary.meanResponseMs), ms(report.summary.worstResponseMs)) +
          QStringLiteral("black%1white %2, white%1black %3")
@@ -62,17 +48,18 @@ QString responseTip(bool grayGraySlider, int grayGray, int blackGray, double ref
                   ms(report.toMs(report.transition(255, 0).responseFrames)));
 }
 
-QString speedTip(int speed, int grayGray, int blackGray, double refreshRateHz) {
-  const PanelReport report = reportFor(grayGray, blackGray, speed, refreshRateHz);
-  const EdgesAtSpeed& edges = report.edgesBySpeed[speed - 1];
+QString speedTip(const ModelSetting& setting, double refreshRateHz) {
+  const PanelReport report = panelReport(setting, {refreshRateHz});
+  const int speed = setting.motion.speed;
+  const EdgesAtSpeed& edges = report.edgesAt(speed);
   return QStringLiteral("Speed %1 px/frame (%2)\n").arg(speed).arg(commandLine("--speed", speed)) +
-         QStringLiteral("Moving black \u2194 white edge time at %1 Hz, 10-90 %:\n")
-             .arg(hz(refreshRateHz)) +
+         QStringLiteral("Moving black \u2194 white edge time at %1 Hz, %2:\n")
+             .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("this panel: black%1white %2, white%1black %3\n")
-             .arg(kArrow, ms(edgeMs(report, edges.risingWidthPx, speed)),
-                  ms(edgeMs(report, edges.fallingWidthPx, speed))) +
+             .arg(kArrow, ms(report.edgeTimeMs(edges.risingWidthPx, speed)),
+                  ms(report.edgeTimeMs(edges.fallingWidthPx, speed))) +
          QStringLiteral("an instant panel: %1")
-             .arg(ms(edgeMs(report, edges.instantRisingWidthPx, speed)));
+             .arg(ms(report.edgeTimeMs(edges.instantRisingWidthPx, speed)));
 }
 
 QString pictureTip(int position, const SourcePictureStatus& status) {
@@ -116,13 +103,12 @@ double SliderTips::refreshRateHz() const {
 }
 
 QString SliderTips::textFor(const QObject* slider) const {
-  const int grayGray = window_.TrackBar2.value();
-  const int blackGray = window_.TrackBar3.value();
+  const PanelSetting panel{window_.TrackBar2.value(), window_.TrackBar3.value()};
   if (slider == &window_.TrackBar2 || slider == &window_.TrackBar3) {
-    return responseTip(slider == &window_.TrackBar2, grayGray, blackGray, refreshRateHz());
+    return responseTip(slider == &window_.TrackBar2, panel, refreshRateHz());
   }
   if (slider == &window_.TrackBar1) {
-    return speedTip(window_.TrackBar1.value(), grayGray, blackGray, refreshRateHz());
+    return speedTip({panel, {window_.TrackBar1.value()}}, refreshRateHz());
   }
   if (slider == &window_.TrackBar5) {
     return pictureTip(window_.TrackBar5.value(), window_.display().sourcePictureStatus());

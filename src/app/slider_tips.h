@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/model_setting.h"
 #include "display/picture_display.h"
 
 class QSlider;
@@ -16,12 +17,14 @@ namespace tftsim {
 
 class TForm1;
 
-/// Gray-Gray or Black-Gray: the mean and worst response time (10-90 %) of the panel the two
-/// positions make, and its black -> white and white -> black response times.
-QString responseTip(bool grayGraySlider, int grayGray, int blackGray, double refreshRateHz);
+/// Gray-Gray or Black-Gray: the mean and worst response time of the panel, and its
+/// black -> white and white -> black response times, as tftsim-report gives them by default at
+/// the refresh rate.
+QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refreshRateHz);
 
-/// Speed: the black <-> white moving-edge times at this speed, beside an instant panel's.
-QString speedTip(int speed, int grayGray, int blackGray, double refreshRateHz);
+/// Speed: the black <-> white moving-edge times at the setting's speed, beside an instant
+/// panel's, as tftsim-report gives them.
+QString speedTip(const ModelSetting& setting, double refreshRateHz);
 
 /// Picture: the file the position names, whether the last load found it and which file the
 /// display shows.

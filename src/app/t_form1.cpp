@@ -31,9 +31,9 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kControlFontPixels = 13;
 
 // The conversions read the slider's own range, as it is at the time.
-SliderRange rangeOf(const QSlider& slider) { return {slider.minimum(), slider.maximum()}; }
+IntegerRange rangeOf(const QSlider& slider) { return {slider.minimum(), slider.maximum()}; }
 
-void placeSlider(SettingSlider& slider, int left, int top, SliderRange range, int position) {
+void placeSlider(SettingSlider& slider, int left, int top, IntegerRange range, int position) {
   slider.setGeometry(left, top, 201, 25);
   slider.setRange(range.min, range.max);
   slider.setValue(position);

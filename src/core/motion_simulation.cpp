@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "model_setting.h"
 #include "rounding.h"
 #include "simulation_state.h"
 #include "work_sharing.h"
@@ -66,26 +67,24 @@ void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
 // A window of `speed` columns slides right one column at a time: its sum of squares gains the
 // column that enters and loses the one that leaves. Integers, so every sum is exact. Cloned for
 // wider vectors, like the table's conversion.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void integrateMotion(
-    const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int p, int firstColumn,
-    int endColumn) {
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateWholeColumns(const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int p,
+                      int firstColumn, int endColumn) {
   const float divisor = static_cast<float>(speed);
-  {
-    std::int32_t sum[kRows] = {};
-    for (int k = 0; k < speed; ++k) {
-      const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
-      for (int y = 0; y < kRows; ++y) sum[y] += column[y] * column[y];
+  std::int32_t sum[kRows] = {};
+  for (int k = 0; k < speed; ++k) {
+    const Level* column = displayed.column(p, wrapColumn(firstColumn + k));
+    for (int y = 0; y < kRows; ++y) sum[y] += column[y] * column[y];
+  }
+  for (int x = firstColumn; x < endColumn; ++x) {
+    Level* out = perceived.column(p, x);
+    for (int y = 0; y < kRows; ++y) {
+      out[y] = static_cast<Level>(perceivedLevel(sum[y], divisor));
     }
-    for (int x = firstColumn; x < endColumn; ++x) {
-      Level* out = perceived.column(p, x);
-      for (int y = 0; y < kRows; ++y) {
-        out[y] = static_cast<Level>(perceivedLevel(sum[y], divisor));
-      }
-      const Level* leaving = displayed.column(p, x);
-      const Level* entering = displayed.column(p, wrapColumn(x + speed));
-      for (int y = 0; y < kRows; ++y) {
-        sum[y] += entering[y] * entering[y] - leaving[y] * leaving[y];
-      }
+    const Level* leaving = displayed.column(p, x);
+    const Level* entering = displayed.column(p, wrapColumn(x + speed));
+    for (int y = 0; y < kRows; ++y) {
+      sum[y] += entering[y] * entering[y] - leaving[y] * leaving[y];
     }
   }
 }
@@ -125,7 +124,7 @@ int fractionalLevelAt(const ColourPlanes& displayed, const IntegrationWidth& wid
 }
 
 // A backlight lit for part of the refresh: m whole columns and a share f of the next. The whole
-// columns' squares slide as in integrateMotion.
+// columns' squares slide as in integrateWholeColumns.
 //
 // The level is defined in double: round(sqrt((S + f * D^2) / w)). Singles compute it at half the
 // cost and land within 5.3e-5 of the exact root: the share, its product, the sum, 1 / w and the
@@ -180,14 +179,14 @@ void integrate(const ColourPlanes& displayed, const IntegrationWidth& width,
     std::memcpy(perceived.column(p, firstColumn), displayed.column(p, firstColumn),
                 static_cast<std::size_t>(endColumn - firstColumn) * kRows);
   } else if (width.fraction == 0) {
-    integrateMotion(displayed, width.whole, perceived, p, firstColumn, endColumn);
+    integrateWholeColumns(displayed, width.whole, perceived, p, firstColumn, endColumn);
   } else {
     integrateFractionalMotion(displayed, width, perceived, p, firstColumn, endColumn);
   }
 }
 
 void requireSpeed(int speed) {
-  if (speed < 1 || speed > 10) {
+  if (!kSpeedRange.contains(speed)) {
     // Outside 1..10 the wrap and the integration are not defined (0 would divide by zero).
     throw std::invalid_argument("Speed must be 1..10");
   }

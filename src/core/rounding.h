@@ -26,10 +26,6 @@ inline bool isSingleMidpoint(double value) {
   return (bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28);
 }
 
-/// (a * x + b * y) / (a + b) stored as a single, with a and b non-negative and a + b > 0, exactly
-/// as an extended-precision quotient stored as a single. The products and their sum are exact in
-/// double; a double quotient rounds to the same single unless it falls on a single's midpoint,
-/// where the double rounding could differ, so only then is the quotient formed in extended.
 /// Whether a double quotient may round to another single than the extended one would: on a
 /// single's midpoint, or among the singles below the normal range.
 inline bool needsExtendedQuotient(double quotient) {
@@ -38,6 +34,10 @@ inline bool needsExtendedQuotient(double quotient) {
          ((quotient < static_cast<double>(std::numeric_limits<float>::min())) & (quotient > 0));
 }
 
+/// (a * x + b * y) / (a + b) stored as a single, with a and b non-negative and a + b > 0, exactly
+/// as an extended-precision quotient stored as a single. The products and their sum are exact in
+/// double; a double quotient rounds to the same single unless it falls on a single's midpoint,
+/// where the double rounding could differ, so only then is the quotient formed in extended.
 inline float weightedMean(int a, float x, int b, float y) {
   const double numerator = a * static_cast<double>(x) + b * static_cast<double>(y);
   const double quotient = numerator / (a + b);
@@ -47,10 +47,6 @@ inline float weightedMean(int a, float x, int b, float y) {
   const long double exact = a * static_cast<long double>(x) + b * static_cast<long double>(y);
   return static_cast<float>(exact / (a + b));
 }
-
-}  // namespace tftsim
-
-namespace tftsim {
 
 /// The root mean square of a window of `speed` displayed levels whose squares sum to `sumOfSquares`
 /// (at most 10 * 255 * 255), rounded with halves to the even neighbour: the perceived level.

@@ -1,5 +1,7 @@
 #include "simulation_state.h"
 
+#include "slider_conversion.h"
+
 namespace tftsim {
 
 SimulationStateRecord SimulationState;
@@ -17,5 +19,12 @@ void ComputeCoefficients(SimulationStateRecord& state) {
 }
 
 void ComputeCoefficients() { ComputeCoefficients(SimulationState); }
+
+void applyPanelSetting(const PanelSetting& panel, SimulationStateRecord& state) {
+  checkSetting(panel);
+  state.GrayResponse = responseFromPosition(panel.grayGray, kGrayGrayRange);
+  state.BlackResponse = responseFromPosition(panel.blackGray, kBlackGrayRange);
+  ComputeCoefficients(state);
+}
 
 }  // namespace tftsim

@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 
+#include "model_setting.h"
+
 namespace tftsim {
 
 struct SimulationStateRecord {
@@ -36,5 +38,9 @@ void ComputeCoefficients(SimulationStateRecord& state);
 
 /// ComputeCoefficients on the program-wide SimulationState.
 void ComputeCoefficients();
+
+/// GrayResponse and BlackResponse of the panel's slider positions, as the window's sliders set
+/// them, and the coefficients derived from them.
+void applyPanelSetting(const PanelSetting& panel, SimulationStateRecord& state);
 
 }  // namespace tftsim

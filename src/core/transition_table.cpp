@@ -143,17 +143,15 @@ void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
 void BuildTransitionTable() {
   // Copied only when it differs: comparing only reads, so the other core's cached copy of an
   // unchanged table stays valid, which a write of the same bytes would end.
-  const LevelTable& table = TransitionTables().tableFor(SimulationState);
+  const LevelTable& table = transitionTableCache().tableFor(SimulationState);
   if (TransitionTable != table) {
     TransitionTable = table;
   }
 }
 
-LevelTable transitionTableForPositions(int grayGray, int blackGray) {
+LevelTable transitionTableFor(const PanelSetting& panel) {
   SimulationStateRecord state;
-  state.GrayResponse = responseFromPosition(grayGray, kGrayGrayRange);
-  state.BlackResponse = responseFromPosition(blackGray, kBlackGrayRange);
-  ComputeCoefficients(state);
+  applyPanelSetting(panel, state);
   LevelTable table;
   BuildTransitionTable(state, table);
   return table;

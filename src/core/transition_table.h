@@ -14,6 +14,7 @@
 #include <cstddef>
 
 #include "level.h"
+#include "model_setting.h"
 #include "simulation_state.h"
 
 namespace tftsim {
@@ -45,9 +46,9 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 /// Builds the whole table for the state's coefficients and DarkLevel (at most 254).
 void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
 
-/// The table that the window's recompute builds with the Gray-Gray slider at position grayGray
-/// (3..12) and the Black-Gray slider at blackGray (2..11).
-LevelTable transitionTableForPositions(int grayGray, int blackGray);
+/// The table of a panel setting: the one the window's recompute builds with its sliders at the
+/// setting's positions. Throws std::invalid_argument for a setting out of range.
+LevelTable transitionTableFor(const PanelSetting& panel);
 
 /// The table for the program-wide SimulationState into TransitionTable. A table already built for
 /// the same coefficients is reused (transition_table_cache.h); its bytes are those of a build.

@@ -23,7 +23,7 @@ const LevelTable& TransitionTableCache::tableFor(const SimulationStateRecord& st
   return table_;
 }
 
-TransitionTableCache& TransitionTables() {
+TransitionTableCache& transitionTableCache() {
   static TransitionTableCache cache;
   return cache;
 }

@@ -37,6 +37,6 @@ class TransitionTableCache {
 };
 
 /// The program-wide cache behind BuildTransitionTable().
-TransitionTableCache& TransitionTables();
+TransitionTableCache& transitionTableCache();
 
 }  // namespace tftsim

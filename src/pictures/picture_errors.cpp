@@ -77,4 +77,12 @@ std::string InOutError::messageFor(int code) {
 
 int InOutError::codeForErrno(int errnoValue) { return mappedCode(errnoValue).value_or(errnoValue); }
 
+std::string describe(const InOutError& error) {
+  std::string text = error.what();
+  if (!error.detail().empty()) {
+    text += ": " + error.detail();
+  }
+  return text;
+}
+
 }  // namespace tftsim

@@ -46,4 +46,7 @@ class InOutError : public Error {
   std::string detail_;
 };
 
+/// "MESSAGE" or "MESSAGE: DETAIL" of an input/output error, for one line of a program's output.
+std::string describe(const InOutError& error);
+
 }  // namespace tftsim

@@ -50,23 +50,6 @@ void readRows(const QImage& image, ColourPlanes& planes) {
   }
 }
 
-void writeRows(const ColourPlanes& planes, QImage& image) {
-  const int width = std::min(image.width(), kColumns);
-  const int height = std::min(image.height(), kRows);
-  std::array<QRgb*, kRows> lines{};
-  for (int y = 0; y < height; ++y) {
-    lines[static_cast<std::size_t>(y)] = reinterpret_cast<QRgb*>(image.scanLine(y));
-  }
-  for (int x = 0; x < width; ++x) {
-    const Level* red = planes.column(0, x);
-    const Level* green = planes.column(1, x);
-    const Level* blue = planes.column(2, x);
-    for (int y = 0; y < height; ++y) {
-      lines[static_cast<std::size_t>(y)][x] = qRgb(red[y], green[y], blue[y]);
-    }
-  }
-}
-
 }  // namespace
 
 void readPlanes(const PictureCanvas& canvas, ColourPlanes& planes) {
@@ -93,7 +76,7 @@ void writePlanes(const ColourPlanes& planes, PictureCanvas& canvas) {
   }
   if (const auto* over = dynamic_cast<const ImageCanvas*>(&canvas);
       over != nullptr && rgb32ImageOf(canvas) != nullptr) {
-    writeRows(planes, over->image());
+    storePlanesRgb32(planes, over->image());
     return;
   }
   for (int x = 0; x < kColumns; ++x) {
@@ -104,6 +87,44 @@ void writePlanes(const ColourPlanes& planes, PictureCanvas& canvas) {
       canvas.setPixel(x, y, colourValue(red[y], green[y], blue[y]));
     }
   }
+}
+
+void storePlanesRgb32(const ColourPlanes& planes, QImage& image, QPoint at, int zoom) {
+  // The part of the image the zoomed planes cover, in plane pixels.
+  const int firstX = std::max(0, -at.x() / zoom);
+  const int firstY = std::max(0, -at.y() / zoom);
+  const int endX = std::min(kColumns, (image.width() - at.x() + zoom - 1) / zoom);
+  const int endY = std::min(kRows, (image.height() - at.y() + zoom - 1) / zoom);
+  if (firstX >= endX || firstY >= endY) {
+    return;
+  }
+  uchar* bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
+  const int right = image.width();
+  const int bottom = image.height();
+  // Column after column, as the planes lie, so that the reads run in order.
+  for (int x = firstX; x < endX; ++x) {
+    const Level* red = planes.column(0, x);
+    const Level* green = planes.column(1, x);
+    const Level* blue = planes.column(2, x);
+    const int left = at.x() + x * zoom;
+    const int width = std::min(zoom, right - left);
+    for (int y = firstY; y < endY; ++y) {
+      const QRgb pixel = qRgb(red[y], green[y], blue[y]);
+      const int top = at.y() + y * zoom;
+      const int height = std::min(zoom, bottom - top);
+      for (int row = std::max(0, -top); row < height; ++row) {
+        auto* line = reinterpret_cast<QRgb*>(bits + (top + row) * stride);
+        std::fill(line + std::max(0, left), line + left + width, pixel);
+      }
+    }
+  }
+}
+
+QImage imageOfPlanes(const ColourPlanes& planes) {
+  QImage image(kColumns, kRows, QImage::Format_RGB32);
+  storePlanesRgb32(planes, image);
+  return image;
 }
 
 }  // namespace tftsim

@@ -2,6 +2,9 @@
 
 // Moving pictures between canvases and ColourPlanes, pixel (x, y) to [plane][x][y].
 
+#include <QImage>
+#include <QPoint>
+
 #include "core/colour_planes.h"
 #include "picture_canvas.h"
 
@@ -13,5 +16,14 @@ void readPlanes(const PictureCanvas& canvas, ColourPlanes& planes);
 
 /// Writes all 200 x 100 pixels of the planes into the canvas.
 void writePlanes(const ColourPlanes& planes, PictureCanvas& canvas);
+
+/// Writes the planes into a Format_RGB32 image, pixel (x, y) as R, G, B of [0..2][x][y], with
+/// pixel (0, 0) at `at` and each pixel repeated zoom x zoom times, wherever the image reaches: the
+/// one loop behind every picture made of planes (the window's result surface, the result pictures,
+/// a contact sheet's tiles). Allocates nothing.
+void storePlanesRgb32(const ColourPlanes& planes, QImage& image, QPoint at = {}, int zoom = 1);
+
+/// The planes as a 200 x 100 Format_RGB32 image.
+QImage imageOfPlanes(const ColourPlanes& planes);
 
 }  // namespace tftsim

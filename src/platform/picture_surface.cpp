@@ -8,6 +8,7 @@
 
 #include "core/error.h"
 #include "pictures/bmp_reader.h"
+#include "pictures/planes_transfer.h"
 
 namespace tftsim {
 namespace {
@@ -88,23 +89,8 @@ void PictureSurface::copyFrom(int x, int y, const QRect& sourceRect, const Pictu
 }
 
 void PictureSurface::storePlanes(const ColourPlanes& planes) {
-  const int columns = std::min(width(), ColourPlanes::kColumns);
-  const int rows = std::min(height(), ColourPlanes::kRows);
-  if (columns <= 0 || rows <= 0) {
-    return;
-  }
-  uchar* bits = image_.bits();
-  const qsizetype stride = image_.bytesPerLine();
-  for (int x = 0; x < columns; ++x) {
-    const Level* red = planes.column(0, x);
-    const Level* green = planes.column(1, x);
-    const Level* blue = planes.column(2, x);
-    uchar* pixel = bits + x * sizeof(QRgb);
-    for (int y = 0; y < rows; ++y, pixel += stride) {
-      *reinterpret_cast<QRgb*>(pixel) = qRgb(red[y], green[y], blue[y]);
-    }
-  }
-  changed_ |= QRect(0, 0, columns, rows);
+  storePlanesRgb32(planes, image_);
+  changed_ |= QRect(0, 0, ColourPlanes::kColumns, ColourPlanes::kRows) & bounds();
 }
 
 void PictureSurface::loadFromFile(const QString& fileName) { loadPicture(readBmpFile(fileName)); }

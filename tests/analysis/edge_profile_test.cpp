@@ -170,7 +170,7 @@ TEST(EdgeWidth, IsUnknownWhereTheStepStalls) {
   // of 97 % (202.47).
   EXPECT_FALSE(
       edgeWidth(edgeProfile(stepResponse(halfwayTable(), 0, 255), 3), Threshold::percent(0.2)));
-  const StepResponse stalled = stepResponse(transitionTableForPositions(12, 8), 153, 204);
+  const StepResponse stalled = stepResponse(transitionTableFor({12, 8}), 153, 204);
   for (int speed = 1; speed <= 10; ++speed) {
     EXPECT_FALSE(edgeWidth(edgeProfile(stalled, speed), Threshold::percent(3))) << speed;
     EXPECT_TRUE(edgeWidth(edgeProfile(stalled, speed), Threshold::percent(10))) << speed;
@@ -193,7 +193,7 @@ TEST(EdgeWidth, OfAnInstantPanelIsAboutFourFifthsOfTheSpeedEitherWay) {
 // displays c(n) for n = ceil(-x / speed) as long as no frame reaches across the wrap: up to speed
 // 6, every column 100 - 14 * speed .. 105 reaches at most column 189 in the fifteen frames.
 TEST(EdgeProfile, IsWhatTheMotionSimulationShowsBehindAnEdge) {
-  const LevelTable table = transitionTableForPositions(7, 8);
+  const LevelTable table = transitionTableFor({7, 8});
   for (auto [from, to] : {std::pair{0, 255}, {255, 0}, {51, 204}, {204, 102}}) {
     ColourPlanes source;
     for (int p = 0; p < 3; ++p)

@@ -17,7 +17,7 @@ namespace {
 using test::halfwayTable;
 
 TEST(PanelReport, ListsTheThirtyTransitionsRowByRow) {
-  const PanelReport report = panelReport(ReportSettings{});
+  const PanelReport report = panelReport(ModelSetting{}, Measurement{});
   ASSERT_EQ(report.transitions.size(), 30u);
   std::vector<std::pair<int, int>> order;
   for (const TransitionFigures& figures : report.transitions) {
@@ -35,10 +35,7 @@ TEST(PanelReport, ListsTheThirtyTransitionsRowByRow) {
 
 // Gray-Gray 3 and Black-Gray 2 make every coefficient 1: the table is the instant one.
 TEST(PanelReport, OfTheFastestSettingIsThatOfAnInstantPanel) {
-  ReportSettings settings;
-  settings.grayGray = 3;
-  settings.blackGray = 2;
-  const PanelReport report = panelReport(settings);
+  const PanelReport report = panelReport({{3, 2}, {}}, {});
   for (const TransitionFigures& figures : report.transitions) {
     EXPECT_EQ(figures.responseFrames, 0.0);
     EXPECT_EQ(figures.settledFrames, 0.0);
@@ -62,11 +59,7 @@ TEST(PanelReport, OfTheFastestSettingIsThatOfAnInstantPanel) {
 // The edge widths of an instant panel strobed at 50 %, worked out in edge_profile_test: w =
 // speed / 2 columns; under one column the displayed step itself.
 TEST(PanelReport, AStrobedInstantPanelHasTheEdgesOfItsNarrowerWidth) {
-  ReportSettings settings;
-  settings.grayGray = 3;
-  settings.blackGray = 2;
-  settings.dutyPercent = 50;
-  const PanelReport report = panelReport(settings);
+  const PanelReport report = panelReport({{3, 2}, {5, 50}}, {});
   const double speed5Rising = (-1 + 135.5 / 161) - (-3 + 25.5 / 27);
   const double speed5Falling = (-1 + 31.5 / 57) - (-3 + 25.5 / 114);
   const double speed4 = (-1 + 154.5 / 180) - (-2 + 25.5 / 75);
@@ -92,10 +85,10 @@ TEST(PanelReport, AStrobedInstantPanelHasTheEdgesOfItsNarrowerWidth) {
 
 // The duty changes what the eye integrates, not how the panel responds.
 TEST(PanelReport, TheDutyChangesTheEdgesAndNotTheResponses) {
-  ReportSettings strobed;
-  strobed.dutyPercent = 37.5;
-  const PanelReport held = panelReport(ReportSettings{});
-  const PanelReport report = panelReport(strobed);
+  ModelSetting strobed;
+  strobed.motion.dutyPercent = 37.5;
+  const PanelReport held = panelReport(ModelSetting{}, {});
+  const PanelReport report = panelReport(strobed, {});
   int narrower = 0;
   for (std::size_t i = 0; i < report.transitions.size(); ++i) {
     const TransitionFigures& a = held.transitions[i];
@@ -117,9 +110,7 @@ TEST(PanelReport, TheDutyChangesTheEdgesAndNotTheResponses) {
 // Halfway, every rise ends one level short of its target and every fall reaches it; 0.2 % asks
 // for more than 99.8 % of the step, which no rise of 51 levels or more gets.
 TEST(PanelReport, LeavesTransitionsThatAreNotReachedOutOfTheSummary) {
-  ReportSettings settings;
-  settings.threshold = Threshold::percent(0.2);
-  const PanelReport report = panelReport(halfwayTable(), settings);
+  const PanelReport report = panelReport(halfwayTable(), {}, {60, Threshold::percent(0.2)});
   EXPECT_EQ(report.summary.notReached, 15);
   double sum = 0;
   double worst = 0;
@@ -142,22 +133,19 @@ TEST(PanelReport, LeavesTransitionsThatAreNotReachedOutOfTheSummary) {
   EXPECT_EQ(report.transition(255, 0).settledFrames, 7.0);
 
   // Nothing reached at all leaves the means empty.
-  ReportSettings strict;
-  strict.threshold = Threshold::percent(0.01);
-  const PanelReport none = panelReport(test::tableOf([](int, int c) { return c; }), strict);
+  const PanelReport none =
+      panelReport(test::tableOf([](int, int c) { return c; }), {}, {60, Threshold::percent(0.01)});
   EXPECT_EQ(none.summary.notReached, 30);
   EXPECT_FALSE(none.summary.meanResponseMs);
   EXPECT_FALSE(none.summary.worstResponseMs);
+  EXPECT_FALSE(none.summary.worstTransition);
   EXPECT_FALSE(none.summary.meanEdgeTimeMs);
 }
 
 // The model's response is per frame: the same table at twice the refresh rate is twice as fast.
 TEST(PanelReport, MillisecondsFollowTheRefreshRate) {
-  ReportSettings at60;
-  ReportSettings at120 = at60;
-  at120.refreshRateHz = 120;
-  const PanelReport slow = panelReport(at60);
-  const PanelReport fast = panelReport(at120);
+  const PanelReport slow = panelReport(ModelSetting{}, {60});
+  const PanelReport fast = panelReport(ModelSetting{}, {120});
   EXPECT_DOUBLE_EQ(*fast.summary.meanResponseMs * 2, *slow.summary.meanResponseMs);
   EXPECT_DOUBLE_EQ(*fast.summary.meanEdgeTimeMs * 2, *slow.summary.meanEdgeTimeMs);
   EXPECT_EQ(fast.transitions[3].responseFrames, slow.transitions[3].responseFrames);
@@ -165,18 +153,44 @@ TEST(PanelReport, MillisecondsFollowTheRefreshRate) {
 }
 
 TEST(PanelReport, RejectsSettingsOutOfRange) {
-  const Threshold tenPercent = Threshold::percent(10);
-  const ReportSettings bad[] = {{2, 8, 5, 60},
-                                {7, 12, 5, 60},
-                                {7, 8, 0, 60},
-                                {7, 8, 11, 60},
-                                {7, 8, 5, 0},
-                                {7, 8, 5, 60, tenPercent, 0},
-                                {7, 8, 5, 60, tenPercent, 100.5},
-                                {7, 8, 5, 60, tenPercent, std::nan("")}};
-  for (const ReportSettings& settings : bad) {
-    EXPECT_THROW(panelReport(settings), std::invalid_argument);
+  const ModelSetting bad[] = {{{2, 8}, {5}},
+                              {{7, 12}, {5}},
+                              {{7, 8}, {0}},
+                              {{7, 8}, {11}},
+                              {{7, 8}, {5, 0.5}},
+                              {{7, 8}, {5, 100.5}},
+                              {{7, 8}, {5, std::nan("")}}};
+  for (const ModelSetting& setting : bad) {
+    EXPECT_THROW(panelReport(setting, {}), std::invalid_argument);
   }
+  EXPECT_THROW(panelReport(ModelSetting{}, {0}), std::invalid_argument);
+}
+
+// The worst transition is the first of the slowest, as the summary's text names it.
+TEST(PanelReport, TheSummaryNamesTheWorstTransition) {
+  const PanelReport report = panelReport(ModelSetting{}, {});
+  ASSERT_TRUE(report.summary.worstTransition);
+  const TransitionFigures& worst =
+      report.transition(report.summary.worstTransition->from, report.summary.worstTransition->to);
+  EXPECT_EQ(report.toMs(worst.responseFrames), report.summary.worstResponseMs);
+  for (const TransitionFigures& figures : report.transitions) {
+    if (&figures == &worst) break;
+    EXPECT_LT(*report.toMs(figures.responseFrames), *report.summary.worstResponseMs);
+  }
+}
+
+// Every Gray-Gray and Black-Gray position, Gray-Gray outer, each the report of its own setting.
+TEST(PanelReport, TheSweepReportsEverySetting) {
+  const MotionSetting motion{3, 50};
+  const std::vector<PanelReport> reports = everySettingReports(motion, {120});
+  ASSERT_EQ(reports.size(), 100u);
+  EXPECT_EQ(reports.front().setting, (ModelSetting{{3, 2}, motion}));
+  EXPECT_EQ(reports[1].setting.panel, (PanelSetting{3, 3}));
+  EXPECT_EQ(reports[10].setting.panel, (PanelSetting{4, 2}));
+  EXPECT_EQ(reports.back().setting, (ModelSetting{{12, 11}, motion}));
+  const PanelReport alone = panelReport(reports[47].setting, {120});
+  EXPECT_EQ(reports[47].summary.meanResponseMs, alone.summary.meanResponseMs);
+  EXPECT_EQ(reports[47].summary.meanEdgeTimeMs, alone.summary.meanEdgeTimeMs);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(ResponseTime, AStallShortOfTheUpperFractionIsNotReached) {
 // 200.25 -> 200, 201, 201.75 -> 202, and then 202.5 -> 202 for ever: two levels short, at 49/51.
 // From 102 to 153 the same steps end one level short, at 152 (50/51).
 TEST(ResponseTime, RoundingStallsASlowTransitionAtARealSetting) {
-  const LevelTable table = transitionTableForPositions(12, 8);
+  const LevelTable table = transitionTableFor({12, 8});
   const StepResponse stalled = stepResponse(table, 153, 204);
   EXPECT_EQ(levelsOf(stalled, 12),
             (std::vector<int>{153, 166, 176, 183, 188, 192, 195, 197, 199, 200, 201, 202, 202}));

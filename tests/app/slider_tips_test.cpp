@@ -6,8 +6,10 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "analysis/edge_profile.h"
+#include <QScreen>
+
 #include "analysis/panel_report.h"
+#include "analysis/report_text.h"
 #include "app/slider_tips.h"
 #include "window_fixture.h"
 
@@ -23,10 +25,14 @@ QString tipShownFor(QWidget& widget) {
   return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-QString msText(double ms) { return QString::number(ms, 'f', 1) + " ms"; }
+// The figures as the report's own text gives them.
+QString ms(const std::optional<double>& value) { return QString::fromStdString(msText(value)); }
 
-double refreshRate(const TForm1& window) {
-  return 1e9 / static_cast<double>(window.DXTimer1.interval().count());
+// What the window's screen says of itself, which the frame timer paces at (60 Hz where it says
+// nothing).
+double screenRefreshRate(const QWidget& window) {
+  const double hz = window.screen()->refreshRate();
+  return hz > 0 ? hz : 60;
 }
 
 TEST_F(WindowTest, EverySliderAnswersATooltipEventWithItsTip) {
@@ -38,37 +44,38 @@ TEST_F(WindowTest, EverySliderAnswersATooltipEventWithItsTip) {
     EXPECT_EQ(tipShownFor(*slider), expected);
   }
   EXPECT_TRUE(window_->tips().textFor(&window_->Button1).isEmpty());
-  EXPECT_EQ(window_->tips().refreshRateHz(), refreshRate(*window_));
+  // The timer paces at whole nanoseconds.
+  EXPECT_NEAR(window_->tips().refreshRateHz(), screenRefreshRate(*window_), 1e-4);
 }
 
 TEST_F(WindowTest, ResponseTipsGiveThePanelsResponseTimes) {
   startUp();
-  const double hz = refreshRate(*window_);
-  const PanelReport report = panelReport(ReportSettings{7, 8, 5, hz});
+  const double hz = window_->tips().refreshRateHz();
+  const PanelReport report = panelReport(ModelSetting{}, {hz});
   const QString gray = tipShownFor(window_->TrackBar2);
   const QString black = tipShownFor(window_->TrackBar3);
   EXPECT_TRUE(
       gray.startsWith("Gray-Gray 7 (--gray-gray 7 in tftsim-render and tftsim-report)\n"
                       "With Black-Gray 8, at " +
-                      QString::number(hz, 'g', 4) + " Hz, 10-90 %:\n"))
+                      QString::number(hz, 'g', 4) + " Hz, " +
+                      QString::fromStdString(thresholdText(report.measurement.threshold)) + ":\n"))
       << gray.toStdString();
   EXPECT_TRUE(black.startsWith("Black-Gray 8 (--black-gray 8 in"));
   for (const QString& tip : {gray, black}) {
     SCOPED_TRACE(tip.toStdString());
-    EXPECT_TRUE(tip.contains("mean " + msText(*report.summary.meanResponseMs) + ", worst " +
-                             msText(*report.summary.worstResponseMs)));
+    EXPECT_TRUE(tip.contains("mean " + ms(report.summary.meanResponseMs) + ", worst " +
+                             ms(report.summary.worstResponseMs)));
     EXPECT_TRUE(tip.contains(
-        "black \u2192 white " + msText(*report.toMs(report.transition(0, 255).responseFrames)) +
-        ", white \u2192 black " + msText(*report.toMs(report.transition(255, 0).responseFrames))));
+        "black \u2192 white " + ms(report.toMs(report.transition(0, 255).responseFrames)) +
+        ", white \u2192 black " + ms(report.toMs(report.transition(255, 0).responseFrames))));
   }
 }
 
 TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
   startUp();
-  const double hz = refreshRate(*window_);
-  const PanelReport report = panelReport(ReportSettings{7, 8, 5, hz});
-  const EdgesAtSpeed& edges = report.edgesBySpeed[4];
-  const auto edgeMs = [&](double px) { return msText(report.toMs(edgeTimeFrames(px, 5))); };
+  const PanelReport report = panelReport(ModelSetting{}, {window_->tips().refreshRateHz()});
+  const EdgesAtSpeed& edges = report.edgesAt(5);
+  const auto edgeMs = [&](double px) { return ms(report.edgeTimeMs(px, 5)); };
   const QString tip = tipShownFor(window_->TrackBar1);
   EXPECT_TRUE(tip.startsWith("Speed 5 px/frame (--speed 5 in")) << tip.toStdString();
   EXPECT_TRUE(tip.contains("black \u2192 white " + edgeMs(*edges.risingWidthPx) +
@@ -91,9 +98,8 @@ TEST_F(WindowTest, TipsAreComputedWhenAskedFor) {
   EXPECT_TRUE(gray.startsWith("Gray-Gray 3 ")) << gray.toStdString();
   EXPECT_TRUE(gray.contains("mean 0.0 ms, worst 0.0 ms")) << gray.toStdString();
   const QString speed = tipShownFor(window_->TrackBar1);
-  const PanelReport instant = panelReport(ReportSettings{3, 2, 9, refreshRate(*window_)});
-  const QString instantMs =
-      msText(instant.toMs(edgeTimeFrames(instant.edgesBySpeed[8].instantRisingWidthPx, 9)));
+  const PanelReport instant = panelReport({{3, 2}, {9}}, {window_->tips().refreshRateHz()});
+  const QString instantMs = ms(instant.edgeTimeMs(instant.edgesAt(9).instantRisingWidthPx, 9));
   EXPECT_TRUE(speed.contains("this panel: black \u2192 white " + instantMs +
                              ", white \u2192 black " + instantMs))
       << speed.toStdString();

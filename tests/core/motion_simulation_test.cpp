@@ -21,7 +21,7 @@ const LevelTable kInstant = tableOf([](int t, int) { return t; });
 const LevelTable kFrozen = tableOf([](int, int c) { return c; });
 const LevelTable kHalfway = tableOf([](int t, int c) { return (t + c) / 2; });
 
-LevelTable startUpTable() { return transitionTableForPositions(7, 8); }
+LevelTable startUpTable() { return transitionTableFor({7, 8}); }
 
 // A picture that is the same in every row and plane, its columns given by a function.
 template <typename ColumnLevel>
@@ -187,7 +187,7 @@ TEST(SimulateMotion, MatchesTheLiteralSimulationAtEverySpeed) {
       }
     }
   for (const auto& [gray, black] : {std::pair{7, 8}, {12, 11}, {3, 2}, {9, 5}}) {
-    const LevelTable table = transitionTableForPositions(gray, black);
+    const LevelTable table = transitionTableFor({gray, black});
     for (int speed = 1; speed <= 10; ++speed) {
       SCOPED_TRACE(testing::Message() << "sliders " << gray << ", " << black << " speed " << speed);
       Result expected;

@@ -113,10 +113,10 @@ TEST_F(RecomputeTest, BuildsTheTableOnlyWhenAResponseChanges) {
   Recompute(transfers_);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.change);
-    const std::int64_t before = TransitionTables().builds();
+    const std::int64_t before = transitionTableCache().builds();
     step.apply();
     Recompute(transfers_);
-    EXPECT_EQ(TransitionTables().builds() - before, step.builds ? 1 : 0);
+    EXPECT_EQ(transitionTableCache().builds() - before, step.builds ? 1 : 0);
 
     SimulationStateRecord fresh = SimulationState;
     ComputeCoefficients(fresh);

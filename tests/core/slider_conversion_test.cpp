@@ -24,7 +24,7 @@ TEST(SliderConversion, BlackGrayPositionsGiveTheirSingles) {
 }
 
 TEST(SliderConversion, EveryPositionSurvivesTheRoundTrip) {
-  for (const SliderRange range : {kGrayGrayRange, kBlackGrayRange}) {
+  for (const IntegerRange range : {kGrayGrayRange, kBlackGrayRange}) {
     for (int position = range.min; position <= range.max; ++position) {
       EXPECT_EQ(positionFromResponse(responseFromPosition(position, range), range), position);
     }

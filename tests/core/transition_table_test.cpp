@@ -129,7 +129,7 @@ TEST_P(EverySliderSetting, TableHoldsItsInvariantsAndMatchesTheLiteralBuild) {
   const auto [gray, black] = GetParam();
   const auto state = sliderSettings(gray, black);
   // The table for the slider positions, and one built from the state that they stand for.
-  const LevelTable table = transitionTableForPositions(gray, black);
+  const LevelTable table = transitionTableFor({gray, black});
   LevelTable again, literalTable;
   BuildTransitionTable(state, again);
   EXPECT_EQ(table, again);

@@ -37,8 +37,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 ColourPlanes perceivedPlanes(const ColourPlanes& source, int speed, int grayGray, int blackGray) {
   ColourPlanes displayed, perceived;
-  SimulateMotion(source, transitionTableForPositions(grayGray, blackGray), speed, displayed,
-                 perceived);
+  SimulateMotion(source, transitionTableFor({grayGray, blackGray}), speed, displayed, perceived);
   return perceived;
 }
 

@@ -68,7 +68,7 @@ TEST_F(RenderTool, WritesWhatTheModelComputes) {
               "--displayed", path("displayed.bmp"), path("in.bmp"), path("out.bmp")});
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
-  const LevelTable table = transitionTableForPositions(10, 4);
+  const LevelTable table = transitionTableFor({10, 4});
   ColourPlanes displayed, perceived;
   SimulateMotion(source_, table, 3, displayed, perceived);
 
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(EverySpeed, RenderAtFullDuty,
 // A strobe changes only the motion integration: the perceived picture is the core's at the duty,
 // the panel after the last frame is the same as held.
 TEST_F(RenderTool, AStrobedRunWritesWhatTheModelComputesAtItsDuty) {
-  const LevelTable table = transitionTableForPositions(7, 8);
+  const LevelTable table = transitionTableFor({7, 8});
   struct Case {
     int speed;
     const char* duty;

@@ -1,5 +1,6 @@
 #include "backlight_duty.h"
 
+#include "core/model_setting.h"
 #include "option_values.h"
 
 namespace tftsim {
@@ -11,7 +12,5 @@ double parseDuty(const std::string& text) {
 std::vector<double> parseDutyList(const std::string& text) {
   return parseDecimalList("--duty", text, kLowestDuty, kFullDuty);
 }
-
-std::string dutyText(double dutyPercent) { return decimalText(dutyPercent) + " %"; }
 
 }  // namespace tftsim

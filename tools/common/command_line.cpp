@@ -12,14 +12,6 @@
 
 namespace tftsim {
 
-std::string describe(const InOutError& error) {
-  std::string text = error.what();
-  if (!error.detail().empty()) {
-    text += ": " + error.detail();
-  }
-  return text;
-}
-
 OptionParser::OptionParser(std::string program, std::string usage)
     : program_(std::move(program)), usage_(std::move(usage)) {}
 

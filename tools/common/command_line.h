@@ -15,8 +15,6 @@
 
 namespace tftsim {
 
-class InOutError;
-
 /// Bad arguments: exit 2, the message and the usage on standard error.
 struct UsageError {
   std::string message;
@@ -26,9 +24,6 @@ struct UsageError {
 struct FileError {
   std::string message;
 };
-
-/// "MESSAGE" or "MESSAGE: DETAIL" of an input/output error, for one line of a program's output.
-std::string describe(const InOutError& error);
 
 /// The options of one program, declared once, parsed once.
 class OptionParser {

@@ -35,12 +35,6 @@ void rejectRepeats(const std::string& option, const std::vector<T>& values) {
 
 }  // namespace
 
-std::string decimalText(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);

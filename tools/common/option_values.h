@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "analysis/decimal_text.h"
+#include "core/integer_range.h"
+
 namespace tftsim {
-
-struct IntegerRange {
-  int min;
-  int max;
-};
-
-/// The shortest decimal text that reads back as the same double: 100, 12.5, 59.94.
-std::string decimalText(double value);
 
 /// A whole number in min..max, digits only (an optional minus sign first).
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range);

@@ -16,15 +16,17 @@
 #include "common/command_line.h"
 #include "common/offscreen_application.h"
 #include "common/option_values.h"
-#include "common/png_encoding.h"
-#include "contact_sheet.h"
-#include "core/slider_conversion.h"
-#include "picture_output.h"
+#include "core/model_setting.h"
+#include "core/simulation.h"
+#include "figures/contact_sheet.h"
+#include "figures/figure_error.h"
+#include "figures/sheet_grid.h"
 #include "pictures/atomic_write.h"
+#include "pictures/picture_errors.h"
+#include "pictures/picture_file.h"
 #include "pictures/picture_fit.h"
-#include "render_settings.h"
-#include "sheet_grid.h"
-#include "source_picture.h"
+#include "pictures/png_encoding.h"
+#include "pictures/source_picture.h"
 
 namespace tftsim {
 namespace {
@@ -68,11 +70,12 @@ constexpr const char* kUsage =
     "--duty LIST is values separated by commas (100,50,25). A sheet holds at most 1,000 tiles.\n";
 
 struct Options {
-  // The settings as typed: a list only makes sense with --sheet, which may come later.
-  std::string speed = "5";
-  std::string grayGray = "7";
-  std::string blackGray = "8";
-  std::string duty = "100";
+  // The settings as typed: a list only makes sense with --sheet, which may come later. A setting
+  // not given keeps its default.
+  std::optional<std::string> speed;
+  std::optional<std::string> grayGray;
+  std::optional<std::string> blackGray;
+  std::optional<std::string> duty;
   std::optional<std::string> zoom;
   PictureFit fit = PictureFit::TopLeft;
   std::optional<std::string> tableFile;
@@ -136,37 +139,56 @@ struct Plan {
     return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1 &&
            duties.size() == 1;
   }
-  RenderSettings firstSetting() const {
-    return {speeds[0], grayGrays[0], blackGrays[0], duties[0]};
+  ModelSetting firstSetting() const {
+    return {{grayGrays[0], blackGrays[0]}, {speeds[0], duties[0]}};
   }
 };
 
-std::vector<int> settingValues(const std::string& option, const std::string& text,
-                               IntegerRange range, bool sheet) {
+std::vector<int> settingValues(const std::string& option, const std::optional<std::string>& text,
+                               int byDefault, IntegerRange range, bool sheet) {
+  if (!text) {
+    return {byDefault};
+  }
   if (sheet) {
-    return parseIntegerList(option, text, range);
+    return parseIntegerList(option, *text, range);
   }
-  if (text.find(',') != std::string::npos || text.find('-', 1) != std::string::npos) {
-    throw UsageError{option + " takes a list only with --sheet, not '" + text + "'"};
+  if (text->find(',') != std::string::npos || text->find('-', 1) != std::string::npos) {
+    throw UsageError{option + " takes a list only with --sheet, not '" + *text + "'"};
   }
-  return {parseInteger(option, text, range)};
+  return {parseInteger(option, *text, range)};
+}
+
+std::vector<double> dutyValues(const std::optional<std::string>& text, double byDefault,
+                               bool sheet) {
+  if (!text) {
+    return {byDefault};
+  }
+  if (sheet) {
+    return parseDutyList(*text);
+  }
+  if (text->find(',') != std::string::npos) {
+    throw UsageError{"--duty takes a list only with --sheet, not '" + *text + "'"};
+  }
+  return {parseDuty(*text)};
+}
+
+PictureFileType outputTypeOf(const std::string& what, const std::string& fileName) {
+  if (const std::optional<PictureFileType> type = pictureFileTypeOf(fileName)) {
+    return *type;
+  }
+  throw UsageError{what + " must end in .bmp or .png, not '" + fileName + "'"};
 }
 
 Plan planOf(const Options& options) {
   const bool sheet = options.sheetFile.has_value();
+  const ModelSetting defaults;
   Plan plan;
-  plan.speeds = settingValues("--speed", options.speed, {kSpeedRange.min, kSpeedRange.max}, sheet);
-  plan.grayGrays = settingValues("--gray-gray", options.grayGray,
-                                 {kGrayGrayRange.min, kGrayGrayRange.max}, sheet);
-  plan.blackGrays = settingValues("--black-gray", options.blackGray,
-                                  {kBlackGrayRange.min, kBlackGrayRange.max}, sheet);
-  if (sheet) {
-    plan.duties = parseDutyList(options.duty);
-  } else if (options.duty.find(',') != std::string::npos) {
-    throw UsageError{"--duty takes a list only with --sheet, not '" + options.duty + "'"};
-  } else {
-    plan.duties = {parseDuty(options.duty)};
-  }
+  plan.speeds = settingValues("--speed", options.speed, defaults.motion.speed, kSpeedRange, sheet);
+  plan.grayGrays = settingValues("--gray-gray", options.grayGray, defaults.panel.grayGray,
+                                 kGrayGrayRange, sheet);
+  plan.blackGrays = settingValues("--black-gray", options.blackGray, defaults.panel.blackGray,
+                                  kBlackGrayRange, sheet);
+  plan.duties = dutyValues(options.duty, defaults.motion.dutyPercent, sheet);
   if (options.zoom) {
     if (!sheet) {
       throw UsageError{"--zoom applies only to a --sheet"};
@@ -190,47 +212,25 @@ Plan planOf(const Options& options) {
                            {"--source", options.sourceFile},
                            {"--sheet", options.sheetFile}});
   if (options.output) {
-    plan.outputType = pictureFileTypeOf("OUTPUT", *options.output);
+    plan.outputType = outputTypeOf("OUTPUT", *options.output);
   }
   if (options.displayedFile) {
-    plan.displayedType = pictureFileTypeOf("--displayed", *options.displayedFile);
+    plan.displayedType = outputTypeOf("--displayed", *options.displayedFile);
   }
   if (options.sourceFile) {
-    plan.sourceType = pictureFileTypeOf("--source", *options.sourceFile);
+    plan.sourceType = outputTypeOf("--source", *options.sourceFile);
   }
   return plan;
 }
 
 SheetGrid sheetGridOf(const Plan& plan) {
-  std::vector<SheetAxis> axes{
-      integerAxis("Speed", plan.speeds, &RenderSettings::speed),
-      integerAxis("Gray-Gray", plan.grayGrays, &RenderSettings::grayGray),
-      integerAxis("Black-Gray", plan.blackGrays, &RenderSettings::blackGray)};
+  std::vector<SheetAxis> axes{speedAxis(plan.speeds), grayGrayAxis(plan.grayGrays),
+                              blackGrayAxis(plan.blackGrays)};
   // A backlight lit for the whole frame is the window's panel: its sheet says nothing of a duty.
   if (plan.duties.size() > 1 || isStrobed(plan.duties.front())) {
     axes.push_back(dutyAxis(plan.duties));
   }
   return SheetGrid(std::move(axes));
-}
-
-// Under the source tile: how the model took the picture.
-std::string sourceLabel(PictureFit fit, QSize size) {
-  const std::string picture = std::to_string(size.width()) + " x " + std::to_string(size.height());
-  switch (fit) {
-    case PictureFit::Cover:
-      return "Source: " + picture + ", scaled to cover 200 x 100";
-    case PictureFit::Contain:
-      return "Source: " + picture + ", scaled to fit in 200 x 100";
-    case PictureFit::TopLeft:
-      break;
-  }
-  if (size == QSize(ColourPlanes::kColumns, ColourPlanes::kRows)) {
-    return "Source";
-  }
-  if (size.width() < ColourPlanes::kColumns || size.height() < ColourPlanes::kRows) {
-    return "Source: " + picture + ", white beyond its edges";
-  }
-  return "Source: the top-left 200 x 100 of " + picture;
 }
 
 // The last part of the name, for the title; a path says nothing about the picture.
@@ -249,12 +249,45 @@ std::unique_ptr<QApplication> startApplication() {
   return startOffscreenApplication(argc, argv);
 }
 
+// The source picture, and on standard error, once each, what a user may not assume: that the
+// model crops or pads a picture that is not 200 x 100, and the decoder's first warning.
+SourcePicture readSource(const Options& options) {
+  SourcePicture picture;
+  try {
+    picture = readSourcePicture(options.input, options.fit);
+  } catch (const SourcePictureError& error) {
+    throw FileError{error.what()};
+  }
+  const std::string name = inputName(options.input);
+  if (!picture.warnings.empty()) {
+    const std::size_t more = picture.warnings.size() - 1;
+    const std::string rest = more > 0 ? " (and " + std::to_string(more) + " more)" : "";
+    std::fprintf(stderr, "tftsim-render: %s: %s%s\n", name.c_str(), picture.warnings[0].c_str(),
+                 rest.c_str());
+  }
+  const int w = picture.size.width();
+  const int h = picture.size.height();
+  if (options.fit == PictureFit::TopLeft &&
+      (w != ColourPlanes::kColumns || h != ColourPlanes::kRows)) {
+    const bool pads = w < ColourPlanes::kColumns || h < ColourPlanes::kRows;
+    std::fprintf(
+        stderr,
+        "tftsim-render: %s is %d x %d; the model uses its top-left 200 x 100%s (see --fit)\n",
+        name.c_str(), w, h, pads ? ", white beyond its edges" : "");
+  }
+  return picture;
+}
+
 void run(const Options& options) {
   const Plan plan = planOf(options);
   std::unique_ptr<QApplication> application;
   const auto sheetOf = [&](QSize pictureSize) {
-    return ContactSheet(sheetGridOf(plan), plan.zoom,
-                        {pictureTitle(options.input), sourceLabel(options.fit, pictureSize)});
+    try {
+      return ContactSheet(sheetGridOf(plan), plan.zoom,
+                          {pictureTitle(options.input), sourceTileLabel(options.fit, pictureSize)});
+    } catch (const FigureLimitError& error) {
+      throw UsageError{error.what()};
+    }
   };
   if (options.sheetFile) {
     application = startApplication();
@@ -263,15 +296,15 @@ void run(const Options& options) {
     sheetOf(QSize(32768, 32768));
   }
 
-  const SourcePicture picture = readSourcePicture(options.input, options.fit, stderr);
+  const SourcePicture picture = readSource(options);
   const ColourPlanes& source = picture.planes;
 
   OutputFiles outputs;
   if (options.output || options.displayedFile || options.tableFile) {
-    const RenderSettings settings = plan.firstSetting();
-    const LevelTable table = transitionTableFor(settings);
+    const ModelSetting setting = plan.firstSetting();
+    const LevelTable table = transitionTableFor(setting.panel);
     Rendering rendering;
-    render(source, table, settings, rendering);
+    simulate(source, table, setting.motion, rendering);
     if (options.output) {
       outputs.add(*options.output, pictureFileBytes(rendering.perceived, plan.outputType));
     }

@@ -13,17 +13,18 @@
 #include <vector>
 
 #include "analysis/panel_report.h"
+#include "analysis/report_formats.h"
+#include "analysis/report_text.h"
 #include "common/backlight_duty.h"
 #include "common/command_line.h"
 #include "common/offscreen_application.h"
 #include "common/option_values.h"
-#include "common/png_encoding.h"
-#include "core/slider_conversion.h"
-#include "edge_chart.h"
+#include "core/model_setting.h"
+#include "figures/edge_chart.h"
+#include "figures/response_heatmap.h"
 #include "pictures/atomic_write.h"
-#include "report_formats.h"
-#include "report_text.h"
-#include "response_heatmap.h"
+#include "pictures/picture_errors.h"
+#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
@@ -59,7 +60,8 @@ constexpr const char* kUsage =
     "complete.\n";
 
 struct Options {
-  ReportSettings settings;
+  ModelSetting setting;
+  Measurement measurement;
   bool grayGrayGiven = false;
   bool blackGrayGiven = false;
   bool thresholdGiven = false;
@@ -72,29 +74,31 @@ struct Options {
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
-  ReportSettings& settings = options.settings;
+  ModelSetting& setting = options.setting;
+  Measurement& measurement = options.measurement;
   parser.value("--gray-gray", [&](const std::string& text) {
-    settings.grayGray = parseInteger("--gray-gray", text, {kGrayGrayRange.min, kGrayGrayRange.max});
+    setting.panel.grayGray = parseInteger("--gray-gray", text, kGrayGrayRange);
     options.grayGrayGiven = true;
   });
   parser.value("--black-gray", [&](const std::string& text) {
-    settings.blackGray =
-        parseInteger("--black-gray", text, {kBlackGrayRange.min, kBlackGrayRange.max});
+    setting.panel.blackGray = parseInteger("--black-gray", text, kBlackGrayRange);
     options.blackGrayGiven = true;
   });
   parser.value("--speed", [&](const std::string& text) {
-    settings.speed = parseInteger("--speed", text, {kSpeedRange.min, kSpeedRange.max});
+    setting.motion.speed = parseInteger("--speed", text, kSpeedRange);
   });
-  parser.value("--duty", [&](const std::string& text) { settings.dutyPercent = parseDuty(text); });
+  parser.value("--duty",
+               [&](const std::string& text) { setting.motion.dutyPercent = parseDuty(text); });
   parser.value("--refresh-rate", [&](const std::string& text) {
-    settings.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
+    measurement.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
   });
   parser.value("--threshold", [&](const std::string& text) {
-    settings.threshold = Threshold::percent(parseDecimal("--threshold", text, 0, 50, false, false));
+    measurement.threshold =
+        Threshold::percent(parseDecimal("--threshold", text, 0, 50, false, false));
     options.thresholdGiven = true;
   });
   parser.value("--tolerance", [&](const std::string& text) {
-    settings.threshold = Threshold::levels(parseInteger("--tolerance", text, {1, 25}));
+    measurement.threshold = Threshold::levels(parseInteger("--tolerance", text, {1, 25}));
     options.toleranceGiven = true;
   });
   parser.flag("--all-settings", [&] { options.allSettings = true; });
@@ -147,22 +151,10 @@ void writeStandardOutput(const std::string& text) {
 }
 
 void writeReport(int& argc, char** argv, const Options& options) {
-  std::vector<PanelReport> reports;
-  std::optional<LevelTable> table;
-  if (options.allSettings) {
-    reports.reserve(100);
-    for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
-      for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
-        ReportSettings settings = options.settings;
-        settings.grayGray = grayGray;
-        settings.blackGray = blackGray;
-        reports.push_back(panelReport(settings));
-      }
-    }
-  } else {
-    table = transitionTableForPositions(options.settings.grayGray, options.settings.blackGray);
-    reports.push_back(panelReport(*table, options.settings));
-  }
+  const std::vector<PanelReport> reports =
+      options.allSettings
+          ? everySettingReports(options.setting.motion, options.measurement)
+          : std::vector<PanelReport>{panelReport(options.setting, options.measurement)};
 
   OutputFiles outputs;
   std::optional<std::vector<std::uint8_t>> standardOutput;
@@ -174,18 +166,18 @@ void writeReport(int& argc, char** argv, const Options& options) {
     }
   };
   if (options.jsonFile) {
-    add(options.jsonFile, bytesOf(report::reportsJson(reports, options.allSettings)));
+    add(options.jsonFile, bytesOf(reportsJson(reports, options.allSettings)));
   }
   if (options.csvFile) {
-    add(options.csvFile, bytesOf(report::reportsCsv(reports)));
+    add(options.csvFile, bytesOf(reportsCsv(reports)));
   }
   if (options.heatmapFile || options.edgesFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
-      add(options.heatmapFile, encodePng(report::drawResponseHeatmap(reports.front())));
+      add(options.heatmapFile, encodePng(drawResponseHeatmap(reports.front())));
     }
     if (options.edgesFile) {
-      add(options.edgesFile, encodePng(report::drawEdgeChart(*table, reports.front())));
+      add(options.edgesFile, encodePng(drawEdgeChart(reports.front())));
     }
   }
   try {
@@ -196,8 +188,7 @@ void writeReport(int& argc, char** argv, const Options& options) {
   if (standardOutput) {
     writeStandardOutput(std::string(standardOutput->begin(), standardOutput->end()));
   } else {
-    writeStandardOutput(options.allSettings ? report::sweepText(reports)
-                                            : report::reportText(reports.front()));
+    writeStandardOutput(options.allSettings ? sweepText(reports) : reportText(reports.front()));
   }
 }
 

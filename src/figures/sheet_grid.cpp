@@ -3,9 +3,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "common/backlight_duty.h"
-#include "common/command_line.h"
-#include "common/option_values.h"
+#include "analysis/decimal_text.h"
+#include "figure_error.h"
 
 namespace tftsim {
 namespace {
@@ -19,18 +18,31 @@ std::string withThousands(std::uint64_t value) {
   return digits;
 }
 
-}  // namespace
-
+// An axis of whole numbers, each of which `set` puts into a setting.
 SheetAxis integerAxis(std::string name, const std::vector<int>& values,
-                      int RenderSettings::*setting) {
+                      void (*set)(ModelSetting&, int)) {
   SheetAxis axis{std::move(name), {}, {}};
   for (const int value : values) {
     axis.values.push_back(std::to_string(value));
   }
-  axis.apply = [values, setting](RenderSettings& settings, std::size_t i) {
-    settings.*setting = values[i];
-  };
+  axis.apply = [values, set](ModelSetting& setting, std::size_t i) { set(setting, values[i]); };
   return axis;
+}
+
+}  // namespace
+
+SheetAxis speedAxis(const std::vector<int>& speeds) {
+  return integerAxis("Speed", speeds, [](ModelSetting& s, int value) { s.motion.speed = value; });
+}
+
+SheetAxis grayGrayAxis(const std::vector<int>& positions) {
+  return integerAxis("Gray-Gray", positions,
+                     [](ModelSetting& s, int value) { s.panel.grayGray = value; });
+}
+
+SheetAxis blackGrayAxis(const std::vector<int>& positions) {
+  return integerAxis("Black-Gray", positions,
+                     [](ModelSetting& s, int value) { s.panel.blackGray = value; });
 }
 
 SheetAxis dutyAxis(const std::vector<double>& duties) {
@@ -39,8 +51,8 @@ SheetAxis dutyAxis(const std::vector<double>& duties) {
     // As one word: a wrapped label never parts the number from its unit.
     axis.values.push_back(decimalText(duty) + "\u00a0%");
   }
-  axis.apply = [duties](RenderSettings& settings, std::size_t i) {
-    settings.dutyPercent = duties[i];
+  axis.apply = [duties](ModelSetting& setting, std::size_t i) {
+    setting.motion.dutyPercent = duties[i];
   };
   return axis;
 }
@@ -49,13 +61,13 @@ SheetGrid::SheetGrid(std::vector<SheetAxis> axes) : axes_(std::move(axes)) {
   std::uint64_t tiles = 1;
   for (const SheetAxis& axis : axes_) {
     if (axis.values.empty()) {
-      throw UsageError{"the sheet's " + axis.name + " has no values"};
+      throw FigureLimitError("the sheet's " + axis.name + " has no values");
     }
     tiles *= axis.values.size();  // lists of options are far too short to overflow this
   }
   if (tiles > kMaxSheetTiles) {
-    throw UsageError{"a sheet holds at most " + withThousands(kMaxSheetTiles) +
-                     " tiles, one per combination; these lists make " + withThousands(tiles)};
+    throw FigureLimitError("a sheet holds at most " + withThousands(kMaxSheetTiles) +
+                           " tiles, one per combination; these lists make " + withThousands(tiles));
   }
   bool acrossFound = false;
   for (std::size_t i = 0; i < axes_.size(); ++i) {
@@ -93,13 +105,13 @@ std::vector<std::size_t> SheetGrid::valuesAt(int column, int row) const {
   return values;
 }
 
-RenderSettings SheetGrid::settingsAt(int column, int row) const {
-  RenderSettings settings;
+ModelSetting SheetGrid::settingAt(int column, int row) const {
+  ModelSetting setting;
   const std::vector<std::size_t> values = valuesAt(column, row);
   for (std::size_t axis = 0; axis < axes_.size(); ++axis) {
-    axes_[axis].apply(settings, values[axis]);
+    axes_[axis].apply(setting, values[axis]);
   }
-  return settings;
+  return setting;
 }
 
 std::string SheetGrid::valueLabel(std::size_t axis, std::size_t value) const {

@@ -10,10 +10,11 @@
 #include <string>
 #include <utility>
 
-#include "common/command_line.h"
-#include "common/figure_style.h"
 #include "core/error.h"
-#include "render_settings.h"
+#include "core/simulation.h"
+#include "figure_error.h"
+#include "figure_style.h"
+#include "pictures/planes_transfer.h"
 
 namespace tftsim {
 namespace {
@@ -58,10 +59,10 @@ SheetLayout checkedLayout(const SheetTexts& texts, const SheetFonts& fonts, cons
   const QSize size = layout.size();
   if (size.width() > kMaxSheetSide || size.height() > kMaxSheetSide ||
       std::int64_t{size.width()} * size.height() > kMaxSheetPixels) {
-    throw UsageError{"the sheet would be " + std::to_string(size.width()) + " x " +
-                     std::to_string(size.height()) +
-                     " pixels, beyond the largest picture this program makes; give fewer values"
-                     " or a smaller --zoom"};
+    throw FigureLimitError("the sheet would be " + std::to_string(size.width()) + " x " +
+                           std::to_string(size.height()) +
+                           " pixels, beyond the largest picture this program makes; give fewer"
+                           " values or a smaller --zoom");
   }
   return layout;
 }
@@ -69,17 +70,7 @@ SheetLayout checkedLayout(const SheetTexts& texts, const SheetFonts& fonts, cons
 // The planes' pixels into the sheet, each repeated zoom x zoom times, exactly: no painter, no
 // filter.
 void placeTile(const ColourPlanes& planes, int zoom, const QRect& at, QImage& sheet) {
-  for (int y = 0; y < ColourPlanes::kRows; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(sheet.scanLine(at.top() + y * zoom)) + at.left();
-    for (int x = 0; x < ColourPlanes::kColumns; ++x) {
-      const QRgb pixel = qRgb(planes.at(0, x, y), planes.at(1, x, y), planes.at(2, x, y));
-      std::fill(line + x * zoom, line + (x + 1) * zoom, pixel);
-    }
-    for (int repeat = 1; repeat < zoom; ++repeat) {
-      std::copy(line, line + ColourPlanes::kColumns * zoom,
-                reinterpret_cast<QRgb*>(sheet.scanLine(at.top() + y * zoom + repeat)) + at.left());
-    }
-  }
+  storePlanesRgb32(planes, sheet, at.topLeft(), zoom);
 }
 
 // A sheet of hundreds of tiles is a hundred megabytes or more. Mapped as huge pages where the
@@ -118,6 +109,25 @@ QImage largeImage(QSize size) {
 void frame(QPainter& painter, const QRect& tile) { painter.drawRect(tile.adjusted(-1, -1, 0, 0)); }
 
 }  // namespace
+
+std::string sourceTileLabel(PictureFit fit, QSize size) {
+  const std::string picture = std::to_string(size.width()) + " x " + std::to_string(size.height());
+  switch (fit) {
+    case PictureFit::Cover:
+      return "Source: " + picture + ", scaled to cover 200 x 100";
+    case PictureFit::Contain:
+      return "Source: " + picture + ", scaled to fit in 200 x 100";
+    case PictureFit::TopLeft:
+      break;
+  }
+  if (size == QSize(ColourPlanes::kColumns, ColourPlanes::kRows)) {
+    return "Source";
+  }
+  if (size.width() < ColourPlanes::kColumns || size.height() < ColourPlanes::kRows) {
+    return "Source: " + picture + ", white beyond its edges";
+  }
+  return "Source: the top-left 200 x 100 of " + picture;
+}
 
 ContactSheet::ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption)
     : grid_(std::move(grid)),
@@ -172,16 +182,16 @@ QImage ContactSheet::draw(const ColourPlanes& source) const {
   }
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
-  std::map<decltype(RenderSettings{}.tableKey()), LevelTable> tables;
+  std::map<PanelSetting, LevelTable> tables;
   Rendering rendering;
   for (int row = 0; row < grid_.rows(); ++row) {
     for (int column = 0; column < grid_.columns(); ++column) {
-      const RenderSettings settings = grid_.settingsAt(column, row);
-      auto table = tables.find(settings.tableKey());
+      const ModelSetting setting = grid_.settingAt(column, row);
+      auto table = tables.find(setting.panel);
       if (table == tables.end()) {
-        table = tables.emplace(settings.tableKey(), transitionTableFor(settings)).first;
+        table = tables.emplace(setting.panel, transitionTableFor(setting.panel)).first;
       }
-      render(source, table->second, settings, rendering);
+      simulate(source, table->second, setting.motion, rendering);
       placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);
     }
   }

@@ -4,11 +4,13 @@
 // them: from-level rows, to-level columns, the value in ms in each cell, coloured from within one
 // refresh (green) to four refreshes or more (red), the diagonal blank.
 
+#include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include "analysis/panel_report.h"
 
-namespace tftsim::report {
+namespace tftsim {
 
 inline constexpr int kHeatmapWidth = 1072;
 inline constexpr int kHeatmapHeight = 500;
@@ -19,4 +21,8 @@ QImage drawResponseHeatmap(const PanelReport& report);
 /// The colour of a time of so many refreshes: green up to one, red from four.
 QColor refreshesColour(double refreshes);
 
-}  // namespace tftsim::report
+/// Where the cell of a transition lies in the heatmap: `matrix` 0 for the response times, 1 for
+/// the moving-edge times; `from` and `to` index kReportLevels.
+QRect heatmapCell(int matrix, int from, int to);
+
+}  // namespace tftsim

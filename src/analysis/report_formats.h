@@ -17,12 +17,9 @@
 #include <span>
 #include <string>
 
-#include "analysis/panel_report.h"
+#include "panel_report.h"
 
-namespace tftsim::report {
-
-/// The shortest decimal text that reads back as the same double.
-std::string shortestText(double value);
+namespace tftsim {
 
 /// One report as a JSON object.
 std::string reportJson(const PanelReport& report);
@@ -34,4 +31,4 @@ std::string reportsJson(std::span<const PanelReport> reports, bool asArray);
 /// A header row and one row per transition of every report.
 std::string reportsCsv(std::span<const PanelReport> reports);
 
-}  // namespace tftsim::report
+}  // namespace tftsim

@@ -12,13 +12,12 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/decimal_text.h"
 #include "analysis/edge_profile.h"
-#include "analysis/step_response.h"
-#include "common/figure_style.h"
-#include "report_formats.h"
-#include "report_text.h"
+#include "analysis/report_text.h"
+#include "figure_style.h"
 
-namespace tftsim::report {
+namespace tftsim {
 namespace {
 
 struct Curve {
@@ -41,7 +40,8 @@ int settledColumn(const EdgeProfile& profile) {
 }
 
 QString widthText(const std::optional<double>& width) {
-  return width ? QStringLiteral("%1 px").arg(*width, 0, 'f', 1) : QStringLiteral("not reached");
+  return width ? QStringLiteral("%1 px").arg(*width, 0, 'f', 1)
+               : QString::fromLatin1(kNotReachedWords);
 }
 
 QLineSeries* levelLine(const QString& name, double level, int left, int right) {
@@ -56,23 +56,24 @@ QLineSeries* levelLine(const QString& name, double level, int left, int right) {
 
 }  // namespace
 
-QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
-  const ReportSettings& settings = report.settings;
-  const int speed = settings.speed;
-  const double duty = settings.dutyPercent;
-  const EdgesAtSpeed& edges = report.edgesBySpeed[speed - 1];
+EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
+  const Measurement& measurement = report.measurement;
+  const int speed = report.setting.motion.speed;
+  const double duty = report.setting.motion.dutyPercent;
+  const EdgesAtSpeed& edges = report.edgesAt(speed);
+  const BlackWhiteEdges& profiles = report.edges;
   const QString arrow = QStringLiteral(" \u2192 ");
   std::vector<Curve> curves = {
       {QStringLiteral("black%1white, this panel (%2)").arg(arrow, widthText(edges.risingWidthPx)),
-       edgeProfile(stepResponse(table, 0, 255), speed, duty), figure::kPanel, Qt::SolidLine},
+       profiles.rising, figure::kPanel, Qt::SolidLine},
       {QStringLiteral("white%1black, this panel (%2)").arg(arrow, widthText(edges.fallingWidthPx)),
-       edgeProfile(stepResponse(table, 255, 0), speed, duty), figure::kPanel, Qt::DashLine},
+       profiles.falling, figure::kPanel, Qt::DashLine},
       {QStringLiteral("black%1white, instant panel (%2)")
            .arg(arrow, widthText(edges.instantRisingWidthPx)),
-       edgeProfile(instantStepResponse(0, 255), speed, duty), figure::kInstantPanel, Qt::SolidLine},
+       profiles.instantRising, figure::kInstantPanel, Qt::SolidLine},
       {QStringLiteral("white%1black, instant panel (%2)")
            .arg(arrow, widthText(edges.instantFallingWidthPx)),
-       edgeProfile(instantStepResponse(255, 0), speed, duty), figure::kInstantPanel, Qt::DashLine},
+       profiles.instantFalling, figure::kInstantPanel, Qt::DashLine},
   };
 
   // From a little left of where the slowest profile settles to a little right of the edge.
@@ -87,9 +88,10 @@ QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
                                  "Black-Gray %4, %5 Hz (edge widths %6)")
                       .arg(QString::number(speed),
                            QString::fromStdString(dutySuffix(duty, "backlight duty")),
-                           QString::number(settings.grayGray), QString::number(settings.blackGray),
-                           QString::fromStdString(shortestText(settings.refreshRateHz)),
-                           QString::fromStdString(thresholdText(settings.threshold))));
+                           QString::number(report.setting.panel.grayGray),
+                           QString::number(report.setting.panel.blackGray),
+                           QString::fromStdString(decimalText(measurement.refreshRateHz)),
+                           QString::fromStdString(thresholdText(measurement.threshold))));
   chart->setTitleFont(figure::font(figure::kTitlePixels, true));
   chart->setTitleBrush(figure::kText);
   chart->setBackgroundBrush(figure::kBackground);
@@ -127,11 +129,12 @@ QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
   const int first = static_cast<int>(std::floor(xAxis->min()));
   const int last = static_cast<int>(std::ceil(xAxis->max()));
   // The threshold's two levels of a black <-> white step, which the widths are measured between.
-  const double lowLevel = 255 * settings.threshold.low(255).value();
-  const double highLevel = 255 * settings.threshold.high(255).value();
-  QLineSeries* low = levelLine(QStringLiteral("the threshold's levels (%1)")
-                                   .arg(QString::fromStdString(thresholdText(settings.threshold))),
-                               lowLevel, first, last);
+  const double lowLevel = 255 * measurement.threshold.low(255).value();
+  const double highLevel = 255 * measurement.threshold.high(255).value();
+  QLineSeries* low =
+      levelLine(QStringLiteral("the threshold's levels (%1)")
+                    .arg(QString::fromStdString(thresholdText(measurement.threshold))),
+                lowLevel, first, last);
   QLineSeries* high = levelLine({}, highLevel, first, last);
   for (const Curve& curve : curves) {
     auto* series = new QLineSeries;
@@ -167,7 +170,7 @@ QImage drawEdgeChart(const LevelTable& table, const PanelReport& report) {
   painter.setRenderHint(QPainter::TextAntialiasing);
   scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, kEdgeChartWidth, kEdgeChartHeight));
   painter.end();
-  return image;
+  return {image, chart->plotArea(), xAxis->min(), xAxis->max()};
 }
 
-}  // namespace tftsim::report
+}  // namespace tftsim

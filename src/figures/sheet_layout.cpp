@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "common/figure_style.h"
 #include "core/colour_planes.h"
+#include "figure_style.h"
 
 namespace tftsim {
 namespace {

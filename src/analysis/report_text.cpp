@@ -5,15 +5,12 @@
 #include <cstdio>
 #include <optional>
 
-#include "analysis/edge_profile.h"
-#include "common/backlight_duty.h"
-#include "core/slider_conversion.h"
-#include "report_formats.h"
+#include "decimal_text.h"
+#include "edge_profile.h"
+#include "step_response.h"
 
-namespace tftsim::report {
+namespace tftsim {
 namespace {
-
-constexpr const char* kNotReached = "n/r";
 
 std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string printed(const char* format, ...) {
@@ -26,10 +23,8 @@ std::string printed(const char* format, ...) {
 }
 
 std::string msCell(const std::optional<double>& ms) {
-  return ms ? printed("%7.1f", *ms) : printed("%7s", kNotReached);
+  return ms ? printed("%7.1f", *ms) : printed("%7s", kNotReachedMark);
 }
-
-std::string transitionName(int from, int to) { return printed("%d -> %d", from, to); }
 
 std::string matrix(const PanelReport& report, const char* title,
                    std::optional<double> (*value)(const PanelReport&, const TransitionFigures&)) {
@@ -60,38 +55,26 @@ std::string summaryText(const PanelReport& report) {
   const auto line = [&](const char* name, const std::string& value) {
     text += printed("  %-24s %s\n", name, value.c_str());
   };
-  const auto msText = [](const std::optional<double>& ms) {
-    return ms ? printed("%.1f ms", *ms) : std::string("none reached");
-  };
   const int reached = kReportTransitions - summary.notReached;
   line("mean response time",
        msText(summary.meanResponseMs) +
            (summary.notReached > 0 && reached > 0 ? printed(" (of the %d reached)", reached) : ""));
-  if (summary.worstResponseMs) {
-    std::string worst;
-    for (const TransitionFigures& figures : report.transitions) {
-      if (report.toMs(figures.responseFrames) == summary.worstResponseMs) {
-        worst = transitionName(figures.from, figures.to);
-        break;
-      }
-    }
-    line("worst response time", msText(summary.worstResponseMs) + " (" + worst + ")");
-  } else {
-    line("worst response time", msText(summary.worstResponseMs));
-  }
-  line("not reached", printed("%d of %d", summary.notReached, kReportTransitions));
+  line("worst response time",
+       msText(summary.worstResponseMs) +
+           (summary.worstTransition ? " (" + transitionText(*summary.worstTransition) + ")" : ""));
+  line(kNotReachedWords, printed("%d of %d", summary.notReached, kReportTransitions));
   const int within = static_cast<int>(summary.withinOneRefresh * kReportTransitions + 0.5);
   line("within one refresh",
        printed("%.0f %% (%d of %d; one refresh is %.1f ms)", summary.withinOneRefresh * 100, within,
                kReportTransitions, report.toMs(1)));
   line("mean edge time", msText(summary.meanEdgeTimeMs) +
-                             printed(" at %d px/frame", report.settings.speed) +
-                             dutySuffix(report.settings.dutyPercent));
+                             printed(" at %d px/frame", report.setting.motion.speed) +
+                             dutySuffix(report.setting.motion.dutyPercent));
   return text;
 }
 
 std::string edgesBySpeedText(const PanelReport& report) {
-  const double duty = report.settings.dutyPercent;
+  const double duty = report.setting.motion.dutyPercent;
   std::string text = "Black <-> white edge time (ms) by speed" + dutySuffix(duty) + "\n";
   text += printed("  %-16s", "speed (px/frame)");
   for (const EdgesAtSpeed& edges : report.edgesBySpeed) text += printed("%7d", edges.speed);
@@ -99,9 +82,7 @@ std::string edgesBySpeedText(const PanelReport& report) {
   const auto row = [&](const char* name, auto width) {
     text += printed("  %-16s", name);
     for (const EdgesAtSpeed& edges : report.edgesBySpeed) {
-      const std::optional<double> px = width(edges);
-      text += msCell(px ? std::optional<double>(report.toMs(edgeTimeFrames(*px, edges.speed)))
-                        : std::nullopt);
+      text += msCell(report.edgeTimeMs(width(edges), edges.speed));
     }
     text += "\n";
   };
@@ -126,17 +107,28 @@ std::string thresholdText(const Threshold& threshold) {
   if (threshold.kind() == Threshold::Kind::Levels) {
     return printed("within %d levels", static_cast<int>(threshold.value()));
   }
-  return shortestText(threshold.value()) + "-" + shortestText(100 - threshold.value()) + " %";
+  return decimalText(threshold.value()) + "-" + decimalText(100 - threshold.value()) + " %";
+}
+
+std::string dutyText(double dutyPercent) { return decimalText(dutyPercent) + " %"; }
+
+std::string msText(const std::optional<double>& ms) {
+  return ms ? printed("%.1f ms", *ms) : std::string(kNotReachedWords);
+}
+
+std::string transitionText(const Transition& transition) {
+  return printed("%d -> %d", transition.from, transition.to);
 }
 
 std::string dutySuffix(double dutyPercent, const char* words) {
   return isStrobed(dutyPercent) ? std::string(", ") + words + " " + dutyText(dutyPercent) : "";
 }
 
-std::string settingsText(const ReportSettings& settings) {
-  return printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ", settings.grayGray,
-                 settings.blackGray, settings.speed, shortestText(settings.refreshRateHz).c_str()) +
-         thresholdText(settings.threshold);
+std::string settingsText(const ModelSetting& setting, const Measurement& measurement) {
+  return printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ", setting.panel.grayGray,
+                 setting.panel.blackGray, setting.motion.speed,
+                 decimalText(measurement.refreshRateHz).c_str()) +
+         thresholdText(measurement.threshold);
 }
 
 std::string reportText(const PanelReport& report) {
@@ -146,14 +138,14 @@ std::string reportText(const PanelReport& report) {
     instantLow = std::min(instantLow, figures.instantEdgeWidthPx);
     instantHigh = std::max(instantHigh, figures.instantEdgeWidthPx);
   }
-  const int speed = report.settings.speed;
-  const double duty = report.settings.dutyPercent;
+  const int speed = report.setting.motion.speed;
+  const double duty = report.setting.motion.dutyPercent;
   const std::string edgeTitle = printed(
       "Edge time (ms) at %d px/frame%s, rows from, columns to (instant panel %.1f to %.1f ms)",
-      speed, dutySuffix(duty).c_str(), report.toMs(edgeTimeFrames(instantLow, speed)),
-      report.toMs(edgeTimeFrames(instantHigh, speed)));
+      speed, dutySuffix(duty).c_str(), *report.edgeTimeMs(instantLow, speed),
+      *report.edgeTimeMs(instantHigh, speed));
 
-  std::string text = "Panel response at " + settingsText(report.settings) + "\n";
+  std::string text = "Panel response at " + settingsText(report.setting, report.measurement) + "\n";
   if (isStrobed(duty)) {
     text += "Backlight duty " + dutyText(duty) +
             ": lit for that share of each frame, which changes the edge times only\n";
@@ -161,7 +153,7 @@ std::string reportText(const PanelReport& report) {
   text += "\n";
   text += matrix(
       report,
-      ("Response time (ms), " + thresholdText(report.settings.threshold) +
+      ("Response time (ms), " + thresholdText(report.measurement.threshold) +
        " of the step, rows from, columns to")
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); });
@@ -172,7 +164,8 @@ std::string reportText(const PanelReport& report) {
   if (anyNotReached(report) ||
       std::any_of(report.edgesBySpeed.begin(), report.edgesBySpeed.end(),
                   [](const EdgesAtSpeed& e) { return !e.risingWidthPx || !e.fallingWidthPx; })) {
-    text += "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n";
+    text += printed("\n%s: %s; the panel stalls short of the threshold within %d frames.\n",
+                    kNotReachedMark, kNotReachedWords, StepResponse::kFrames);
   }
   return text;
 }
@@ -181,10 +174,10 @@ std::string sweepText(std::span<const PanelReport> reports) {
   if (reports.empty()) {
     return {};
   }
-  const ReportSettings& first = reports.front().settings;
+  const Measurement& first = reports.front().measurement;
   std::string text =
       printed("Mean response time (ms), %s of the step, %s Hz, every setting\n",
-              thresholdText(first.threshold).c_str(), shortestText(first.refreshRateHz).c_str());
+              thresholdText(first.threshold).c_str(), decimalText(first.refreshRateHz).c_str());
   text += "Rows Gray-Gray, columns Black-Gray\n";
   text += printed("%10s", "GG \\ BG");
   for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
@@ -195,7 +188,7 @@ std::string sweepText(std::span<const PanelReport> reports) {
   for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
     text += printed("%10d", grayGray);
     for (const PanelReport& report : reports) {
-      if (report.settings.grayGray != grayGray) {
+      if (report.setting.panel.grayGray != grayGray) {
         continue;
       }
       const ReportSummary& summary = report.summary;
@@ -203,15 +196,16 @@ std::string sweepText(std::span<const PanelReport> reports) {
       marked = marked || partial;
       text += summary.meanResponseMs
                   ? printed("%7.1f%c", *summary.meanResponseMs, partial ? '*' : ' ')
-                  : printed("%7s ", kNotReached);
+                  : printed("%7s ", kNotReachedMark);
     }
     text.erase(text.find_last_not_of(' ') + 1);
     text += "\n";
   }
   if (marked) {
-    text += "*: the mean of the transitions reached; some are not reached within 64 frames.\n";
+    text += printed("*: the mean of the transitions reached; some are %s within %d frames.\n",
+                    kNotReachedWords, StepResponse::kFrames);
   }
   return text;
 }
 
-}  // namespace tftsim::report
+}  // namespace tftsim

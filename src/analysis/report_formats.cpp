@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/backlight_duty.h"
-#include "common/option_values.h"
+#include "decimal_text.h"
 
-namespace tftsim::report {
+namespace tftsim {
 namespace {
 
 // A figure always looks like a real number, so that a reader that types columns by their first
 // value does not take a column of milliseconds for integers.
 std::string figureText(double value) {
-  std::string text = shortestText(value);
+  std::string text = decimalText(value);
   if (text.find_first_of(".e") == std::string::npos) {
     text += ".0";
   }
@@ -35,7 +34,7 @@ std::string thresholdValue(const Threshold& threshold) {
   if (threshold.kind() == Threshold::Kind::Levels) {
     return std::to_string(static_cast<int>(threshold.value()));
   }
-  return shortestText(threshold.value());
+  return decimalText(threshold.value());
 }
 
 // "name":value pairs, joined with commas.
@@ -108,28 +107,28 @@ std::string jsonArray(const Range& elements, Format format, const std::string& i
 
 }  // namespace
 
-std::string shortestText(double value) { return decimalText(value); }
-
 std::string reportJson(const PanelReport& report) {
-  const ReportSettings& settings = report.settings;
+  const PanelSetting& panel = report.setting.panel;
+  const MotionSetting& motion = report.setting.motion;
+  const Measurement& measurement = report.measurement;
   const std::string indent = "  ";
   const std::string threshold =
       JsonObject()
-          .add("kind", std::string("\"") + thresholdKind(settings.threshold) + "\"")
-          .add("value", thresholdValue(settings.threshold))
+          .add("kind", std::string("\"") + thresholdKind(measurement.threshold) + "\"")
+          .add("value", thresholdValue(measurement.threshold))
           .close();
   const std::string transitions = jsonArray(
       report.transitions,
       [&](const TransitionFigures& figures) { return transitionJson(report, figures); }, indent);
-  const bool strobed = isStrobed(settings.dutyPercent);
+  const bool strobed = isStrobed(motion.dutyPercent);
   const std::string edges = jsonArray(
       report.edgesBySpeed, [&](const EdgesAtSpeed& e) { return edgesJson(e, strobed); }, indent);
   const std::string duty =
-      strobed ? indent + "\"duty_percent\":" + shortestText(settings.dutyPercent) + ",\n" : "";
-  return "{\n" + indent + "\"gray_gray\":" + std::to_string(settings.grayGray) + ",\n" + indent +
-         "\"black_gray\":" + std::to_string(settings.blackGray) + ",\n" + indent +
-         "\"speed\":" + std::to_string(settings.speed) + ",\n" + duty + indent +
-         "\"refresh_rate_hz\":" + shortestText(settings.refreshRateHz) + ",\n" + indent +
+      strobed ? indent + "\"duty_percent\":" + decimalText(motion.dutyPercent) + ",\n" : "";
+  return "{\n" + indent + "\"gray_gray\":" + std::to_string(panel.grayGray) + ",\n" + indent +
+         "\"black_gray\":" + std::to_string(panel.blackGray) + ",\n" + indent +
+         "\"speed\":" + std::to_string(motion.speed) + ",\n" + duty + indent +
+         "\"refresh_rate_hz\":" + decimalText(measurement.refreshRateHz) + ",\n" + indent +
          "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
          "\"edges_by_speed\":" + edges + "\n}";
@@ -150,20 +149,22 @@ std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
 std::string reportsCsv(std::span<const PanelReport> reports) {
   // Every report of a run has the same duty.
   const bool strobed = std::any_of(reports.begin(), reports.end(), [](const PanelReport& report) {
-    return isStrobed(report.settings.dutyPercent);
+    return isStrobed(report.setting.motion.dutyPercent);
   });
   std::string text = std::string("gray_gray,black_gray,speed,") + (strobed ? "duty_percent," : "") +
                      "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
                      "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,"
                      "edge_time_ms,instant_edge_width_px\n";
   for (const PanelReport& report : reports) {
-    const ReportSettings& settings = report.settings;
+    const PanelSetting& panel = report.setting.panel;
+    const MotionSetting& motion = report.setting.motion;
+    const Measurement& measurement = report.measurement;
     const std::string setting =
-        std::to_string(settings.grayGray) + "," + std::to_string(settings.blackGray) + "," +
-        std::to_string(settings.speed) + "," +
-        (strobed ? shortestText(settings.dutyPercent) + "," : "") +
-        shortestText(settings.refreshRateHz) + "," + thresholdKind(settings.threshold) + "," +
-        thresholdValue(settings.threshold);
+        std::to_string(panel.grayGray) + "," + std::to_string(panel.blackGray) + "," +
+        std::to_string(motion.speed) + "," +
+        (strobed ? decimalText(motion.dutyPercent) + "," : "") +
+        decimalText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) + "," +
+        thresholdValue(measurement.threshold);
     for (const TransitionFigures& figures : report.transitions) {
       text += setting + "," + std::to_string(figures.from) + "," + std::to_string(figures.to) +
               "," + csvFigure(figures.responseFrames) + "," +
@@ -177,4 +178,4 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
   return text;
 }
 
-}  // namespace tftsim::report
+}  // namespace tftsim

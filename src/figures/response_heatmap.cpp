@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/figure_style.h"
-#include "report_formats.h"
-#include "report_text.h"
+#include "analysis/decimal_text.h"
+#include "analysis/report_text.h"
+#include "analysis/step_response.h"
+#include "figure_style.h"
 
-namespace tftsim::report {
+namespace tftsim {
 namespace {
 
 constexpr int kMargin = 32;
@@ -43,7 +44,10 @@ struct Matrix {
   std::optional<double> (*ms)(const PanelReport&, const TransitionFigures&);
 };
 
-void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matrix, int left) {
+int matrixLeft(int matrix) { return kMargin + matrix * (kMatrixWidth + kGap); }
+
+void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matrix, int index) {
+  const int left = matrixLeft(index);
   const double refreshMs = report.toMs(1);
   painter.setPen(figure::kText);
   painter.setFont(figure::font(figure::kLabelPixels + 2, true));
@@ -75,8 +79,7 @@ void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matr
   const QFont valueFont = figure::font(figure::kLabelPixels + 2);
   for (int row = 0; row < 6; ++row) {
     for (int column = 0; column < 6; ++column) {
-      const QRect cell(cellsLeft + column * kCellWidth, cellsTop + row * kCellHeight, kCellWidth,
-                       kCellHeight);
+      const QRect cell = heatmapCell(index, row, column);
       if (row == column) {
         painter.fillRect(cell, figure::kBackground);
       } else {
@@ -88,7 +91,7 @@ void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matr
         painter.setPen(textOn(colour));
         painter.setFont(valueFont);
         painter.drawText(cell, Qt::AlignCenter,
-                         ms ? QString::number(*ms, 'f', 1) : QStringLiteral("n/r"));
+                         ms ? QString::number(*ms, 'f', 1) : QString::fromLatin1(kNotReachedMark));
       }
       painter.setPen(QPen(figure::kBackground, 2));
       painter.drawRect(cell);
@@ -125,7 +128,7 @@ void drawScale(QPainter& painter, const PanelReport& report, int top) {
   painter.drawText(QRect(left + width + 16, top + 18, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("one refresh = %1 ms at %2 Hz")
                        .arg(report.toMs(1), 0, 'f', 1)
-                       .arg(QString::fromStdString(shortestText(report.settings.refreshRateHz))));
+                       .arg(QString::fromStdString(decimalText(report.measurement.refreshRateHz))));
 }
 
 }  // namespace
@@ -144,6 +147,11 @@ QColor refreshesColour(double refreshes) {
   return mix(kTwoRefreshes, kFourRefreshes, (refreshes - 2.5) / 1.5);
 }
 
+QRect heatmapCell(int matrix, int from, int to) {
+  return QRect(matrixLeft(matrix) + kRowLabelWidth + to * kCellWidth,
+               kTop + 22 + from * kCellHeight, kCellWidth, kCellHeight);
+}
+
 QImage drawResponseHeatmap(const PanelReport& report) {
   QImage image(kHeatmapWidth, kHeatmapHeight, QImage::Format_RGB32);
   image.fill(figure::kBackground);
@@ -151,38 +159,42 @@ QImage drawResponseHeatmap(const PanelReport& report) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
 
-  const ReportSettings& settings = report.settings;
+  const PanelSetting& panel = report.setting.panel;
+  const MotionSetting& motion = report.setting.motion;
+  const Measurement& measurement = report.measurement;
   painter.setPen(figure::kText);
   painter.setFont(figure::font(figure::kTitlePixels + 2, true));
   painter.drawText(
       QRect(kMargin, 18, kHeatmapWidth - 2 * kMargin, 24), Qt::AlignLeft | Qt::AlignVCenter,
       QStringLiteral("Panel response at Gray-Gray %1, Black-Gray %2%3")
-          .arg(QString::number(settings.grayGray), QString::number(settings.blackGray),
-               QString::fromStdString(dutySuffix(settings.dutyPercent, "backlight duty"))));
+          .arg(QString::number(panel.grayGray), QString::number(panel.blackGray),
+               QString::fromStdString(dutySuffix(motion.dutyPercent, "backlight duty"))));
   painter.setFont(figure::font(figure::kLabelPixels + 1));
   painter.setPen(figure::kMutedText);
-  painter.drawText(QRect(kMargin, 44, kHeatmapWidth - 2 * kMargin, 20),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("speed %1 px/frame, %2 Hz, threshold %3 of the step; n/r: not "
-                                  "reached within 64 frames")
-                       .arg(settings.speed)
-                       .arg(QString::fromStdString(shortestText(settings.refreshRateHz)),
-                            QString::fromStdString(thresholdText(settings.threshold))));
+  painter.drawText(
+      QRect(kMargin, 44, kHeatmapWidth - 2 * kMargin, 20), Qt::AlignLeft | Qt::AlignVCenter,
+      QStringLiteral("speed %1 px/frame, %2 Hz, threshold %3 of the step; %4: %5 "
+                     "within %6 frames")
+          .arg(motion.speed)
+          .arg(QString::fromStdString(decimalText(measurement.refreshRateHz)),
+               QString::fromStdString(thresholdText(measurement.threshold)),
+               QString::fromLatin1(kNotReachedMark), QString::fromLatin1(kNotReachedWords))
+          .arg(StepResponse::kFrames));
 
-  const QString threshold = QString::fromStdString(thresholdText(settings.threshold));
+  const QString threshold = QString::fromStdString(thresholdText(measurement.threshold));
   drawMatrix(
       painter, report,
       {QStringLiteral("Response time (ms), %1").arg(threshold),
        [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); }},
-      kMargin);
+      0);
   drawMatrix(painter, report,
              {QStringLiteral("Moving-edge time (ms) at %1 px/frame%2")
-                  .arg(QString::number(settings.speed),
-                       QString::fromStdString(dutySuffix(settings.dutyPercent))),
+                  .arg(QString::number(motion.speed),
+                       QString::fromStdString(dutySuffix(motion.dutyPercent))),
               [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); }},
-             kMargin + kMatrixWidth + kGap);
+             1);
   drawScale(painter, report, kTop + 22 + 6 * kCellHeight + 40);
   return image;
 }
 
-}  // namespace tftsim::report
+}  // namespace tftsim

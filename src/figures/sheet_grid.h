@@ -12,29 +12,30 @@
 #include <string>
 #include <vector>
 
-#include "render_settings.h"
+#include "core/model_setting.h"
 
 namespace tftsim {
 
 inline constexpr std::size_t kMaxSheetTiles = 1000;
 
 struct SheetAxis {
-  std::string name;                                         // "Speed", as the window's label reads
-  std::vector<std::string> values;                          // as the labels show them
-  std::function<void(RenderSettings&, std::size_t)> apply;  // sets value i
+  std::string name;                                       // "Speed", as the window's label reads
+  std::vector<std::string> values;                        // as the labels show them
+  std::function<void(ModelSetting&, std::size_t)> apply;  // sets value i
   std::string meaning = {};  // what the values are, for the sheet's subtitle; empty: obvious
 };
 
-/// An axis of whole-number values of one setting.
-SheetAxis integerAxis(std::string name, const std::vector<int>& values,
-                      int RenderSettings::*setting);
+/// An axis of the speed, of the Gray-Gray or of the Black-Gray positions.
+SheetAxis speedAxis(const std::vector<int>& speeds);
+SheetAxis grayGrayAxis(const std::vector<int>& positions);
+SheetAxis blackGrayAxis(const std::vector<int>& positions);
 
 /// The backlight's duty in percent, "Duty 50 %".
 SheetAxis dutyAxis(const std::vector<double>& duties);
 
 class SheetGrid {
  public:
-  /// Throws UsageError when an axis has no values or the combinations exceed kMaxSheetTiles.
+  /// Throws FigureLimitError when an axis has no values or the combinations exceed kMaxSheetTiles.
   explicit SheetGrid(std::vector<SheetAxis> axes);
 
   int columns() const;
@@ -42,7 +43,7 @@ class SheetGrid {
   std::size_t tileCount() const { return static_cast<std::size_t>(columns()) * rows(); }
 
   /// The settings of the tile in a column and row.
-  RenderSettings settingsAt(int column, int row) const;
+  ModelSetting settingAt(int column, int row) const;
 
   /// "Speed 3": the value of the axis across.
   std::string columnLabel(int column) const;

@@ -1,15 +1,13 @@
-#include "picture_output.h"
+#include "picture_file.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 
-#include "common/command_line.h"
-#include "common/png_encoding.h"
-#include "pictures/image_canvas.h"
-#include "pictures/planes_transfer.h"
-#include "pictures/result_file.h"
+#include "planes_transfer.h"
+#include "png_encoding.h"
+#include "result_file.h"
 
 namespace tftsim {
 
@@ -24,7 +22,7 @@ bool endsWithIgnoringCase(const std::string& fileName, const std::string& suffix
                     });
 }
 
-PictureFileType pictureFileTypeOf(const std::string& what, const std::string& fileName) {
+std::optional<PictureFileType> pictureFileTypeOf(const std::string& fileName) {
   if (endsWithIgnoringCase(fileName, ".bmp")) {
     return PictureFileType::ResultFile;
   }
@@ -38,14 +36,7 @@ PictureFileType pictureFileTypeOf(const std::string& what, const std::string& fi
   if (stream || fileName.starts_with("/dev/") || fileName.starts_with("/proc/")) {
     return PictureFileType::ResultFile;
   }
-  throw UsageError{what + " must end in .bmp or .png, not '" + fileName + "'"};
-}
-
-QImage imageOfPlanes(const ColourPlanes& planes) {
-  QImage image(ColourPlanes::kColumns, ColourPlanes::kRows, QImage::Format_RGB32);
-  ImageCanvas canvas(image);
-  writePlanes(planes, canvas);
-  return image;
+  return std::nullopt;
 }
 
 std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFileType type) {

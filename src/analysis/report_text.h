@@ -3,22 +3,37 @@
 // The report for a person on standard output: aligned tables with their units in the headers,
 // within 100 columns.
 
+#include <optional>
 #include <span>
 #include <string>
 
-#include "analysis/panel_report.h"
+#include "panel_report.h"
 
-namespace tftsim::report {
+namespace tftsim {
+
+/// How a figure that is not reached shows: "n/r" in a table's cell, "not reached" in words.
+inline constexpr const char* kNotReachedMark = "n/r";
+inline constexpr const char* kNotReachedWords = "not reached";
 
 /// "10-90 %" or "within 5 levels".
 std::string thresholdText(const Threshold& threshold);
+
+/// The duty as a person reads it: "50 %", "12.5 %".
+std::string dutyText(double dutyPercent);
+
+/// "47.4 ms", or "not reached".
+std::string msText(const std::optional<double>& ms);
+
+/// "0 -> 51".
+std::string transitionText(const Transition& transition);
 
 /// ", duty 50 %" after a speed where the backlight is strobed (`words`: ", backlight duty 50 %");
 /// nothing where it is lit for the whole refresh, as in the window.
 std::string dutySuffix(double dutyPercent, const char* words = "duty");
 
-/// The settings in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame, 60 Hz, 10-90 %".
-std::string settingsText(const ReportSettings& settings);
+/// The setting and the measurement in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame,
+/// 60 Hz, 10-90 %".
+std::string settingsText(const ModelSetting& setting, const Measurement& measurement);
 
 /// The response-time and edge-time matrices, the summary and the black <-> white edges by speed.
 std::string reportText(const PanelReport& report);
@@ -27,4 +42,4 @@ std::string reportText(const PanelReport& report);
 /// those of Gray-Gray 3..12 (outer) and Black-Gray 2..11 (inner).
 std::string sweepText(std::span<const PanelReport> reports);
 
-}  // namespace tftsim::report
+}  // namespace tftsim

@@ -1,23 +1,21 @@
-#include "sheet_grid.h"
+#include "figures/sheet_grid.h"
 
 #include <gtest/gtest.h>
 
-#include "common/command_line.h"
+#include "figures/figure_error.h"
 
 namespace tftsim {
 namespace {
 
 SheetGrid grid(const std::vector<int>& speeds, const std::vector<int>& grayGrays,
                const std::vector<int>& blackGrays) {
-  return SheetGrid({integerAxis("Speed", speeds, &RenderSettings::speed),
-                    integerAxis("Gray-Gray", grayGrays, &RenderSettings::grayGray),
-                    integerAxis("Black-Gray", blackGrays, &RenderSettings::blackGray)});
+  return SheetGrid({speedAxis(speeds), grayGrayAxis(grayGrays), blackGrayAxis(blackGrays)});
 }
 
-void expectSettings(const RenderSettings& settings, int speed, int grayGray, int blackGray) {
-  EXPECT_EQ(settings.speed, speed);
-  EXPECT_EQ(settings.grayGray, grayGray);
-  EXPECT_EQ(settings.blackGray, blackGray);
+void expectSettings(const ModelSetting& setting, int speed, int grayGray, int blackGray) {
+  EXPECT_EQ(setting.motion.speed, speed);
+  EXPECT_EQ(setting.panel.grayGray, grayGray);
+  EXPECT_EQ(setting.panel.blackGray, blackGray);
 }
 
 TEST(SheetGrid, SpeedsRunAcrossAndTheOtherSettingsDownTheLastFastest) {
@@ -25,11 +23,11 @@ TEST(SheetGrid, SpeedsRunAcrossAndTheOtherSettingsDownTheLastFastest) {
   EXPECT_EQ(sheet.columns(), 3);
   EXPECT_EQ(sheet.rows(), 4);
   EXPECT_EQ(sheet.tileCount(), 12u);
-  expectSettings(sheet.settingsAt(0, 0), 1, 3, 2);
-  expectSettings(sheet.settingsAt(2, 0), 10, 3, 2);
-  expectSettings(sheet.settingsAt(1, 1), 5, 3, 8);
-  expectSettings(sheet.settingsAt(0, 2), 1, 12, 2);
-  expectSettings(sheet.settingsAt(2, 3), 10, 12, 8);
+  expectSettings(sheet.settingAt(0, 0), 1, 3, 2);
+  expectSettings(sheet.settingAt(2, 0), 10, 3, 2);
+  expectSettings(sheet.settingAt(1, 1), 5, 3, 8);
+  expectSettings(sheet.settingAt(0, 2), 1, 12, 2);
+  expectSettings(sheet.settingAt(2, 3), 10, 12, 8);
   EXPECT_EQ(sheet.columnLabel(2), "Speed 10");
   EXPECT_EQ(sheet.rowLabel(2), (std::vector<std::string>{"Gray-Gray 12", "Black-Gray 2"}));
   EXPECT_EQ(sheet.rowLabelLines(), 2);
@@ -44,7 +42,7 @@ TEST(SheetGrid, ASettingOfOneValueIsFixedForTheSheet) {
   EXPECT_EQ(sheet.rows(), 2);
   EXPECT_EQ(sheet.rowLabel(1), std::vector<std::string>{"Black-Gray 8"});
   EXPECT_EQ(sheet.fixedLabels(), std::vector<std::string>{"Gray-Gray 7"});
-  expectSettings(sheet.settingsAt(3, 1), 4, 7, 8);
+  expectSettings(sheet.settingAt(3, 1), 4, 7, 8);
 }
 
 TEST(SheetGrid, TheFirstSettingOfSeveralValuesRunsAcross) {
@@ -53,7 +51,7 @@ TEST(SheetGrid, TheFirstSettingOfSeveralValuesRunsAcross) {
   EXPECT_EQ(sheet.rows(), 2);
   EXPECT_EQ(sheet.columnLabel(0), "Gray-Gray 3");
   EXPECT_EQ(sheet.fixedLabels(), std::vector<std::string>{"Speed 6"});
-  expectSettings(sheet.settingsAt(2, 1), 6, 5, 8);
+  expectSettings(sheet.settingAt(2, 1), 6, 5, 8);
 }
 
 TEST(SheetGrid, OneValueOfEachIsOneTile) {
@@ -67,17 +65,15 @@ TEST(SheetGrid, OneValueOfEachIsOneTile) {
 // The duty joins as the last axis: down, the fastest, when speeds run across; its labels keep
 // each setting whole (no-break spaces), so that a wrapped tile label breaks between settings.
 TEST(SheetGrid, TheDutyIsOneMoreAxisInPercent) {
-  const SheetGrid sheet({integerAxis("Speed", {4, 10}, &RenderSettings::speed),
-                         integerAxis("Gray-Gray", {3, 12}, &RenderSettings::grayGray),
-                         integerAxis("Black-Gray", {8}, &RenderSettings::blackGray),
-                         dutyAxis({100, 50, 12.5})});
+  const SheetGrid sheet(
+      {speedAxis({4, 10}), grayGrayAxis({3, 12}), blackGrayAxis({8}), dutyAxis({100, 50, 12.5})});
   EXPECT_EQ(sheet.columns(), 2);
   EXPECT_EQ(sheet.rows(), 6);
-  const RenderSettings settings = sheet.settingsAt(1, 2);
+  const ModelSetting settings = sheet.settingAt(1, 2);
   expectSettings(settings, 10, 3, 8);
-  EXPECT_EQ(settings.dutyPercent, 12.5);
-  EXPECT_EQ(sheet.settingsAt(0, 3).dutyPercent, 100);
-  EXPECT_EQ(sheet.settingsAt(0, 3).grayGray, 12);
+  EXPECT_EQ(settings.motion.dutyPercent, 12.5);
+  EXPECT_EQ(sheet.settingAt(0, 3).motion.dutyPercent, 100);
+  EXPECT_EQ(sheet.settingAt(0, 3).panel.grayGray, 12);
   EXPECT_EQ(sheet.rowLabel(4), (std::vector<std::string>{"Gray-Gray 12", "Duty 50\u00a0%"}));
   EXPECT_EQ(sheet.tileLabel(1, 2),
             "Speed\u00a010 \u00b7 Gray-Gray\u00a03 \u00b7 Black-Gray\u00a08 \u00b7 "
@@ -86,12 +82,11 @@ TEST(SheetGrid, TheDutyIsOneMoreAxisInPercent) {
             std::vector<std::string>{"duty: the share of each frame that the backlight is lit"});
 
   // With one speed the duty may run across, so that hold and strobe stand side by side.
-  const SheetGrid across(
-      {integerAxis("Speed", {8}, &RenderSettings::speed), dutyAxis({100, 50, 25})});
+  const SheetGrid across({speedAxis({8}), dutyAxis({100, 50, 25})});
   EXPECT_EQ(across.columns(), 3);
   EXPECT_EQ(across.rows(), 1);
   EXPECT_EQ(across.columnLabel(2), "Duty 25\u00a0%");
-  EXPECT_EQ(across.settingsAt(2, 0).dutyPercent, 25);
+  EXPECT_EQ(across.settingAt(2, 0).motion.dutyPercent, 25);
   EXPECT_EQ(across.fixedLabels(), std::vector<std::string>{"Speed 8"});
 }
 
@@ -101,22 +96,20 @@ TEST(SheetGrid, AtMostAThousandTilesWhateverTheAxes) {
   for (int i = 0; i < 10; ++i) ten[static_cast<std::size_t>(i)] = i + 1;
   EXPECT_EQ(grid(ten, ten, ten).tileCount(), 1000u);
 
-  SheetAxis extra{"Extra", {"a", "b"}, [](RenderSettings& s, std::size_t i) {
-                    s.speed += static_cast<int>(i);
+  SheetAxis extra{"Extra", {"a", "b"}, [](ModelSetting& s, std::size_t i) {
+                    s.motion.speed += static_cast<int>(i);
                   }};
-  const SheetGrid small({integerAxis("Speed", {1, 5}, &RenderSettings::speed), extra});
+  const SheetGrid small({speedAxis({1, 5}), extra});
   EXPECT_EQ(small.rows(), 2);
-  EXPECT_EQ(small.settingsAt(1, 1).speed, 6);
+  EXPECT_EQ(small.settingAt(1, 1).motion.speed, 6);
   EXPECT_EQ(small.tileLabel(1, 1), "Speed\u00a05 \u00b7 Extra\u00a0b");
   for (const SheetAxis& more : {extra, dutyAxis({100, 50})}) {
     SCOPED_TRACE(more.name);
     try {
-      SheetGrid({integerAxis("Speed", ten, &RenderSettings::speed),
-                 integerAxis("Gray-Gray", ten, &RenderSettings::grayGray),
-                 integerAxis("Black-Gray", ten, &RenderSettings::blackGray), more});
+      SheetGrid({speedAxis(ten), grayGrayAxis(ten), blackGrayAxis(ten), more});
       ADD_FAILURE() << "2,000 tiles taken";
-    } catch (const UsageError& error) {
-      EXPECT_EQ(error.message,
+    } catch (const FigureLimitError& error) {
+      EXPECT_EQ(std::string(error.what()),
                 "a sheet holds at most 1,000 tiles, one per combination; these lists make 2,000");
     }
   }

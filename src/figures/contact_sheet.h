@@ -2,9 +2,10 @@
 
 // A contact sheet of one source picture: the source as the model uses it, then one tile per
 // combination of settings (sheet_grid.h), laid out as sheet_layout.h says, in the fonts and
-// colours of figure_style.h. A tile's pixels are exactly those that tftsim-render writes for the
-// same settings: at zoom 1 unscaled and unfiltered, at zoom K each pixel repeated K x K times.
-// Each transition table is built once, however many speeds share it.
+// colours of figure_style.h. A tile's pixels are exactly the perceived picture of a run of the
+// model at the tile's setting (core/simulation.h): at zoom 1 unscaled and unfiltered, at zoom K
+// each pixel repeated K x K times. Each transition table is built once, however many speeds share
+// it.
 
 #include <QImage>
 #include <QSize>
@@ -12,25 +13,33 @@
 #include <string>
 
 #include "core/colour_planes.h"
+#include "pictures/picture_fit.h"
+#include "pictures/picture_limits.h"
 #include "sheet_grid.h"
 #include "sheet_layout.h"
 
 namespace tftsim {
 
 inline constexpr int kMaxZoom = 8;
-/// The largest sheet, in pixels, as the largest picture read: 256 MiB of image at most.
-inline constexpr std::int64_t kMaxSheetPixels = std::int64_t{64} * 1024 * 1024;
-inline constexpr int kMaxSheetSide = 32767;
+/// The largest sheet: the largest picture made or read here (picture_limits.h), 256 MiB of image
+/// at most.
+inline constexpr std::int64_t kMaxSheetPixels = kMaxPicturePixels;
+inline constexpr std::int64_t kMaxSheetSide = kMaxPictureSide;
 
 struct SheetCaption {
   std::string pictureName;  // the title
   std::string sourceLabel;  // under the source tile: how the picture was fitted
 };
 
+/// Under the source tile, how the model took a picture of this size: "Source", "Source: 640 x 480,
+/// scaled to cover 200 x 100", "Source: the top-left 200 x 100 of 640 x 480", ...
+std::string sourceTileLabel(PictureFit fit, QSize pictureSize);
+
 class ContactSheet {
  public:
-  /// Lays the sheet out; needs the application's fonts (a QGuiApplication). Throws UsageError when
-  /// the sheet would be larger than kMaxSheetSide a side or kMaxSheetPixels in all.
+  /// Lays the sheet out; needs the application's fonts (a QGuiApplication). Throws
+  /// FigureLimitError when the sheet would be larger than kMaxSheetSide a side or kMaxSheetPixels
+  /// in all.
   ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption);
 
   QSize size() const { return layout_.size(); }

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the model is asked to simulate, as one value: the panel (how its pixels respond) and the
+// motion (how fast the picture moves, and how long the backlight is lit in each refresh). Every
+// front end takes it: the window fills SimulationState from it, the command-line programs parse
+// into it, the report, the sheets, the tooltips and the benchmarks read it.
+//
+// The defaults are the window's settings after start-up; the ranges are the ones every program
+// accepts. The panel part gives the transition table, the motion part the frame sequence's step
+// and the eye's integration; settings with equal panels share one table.
+
+#include <compare>
+#include <stdexcept>
+#include <string>
+
+#include "integer_range.h"
+#include "integration_width.h"
+
+namespace tftsim {
+
+inline constexpr IntegerRange kSpeedRange{1, 10};
+/// The Gray-Gray and Black-Gray slider positions: fast on the left, slow on the right.
+inline constexpr IntegerRange kGrayGrayRange{3, 12};
+inline constexpr IntegerRange kBlackGrayRange{2, 11};
+/// The backlight's duty in percent; decimals are allowed.
+inline constexpr double kLowestDuty = 1;
+
+/// How the panel's pixels respond: the two response settings as slider positions.
+struct PanelSetting {
+  int grayGray = 7;   // kGrayGrayRange
+  int blackGray = 8;  // kBlackGrayRange
+
+  auto operator<=>(const PanelSetting&) const = default;
+};
+
+/// How the picture moves and is lit.
+struct MotionSetting {
+  int speed = 5;                   // pixels per frame, kSpeedRange
+  double dutyPercent = kFullDuty;  // kLowestDuty..kFullDuty; the share of each refresh it is lit
+
+  bool operator==(const MotionSetting&) const = default;
+};
+
+struct ModelSetting {
+  PanelSetting panel;
+  MotionSetting motion;
+
+  bool operator==(const ModelSetting&) const = default;
+};
+
+/// Throws std::invalid_argument naming the first field out of its range.
+void checkSetting(const PanelSetting& panel);
+void checkSetting(const MotionSetting& motion);
+void checkSetting(const ModelSetting& setting);
+
+/// True for a strobed backlight, lit for less than the whole refresh.
+inline bool isStrobed(double dutyPercent) { return dutyPercent < kFullDuty; }
+
+}  // namespace tftsim

@@ -1,0 +1,28 @@
+#pragma once
+
+// The picture files a run writes, each in the format its name asks for: ".bmp" the 60,054-byte
+// result file that the window's Save writes, ".png" a PNG of exactly the same 200 x 100 pixels.
+// The ending is matched without regard to case. A named pipe or a device (/dev/stdout, /dev/fd/N,
+// also where they lead to a file) says nothing of a format by its name and takes the result file.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/colour_planes.h"
+
+namespace tftsim {
+
+enum class PictureFileType { ResultFile, Png };
+
+/// The type that the name asks for, or nothing for a name that asks for neither.
+std::optional<PictureFileType> pictureFileTypeOf(const std::string& fileName);
+
+/// Whether the name ends in the suffix, ASCII letters in any case.
+bool endsWithIgnoringCase(const std::string& fileName, const std::string& suffix);
+
+/// The file's bytes. Throws tftsim::Error when the PNG cannot be encoded.
+std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFileType type);
+
+}  // namespace tftsim

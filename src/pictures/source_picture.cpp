@@ -1,0 +1,45 @@
+#include "source_picture.h"
+
+#include <unistd.h>
+
+#include <exception>
+
+#include "image_canvas.h"
+#include "picture_errors.h"
+#include "picture_reader.h"
+#include "planes_transfer.h"
+
+namespace tftsim {
+namespace {
+
+DecodedPicture readInput(const std::string& input) {
+  const std::string cannotRead = "cannot read " + inputName(input) + ": ";
+  try {
+    return input == "-" ? readPicture(STDIN_FILENO) : readPictureFile(input);
+  } catch (const InOutError& error) {
+    throw SourcePictureError(cannotRead + describe(error));
+  } catch (const std::exception& error) {
+    throw SourcePictureError(cannotRead + error.what());
+  }
+}
+
+}  // namespace
+
+std::string inputName(const std::string& input) { return input == "-" ? "standard input" : input; }
+
+SourcePicture readSourcePicture(const std::string& input, PictureFit fit) {
+  DecodedPicture picture = readInput(input);
+  const std::string name = inputName(input);
+  if (picture.image.isNull()) {
+    throw SourcePictureError("cannot read " + name + ": the picture has no pixels");
+  }
+  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings)};
+  try {
+    readPlanes(ConstImageCanvas(fitPicture(picture.image, fit)), source.planes);
+  } catch (const std::exception& error) {
+    throw SourcePictureError("cannot fit " + name + ": " + error.what());
+  }
+  return source;
+}
+
+}  // namespace tftsim

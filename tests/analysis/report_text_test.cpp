@@ -1,0 +1,153 @@
+// The report for a person: aligned tables within 100 columns, their cells the report's figures.
+
+#include "analysis/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/panel_report.h"
+#include "reference_tables.h"
+
+namespace tftsim {
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> cellsOf(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  for (std::string cell; in >> cell;) cells.push_back(cell);
+  return cells;
+}
+
+// "%7.1f" of a figure in ms, as a cell shows it.
+std::string cell(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%7.1f", ms);
+  return text;
+}
+
+TEST(ReportText, TablesAreAlignedWithinAHundredColumns) {
+  const PanelReport report = panelReport(ModelSetting{}, {});
+  const std::string text = reportText(report);
+  EXPECT_TRUE(text.starts_with(
+      "Panel response at Gray-Gray 7, Black-Gray 8, speed 5 px/frame, 60 Hz, 10-90 %\n\n"));
+  int matrixRows = 0;
+  for (const std::string& line : linesOf(text)) {
+    EXPECT_LE(line.size(), 100u) << line;
+    // A matrix row: the from-level in 11 columns, then six cells of seven.
+    const std::vector<std::string> cells = cellsOf(line);
+    if (line.size() != 11 + 6 * 7 || cells.size() != 7 || cells[1] == "51") continue;
+    const int from = std::stoi(cells[0]);
+    const bool responses = matrixRows < 6;
+    ++matrixRows;
+    for (int column = 0; column < 6; ++column) {
+      const int to = kReportLevels[static_cast<std::size_t>(column)];
+      const std::string shown = line.substr(11 + 7 * column, 7);
+      if (from == to) {
+        EXPECT_EQ(shown, "      -");
+        continue;
+      }
+      const TransitionFigures& figures = report.transition(from, to);
+      EXPECT_EQ(shown, cell(responses ? *report.toMs(figures.responseFrames)
+                                      : *report.edgeTimeMs(figures)))
+          << line;
+    }
+  }
+  EXPECT_EQ(matrixRows, 12);
+  EXPECT_NE(text.find("  mean response time       " + msText(report.summary.meanResponseMs)),
+            std::string::npos);
+  EXPECT_NE(text.find("  worst response time      " + msText(report.summary.worstResponseMs) +
+                      " (" + transitionText(*report.summary.worstTransition) + ")"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("n/r"), std::string::npos);
+}
+
+// Halfway, every rise stalls a level short: its cells and the summary say so.
+TEST(ReportText, WhatIsNotReachedIsMarked) {
+  const PanelReport report = panelReport(test::halfwayTable(), {}, {60, Threshold::percent(0.2)});
+  const std::string text = reportText(report);
+  EXPECT_NE(text.find("          0      -    n/r    n/r    n/r    n/r    n/r\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("  not reached              15 of 30\n"), std::string::npos);
+  EXPECT_NE(text.find("  mean response time       " + msText(report.summary.meanResponseMs) +
+                      " (of the 15 reached)\n"),
+            std::string::npos);
+  EXPECT_TRUE(text.ends_with(
+      "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n"));
+}
+
+// A strobe is named wherever the edges are, and the instant panel then has a rise and a fall.
+TEST(ReportText, AStrobedReportNamesItsDuty) {
+  const PanelReport report = panelReport({{7, 8}, {3, 37.5}}, {});
+  const std::string text = reportText(report);
+  EXPECT_TRUE(text.starts_with(
+      "Panel response at Gray-Gray 7, Black-Gray 8, speed 3 px/frame, 60 Hz, 10-90 %\n"
+      "Backlight duty 37.5 %: lit for that share of each frame, which changes the edge times "
+      "only\n\n"))
+      << text;
+  EXPECT_NE(text.find("Edge time (ms) at 3 px/frame, duty 37.5 %, rows from"), std::string::npos);
+  EXPECT_NE(text.find("Black <-> white edge time (ms) by speed, duty 37.5 %\n"), std::string::npos);
+  EXPECT_NE(text.find(" ms at 3 px/frame, duty 37.5 %\n"), std::string::npos);
+  // At speed 3 and 37.5 % the eye sees 1.125 columns, and the instant rise and fall differ.
+  const EdgesAtSpeed& at3 = report.edgesAt(3);
+  const std::string rising = cell(*report.edgeTimeMs(at3.instantRisingWidthPx, 3));
+  const std::string falling = cell(*report.edgeTimeMs(at3.instantFallingWidthPx, 3));
+  EXPECT_NE(rising, falling);
+  std::string risingRow, fallingRow;
+  for (const std::string& line : linesOf(text)) {
+    EXPECT_LE(line.size(), 100u) << line;
+    if (line.starts_with("  instant b -> w")) risingRow = line;
+    if (line.starts_with("  instant w -> b")) fallingRow = line;
+  }
+  EXPECT_EQ(risingRow.substr(18 + 2 * 7, 7), rising) << risingRow;
+  EXPECT_EQ(fallingRow.substr(18 + 2 * 7, 7), falling) << fallingRow;
+  EXPECT_EQ(text.find("instant panel    "), std::string::npos);
+}
+
+// The mean response time of every setting, Gray-Gray 3..12 down by Black-Gray 2..11 across.
+TEST(ReportText, TheSweepIsATableOfEverySettingsMean) {
+  const std::vector<PanelReport> reports = everySettingReports({4}, {});
+  const std::vector<std::string> lines = linesOf(sweepText(reports));
+  EXPECT_EQ(lines[0], "Mean response time (ms), 10-90 % of the step, 60 Hz, every setting");
+  int tableRows = 0;
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), 100u) << line;
+    const std::vector<std::string> cells = cellsOf(line);
+    if (cells.size() != 11 || cells[0] == "GG") continue;
+    const int grayGray = std::stoi(cells[0]);
+    EXPECT_EQ(grayGray, 3 + tableRows);
+    for (int blackGray = 2; blackGray <= 11; ++blackGray) {
+      const PanelReport& report =
+          reports[static_cast<std::size_t>((grayGray - 3) * 10 + blackGray - 2)];
+      std::string mean = cell(*report.summary.meanResponseMs);
+      mean.erase(0, mean.find_first_not_of(' '));
+      EXPECT_TRUE(cells[blackGray - 1] == mean || cells[blackGray - 1] == mean + "*") << line;
+    }
+    ++tableRows;
+  }
+  EXPECT_EQ(tableRows, 10);
+}
+
+TEST(ReportText, ThresholdsAndDutiesReadAsAPersonWritesThem) {
+  EXPECT_EQ(thresholdText(Threshold::percent(10)), "10-90 %");
+  EXPECT_EQ(thresholdText(Threshold::percent(2.5)), "2.5-97.5 %");
+  EXPECT_EQ(thresholdText(Threshold::levels(5)), "within 5 levels");
+  EXPECT_EQ(dutyText(12.5), "12.5 %");
+  EXPECT_EQ(dutySuffix(100), "");
+  EXPECT_EQ(dutySuffix(50, "backlight duty"), ", backlight duty 50 %");
+  EXPECT_EQ(msText(std::nullopt), "not reached");
+  EXPECT_EQ(msText(47.449), "47.4 ms");
+}
+
+}  // namespace
+}  // namespace tftsim

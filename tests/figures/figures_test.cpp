@@ -1,0 +1,110 @@
+// The report's pictures, checked for what a reader reads off them: a heatmap cell's colour is the
+// colour scale's for its value, and the edge chart's curves end at the levels of the edges.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "analysis/panel_report.h"
+#include "figures/edge_chart.h"
+#include "figures/figure_style.h"
+#include "figures/response_heatmap.h"
+
+namespace tftsim {
+namespace {
+
+// Just inside a cell's corner, clear of its border and of the centred value.
+QColor cellColour(const QImage& heatmap, const QRect& cell) {
+  return heatmap.pixelColor(cell.left() + 5, cell.top() + 5);
+}
+
+TEST(ResponseHeatmap, EachCellHasTheScalesColourForItsTime) {
+  // Gray-Gray 12 stalls some transitions at 3-97 %: those cells are grey.
+  for (const ModelSetting& setting : {ModelSetting{}, ModelSetting{{12, 11}, {9}}}) {
+    const PanelReport report = panelReport(setting, {60, Threshold::percent(3)});
+    const QImage heatmap = drawResponseHeatmap(report);
+    ASSERT_EQ(heatmap.size(), QSize(kHeatmapWidth, kHeatmapHeight));
+    int greys = 0;
+    for (int from = 0; from < 6; ++from) {
+      for (int to = 0; to < 6; ++to) {
+        if (from == to) {
+          EXPECT_EQ(cellColour(heatmap, heatmapCell(0, from, to)), figure::kBackground);
+          continue;
+        }
+        const TransitionFigures& figures =
+            report.transition(kReportLevels[from], kReportLevels[to]);
+        const std::optional<double> times[] = {report.toMs(figures.responseFrames),
+                                               report.edgeTimeMs(figures)};
+        for (int matrix = 0; matrix < 2; ++matrix) {
+          SCOPED_TRACE(std::to_string(figures.from) + " -> " + std::to_string(figures.to));
+          const QColor shown = cellColour(heatmap, heatmapCell(matrix, from, to));
+          if (!times[matrix]) {
+            EXPECT_EQ(shown, QColor(190, 190, 190));
+            ++greys;
+            continue;
+          }
+          EXPECT_EQ(shown.rgb(), refreshesColour(*times[matrix] / report.toMs(1)).rgb());
+        }
+      }
+    }
+    EXPECT_EQ(greys > 0, setting.panel.grayGray == 12);
+  }
+}
+
+TEST(ResponseHeatmap, TheScaleRunsFromGreenThroughAmberToRed) {
+  EXPECT_EQ(refreshesColour(0.5), refreshesColour(1));
+  EXPECT_EQ(refreshesColour(1), QColor(46, 158, 79));
+  EXPECT_EQ(refreshesColour(2.5), QColor(247, 205, 70));
+  EXPECT_EQ(refreshesColour(4), QColor(205, 45, 40));
+  EXPECT_EQ(refreshesColour(9), refreshesColour(4));
+  // Between, each channel moves one way only.
+  EXPECT_GT(refreshesColour(1.75).red(), refreshesColour(1.25).red());
+  EXPECT_LT(refreshesColour(3.5).green(), refreshesColour(3).green());
+}
+
+// Whether a pixel of the colour lies within a few pixels of (x, y).
+bool colourNear(const QImage& image, const QColor& colour, double x, double y) {
+  for (int dy = -3; dy <= 3; ++dy) {
+    for (int dx = -3; dx <= 3; ++dx) {
+      const QPoint at(static_cast<int>(std::lround(x)) + dx, static_cast<int>(std::lround(y)) + dy);
+      if (image.rect().contains(at) && image.pixelColor(at) == colour) return true;
+    }
+  }
+  return false;
+}
+
+TEST(EdgeChart, TheCurvesEndAtTheLevelsOfTheEdges) {
+  const PanelReport report = panelReport({{7, 8}, {5}}, {});
+  const EdgeChartPicture chart = drawEdgeChartPicture(report);
+  ASSERT_EQ(chart.image.size(), QSize(kEdgeChartWidth, kEdgeChartHeight));
+  const QRectF plot = chart.plotArea;
+  ASSERT_GT(plot.width(), 600);
+  const auto xOf = [&](double column) {
+    return plot.left() +
+           (column - chart.firstColumn) / (chart.lastColumn - chart.firstColumn) * plot.width();
+  };
+  const auto yOf = [&](int level) { return plot.bottom() - level / 255.0 * plot.height(); };
+  // The instant panel's rise, drawn last, ends on the new level far left and on the old one right
+  // of the edge.
+  EXPECT_TRUE(colourNear(chart.image, figure::kInstantPanel, xOf(chart.firstColumn + 1), yOf(255)));
+  EXPECT_TRUE(colourNear(chart.image, figure::kInstantPanel, xOf(chart.lastColumn - 1), yOf(0)));
+  // This panel's rise and fall pass through their perceived levels where they differ from the
+  // instant panel's, and the rise comes within a few levels of white far left.
+  for (const EdgeProfile* profile : {&report.edges.rising, &report.edges.falling}) {
+    for (int column = -15; column <= -7; column += 4) {
+      SCOPED_TRACE(column);
+      EXPECT_TRUE(
+          colourNear(chart.image, figure::kPanel, xOf(column), yOf(profile->perceivedAt(column))));
+    }
+  }
+  EXPECT_GE(report.edges.rising.perceivedAt(static_cast<int>(chart.firstColumn)), 250);
+  // Where the instant rise has arrived the slow one is still on its way.
+  EXPECT_FALSE(colourNear(chart.image, figure::kPanel, xOf(-7), yOf(255)));
+}
+
+}  // namespace
+}  // namespace tftsim
