@@ -12,7 +12,7 @@ TFTSIM_RUN_PACKAGES=(
 TFTSIM_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick python3
+  xvfb xauth xdotool x11-utils imagemagick python3 locales
   dpkg-dev appstream desktop-file-utils
 )
 

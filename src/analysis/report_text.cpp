@@ -1,5 +1,7 @@
 #include "report_text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -12,13 +14,19 @@
 namespace tftsim {
 namespace {
 
+// Figures read the same wherever the program runs: a program that starts Qt takes the user's
+// locale, in which printf may write 47,4 for 47.4. So the text is formatted in the C locale,
+// on this thread alone.
 std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string printed(const char* format, ...) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const locale_t outer = uselocale(cLocale);
   char text[256];
   va_list arguments;
   va_start(arguments, format);
   std::vsnprintf(text, sizeof text, format, arguments);
   va_end(arguments);
+  uselocale(outer);
   return text;
 }
 

@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -13,30 +11,44 @@
 namespace tftsim {
 namespace {
 
-TEST(WorkSharing, EveryChunkRunsOnceAndTheHelperTakesPart) {
+TEST(WorkSharing, EveryChunkRunsOnce) {
   auto& sharing = WorkSharing::shared();
   std::vector<std::atomic<int>> runs(64);
-  std::mutex threadsMutex;
-  std::set<std::thread::id> threads;
-  long helperChunks = 0;
   // Many jobs back to back: a lost wake-up or a job closed under the helper would hang or lose
   // a chunk here (ctest's time-out ends a hang).
   for (int job = 0; job < 20000; ++job) {
     sharing.run(64, [&](int i) {
       ++runs[i];
-      if (job % 1000 == 0) {
-        std::lock_guard lock(threadsMutex);
-        threads.insert(std::this_thread::get_id());
-      }
-      // Long enough that an awake helper gets some of them.
       volatile int spin = 0;
       for (int k = 0; k < 200; ++k) spin = spin + k;
     });
-    helperChunks += sharing.helperChunks();
   }
   for (const auto& count : runs) EXPECT_EQ(count.load(), 20000);
-  EXPECT_GT(helperChunks, 0) << "the helper never joined";
-  EXPECT_EQ(threads.size(), 2u);
+}
+
+// The caller never waits for the helper, so on a machine with one CPU it may do a whole job
+// alone. A caller held up in its chunk leaves the other to the helper, however many CPUs there
+// are.
+TEST(WorkSharing, TheHelperTakesAChunkWhileTheCallerIsHeldUp) {
+  auto& sharing = WorkSharing::shared();
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int job = 0; job < 3; ++job) {
+    std::atomic<bool> helped{false};
+    sharing.run(2, [&](int) {
+      if (std::this_thread::get_id() != caller) {
+        helped = true;
+        return;
+      }
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (!helped && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+    });
+    EXPECT_TRUE(helped.load()) << "the helper never joined";
+    EXPECT_EQ(sharing.helperChunks(), 1);
+    // The next job finds the helper asleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 TEST(WorkSharing, AnEmptyJobReturnsAndASleepingHelperMissesNoJob) {

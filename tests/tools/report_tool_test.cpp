@@ -35,9 +35,11 @@ class ReportTool : public testing::Test {
     ASSERT_TRUE(runtime_.isValid());
   }
 
-  Outcome report(const QStringList& arguments, const QString& standardOutputFile = {}) {
+  Outcome report(const QStringList& arguments, const QString& standardOutputFile = {},
+                 const QProcessEnvironment& extra = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(extra);
     // Qt warns on standard error when it has no runtime folder; the messages here are the
     // program's.
     environment.insert("XDG_RUNTIME_DIR", runtime_.path());
@@ -123,6 +125,22 @@ TEST_F(ReportTool, AllSettingsWritesTheHundredReportsInOrder) {
   EXPECT_EQ(text(contents("all.json")), reportsJson(expected, true));
   EXPECT_EQ(text(contents("all.csv")), reportsCsv(expected));
   EXPECT_EQ(text(run.out), sweepText(expected));
+}
+
+// Drawing starts Qt, which takes the user's locale; the figures still read 47.4, never 47,4.
+TEST_F(ReportTool, TheFiguresReadTheSameInAnyLocale) {
+  QProcess define;
+  define.start("localedef", {"-i", "de_DE", "-f", "UTF-8", path("de_DE.UTF-8")});
+  ASSERT_TRUE(define.waitForFinished(60000));
+  ASSERT_EQ(define.exitCode(), 0) << define.readAllStandardError().toStdString();
+  QProcessEnvironment german;
+  german.insert("LOCPATH", dir_.path());
+  german.insert("LC_ALL", "de_DE.UTF-8");
+  const Outcome run = report({"--heatmap", path("h.png"), "--csv", path("r.csv")}, {}, german);
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const PanelReport expected = panelReport(ModelSetting{}, {});
+  EXPECT_EQ(text(run.out), reportText(expected));
+  EXPECT_EQ(text(contents("r.csv")), reportsCsv({&expected, 1}));
 }
 
 TEST_F(ReportTool, JsonGoesToStandardOutputInsteadOfTheText) {
