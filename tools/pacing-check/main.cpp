@@ -80,7 +80,7 @@ int check(int argc, char** argv, const Options& options) {
     display.CreatePictureSurfaces();
     RecomputeWithPicture(display);
   });
-  area->setOnFinalizeSurface([&] { display.DXDraw1FinalizeSurface(); });
+  area->setOnFinalizeSurface([&] { display.releasePictureSurfaces(); });
   area->setOnError(
       [](const std::exception& error) { std::fprintf(stderr, "error: %s\n", error.what()); });
 
@@ -92,7 +92,7 @@ int check(int argc, char** argv, const Options& options) {
   timer.setOnTimer([&] {
     const auto start = Clock::now();
     ticks.push_back(start);
-    display.DXTimer1Timer();
+    display.tick();
     tickWork += Clock::now() - start;
   });
   timer.followScreenOf(area);

@@ -1,4 +1,4 @@
-#include "t_form1.h"
+#include "main_window.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -56,21 +56,21 @@ void placeButton(QPushButton& button, int left, int top, const char* caption) {
 
 }  // namespace
 
-TForm1::TForm1()
-    : DXDraw1(this),
-      DXTimer1(this),
-      TrackBar1(this),
-      TrackBar2(this),
-      TrackBar3(this),
-      TrackBar5(this),
-      StaticText1(this),
-      StaticText2(this),
-      StaticText4(this),
-      StaticText5(this),
-      Button1(this),
-      Button2(this),
-      display_(DXDraw1),
-      pauseEvents_(display_, &Button1),
+MainWindow::MainWindow()
+    : displayArea(this),
+      frameTimer(this),
+      speedSlider(this),
+      grayGraySlider(this),
+      blackGraySlider(this),
+      pictureSlider(this),
+      grayGrayLabel(this),
+      blackGrayLabel(this),
+      speedLabel(this),
+      pictureLabel(this),
+      pauseButton(this),
+      saveButton(this),
+      display_(displayArea),
+      pauseEvents_(display_, &pauseButton),
       tips_(*this) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -82,59 +82,59 @@ TForm1::TForm1()
   setFixedSize(792, 179);
   layOutControls();
   connectHandlers();
-  DXTimer1.setActiveOnly(true);
-  DXTimer1.followScreenOf(this);
+  frameTimer.setActiveOnly(true);
+  frameTimer.followScreenOf(this);
   // Ticks paced by the vertical blank where a buffer swap waits for it, else by the screen's rate.
-  DXTimer1.setPacing(FrameTimer::pacingFromEnvironment(), &DXDraw1);
-  DXTimer1.setEnabled(true);
+  frameTimer.setPacing(FrameTimer::pacingFromEnvironment(), &displayArea);
+  frameTimer.setEnabled(true);
 }
 
-TForm1::~TForm1() noexcept {
-  DXTimer1.setEnabled(false);
+MainWindow::~MainWindow() noexcept {
+  frameTimer.setEnabled(false);
   // While the display still holds the surfaces the finalise handler releases.
-  reportingErrors([this] { DXDraw1.finalize(); });
+  reportingErrors([this] { displayArea.finalize(); });
 }
 
-void TForm1::layOutControls() {
-  DXDraw1.setLeft(8);
-  DXDraw1.setTop(104);
-  DXDraw1.setWidth(65);
-  DXDraw1.setHeight(65);
-  placeSlider(TrackBar2, 0, 0, kGrayGrayRange, 3);
-  placeSlider(TrackBar3, 0, 24, kBlackGrayRange, 2);
-  placeSlider(TrackBar1, 320, 0, kSpeedRange, 1);
-  placeSlider(TrackBar5, 320, 24, kPictureRange, 1);
-  placeButton(Button1, 630, 16, "Pause");
-  placeLabel(StaticText1, 200, 8, "Gray-Gray");
-  placeLabel(StaticText2, 200, 32, "Black-Gray");
-  placeLabel(StaticText4, 520, 8, "Speed");
-  placeLabel(StaticText5, 520, 32, "Picture");
-  placeButton(Button2, 720, 16, "Save");
-  for (QLabel* label : {&StaticText1, &StaticText2, &StaticText4, &StaticText5}) {
+void MainWindow::layOutControls() {
+  displayArea.setLeft(8);
+  displayArea.setTop(104);
+  displayArea.setWidth(65);
+  displayArea.setHeight(65);
+  placeSlider(grayGraySlider, 0, 0, kGrayGrayRange, 3);
+  placeSlider(blackGraySlider, 0, 24, kBlackGrayRange, 2);
+  placeSlider(speedSlider, 320, 0, kSpeedRange, 1);
+  placeSlider(pictureSlider, 320, 24, kPictureRange, 1);
+  placeButton(pauseButton, 630, 16, "Pause");
+  placeLabel(grayGrayLabel, 200, 8, "Gray-Gray");
+  placeLabel(blackGrayLabel, 200, 32, "Black-Gray");
+  placeLabel(speedLabel, 520, 8, "Speed");
+  placeLabel(pictureLabel, 520, 32, "Picture");
+  placeButton(saveButton, 720, 16, "Save");
+  for (QLabel* label : {&grayGrayLabel, &blackGrayLabel, &speedLabel, &pictureLabel}) {
     label->setFocusPolicy(Qt::NoFocus);
   }
-  setTabOrder(&TrackBar2, &TrackBar3);
-  setTabOrder(&TrackBar3, &TrackBar1);
-  setTabOrder(&TrackBar1, &TrackBar5);
-  setTabOrder(&TrackBar5, &Button1);
-  setTabOrder(&Button1, &Button2);
+  setTabOrder(&grayGraySlider, &blackGraySlider);
+  setTabOrder(&blackGraySlider, &speedSlider);
+  setTabOrder(&speedSlider, &pictureSlider);
+  setTabOrder(&pictureSlider, &pauseButton);
+  setTabOrder(&pauseButton, &saveButton);
 }
 
-void TForm1::connectHandlers() {
-  DXDraw1.setOnInitializeSurface([this] { DXDraw1InitializeSurface(); });
-  DXDraw1.setOnFinalizeSurface([this] { display_.DXDraw1FinalizeSurface(); });
-  DXDraw1.setOnError([](const std::exception& error) { ErrorBox::show(error); });
-  DXTimer1.setOnTimer([this] { display_.DXTimer1Timer(); });
-  TrackBar1.setOnChange([this] { reportingErrors([this] { TrackBar1Change(); }); });
-  TrackBar2.setOnChange([this] { reportingErrors([this] { TrackBar2Change(); }); });
-  TrackBar3.setOnChange([this] { reportingErrors([this] { TrackBar3Change(); }); });
-  TrackBar5.setOnChange([this] { reportingErrors([this] { TrackBar5Change(); }); });
-  Button1.installEventFilter(&pauseEvents_);
-  connect(&Button2, &QPushButton::clicked, this,
-          [this] { reportingErrors([this] { Button2Click(); }); });
+void MainWindow::connectHandlers() {
+  displayArea.setOnInitializeSurface([this] { startUp(); });
+  displayArea.setOnFinalizeSurface([this] { display_.releasePictureSurfaces(); });
+  displayArea.setOnError([](const std::exception& error) { ErrorBox::show(error); });
+  frameTimer.setOnTimer([this] { display_.tick(); });
+  speedSlider.setOnChange([this] { reportingErrors([this] { speedChanged(); }); });
+  grayGraySlider.setOnChange([this] { reportingErrors([this] { grayGrayChanged(); }); });
+  blackGraySlider.setOnChange([this] { reportingErrors([this] { blackGrayChanged(); }); });
+  pictureSlider.setOnChange([this] { reportingErrors([this] { pictureChanged(); }); });
+  pauseButton.installEventFilter(&pauseEvents_);
+  connect(&saveButton, &QPushButton::clicked, this,
+          [this] { reportingErrors([this] { save(); }); });
 }
 
-void TForm1::DXDraw1InitializeSurface() {
+void MainWindow::startUp() {
   setLeft(200);
   setTop(200);
   setWidth(800);
@@ -143,50 +143,50 @@ void TForm1::DXDraw1InitializeSurface() {
   setClientHeight(360);
 
   SimulationStateRecord& state = SimulationState;
-  TrackBar1.setValue(state.Speed);
-  TrackBar5.setValue(state.PictureNumber);
-  TrackBar2.setValue(positionFromResponse(state.GrayResponse, rangeOf(TrackBar2)));
-  TrackBar3.setValue(positionFromResponse(state.BlackResponse, rangeOf(TrackBar3)));
+  speedSlider.setValue(state.Speed);
+  pictureSlider.setValue(state.PictureNumber);
+  grayGraySlider.setValue(positionFromResponse(state.GrayResponse, rangeOf(grayGraySlider)));
+  blackGraySlider.setValue(positionFromResponse(state.BlackResponse, rangeOf(blackGraySlider)));
 
-  state.GrayResponse = responseFromPosition(TrackBar2.value(), rangeOf(TrackBar2));
-  state.BlackResponse = responseFromPosition(TrackBar3.value(), rangeOf(TrackBar3));
+  state.GrayResponse = responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
+  state.BlackResponse = responseFromPosition(blackGraySlider.value(), rangeOf(blackGraySlider));
 
   // Each write that changes the area's surface size runs this sequence again, nested, before it
   // returns.
-  DXDraw1.setTop(60);
-  DXDraw1.setLeft(0);
-  DXDraw1.setWidth(800);
-  DXDraw1.setSurfaceWidth(800);
-  DXDraw1.setHeight(360);
-  DXDraw1.setSurfaceHeight(360);
+  displayArea.setTop(60);
+  displayArea.setLeft(0);
+  displayArea.setWidth(800);
+  displayArea.setSurfaceWidth(800);
+  displayArea.setHeight(360);
+  displayArea.setSurfaceHeight(360);
 
   display_.CreatePictureSurfaces();
   runRecomputeWithPicture();
 }
 
-void TForm1::TrackBar1Change() {
-  SimulationState.Speed = TrackBar1.sliderPosition();
+void MainWindow::speedChanged() {
+  SimulationState.Speed = speedSlider.sliderPosition();
   runRecompute();
 }
 
-void TForm1::TrackBar2Change() {
+void MainWindow::grayGrayChanged() {
   SimulationState.GrayResponse =
-      responseFromPosition(TrackBar2.sliderPosition(), rangeOf(TrackBar2));
+      responseFromPosition(grayGraySlider.sliderPosition(), rangeOf(grayGraySlider));
   runRecompute();
 }
 
-void TForm1::TrackBar3Change() {
+void MainWindow::blackGrayChanged() {
   SimulationState.BlackResponse =
-      responseFromPosition(TrackBar3.sliderPosition(), rangeOf(TrackBar3));
+      responseFromPosition(blackGraySlider.sliderPosition(), rangeOf(blackGraySlider));
   runRecompute();
 }
 
-void TForm1::TrackBar5Change() {
-  SimulationState.PictureNumber = TrackBar5.sliderPosition();
+void MainWindow::pictureChanged() {
+  SimulationState.PictureNumber = pictureSlider.sliderPosition();
   runRecomputeWithPicture();
 }
 
-void TForm1::Button2Click() {
+void MainWindow::save() {
   const PictureSurface* result = display_.Surfaces[1].get();
   if (result == nullptr) {
     throw Error("No simulated picture to save");
@@ -200,7 +200,7 @@ void TForm1::Button2Click() {
   SaveSurfaceAsBitmap(*result, name);
 }
 
-void TForm1::setVisible(bool visible) {
+void MainWindow::setVisible(bool visible) {
   if (visible && !shownBefore_) {
     shownBefore_ = true;
     centreOnScreen();
@@ -208,7 +208,7 @@ void TForm1::setVisible(bool visible) {
   QWidget::setVisible(visible);
 }
 
-void TForm1::centreOnScreen() {
+void MainWindow::centreOnScreen() {
   const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
   if (target == nullptr) {
     return;
@@ -219,30 +219,30 @@ void TForm1::centreOnScreen() {
        area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-void TForm1::setLeft(int left) { move(left, y()); }
+void MainWindow::setLeft(int left) { move(left, y()); }
 
-void TForm1::setTop(int top) { move(x(), top); }
+void MainWindow::setTop(int top) { move(x(), top); }
 
-void TForm1::setWidth(int width) {
+void MainWindow::setWidth(int width) {
   const int frame = frameGeometry().width() - this->width();
   setFixedWidth(std::max(1, width - frame));
 }
 
-void TForm1::setHeight(int height) {
+void MainWindow::setHeight(int height) {
   const int frame = frameGeometry().height() - this->height();
   setFixedHeight(std::max(1, height - frame));
 }
 
-void TForm1::setClientWidth(int width) { setFixedWidth(width); }
+void MainWindow::setClientWidth(int width) { setFixedWidth(width); }
 
-void TForm1::setClientHeight(int height) { setFixedHeight(height); }
+void MainWindow::setClientHeight(int height) { setFixedHeight(height); }
 
-void TForm1::runRecompute() {
+void MainWindow::runRecompute() {
   ++recomputes_;
   Recompute(display_);
 }
 
-void TForm1::runRecomputeWithPicture() {
+void MainWindow::runRecomputeWithPicture() {
   ++recomputes_;
   ++pictureRecomputes_;
   RecomputeWithPicture(display_);

@@ -5,7 +5,7 @@
 //
 // Start-up: the window is centred on the screen just before its first showing. The display area
 // initialises at that showing and raises its initialise event, whose handler
-// DXDraw1InitializeSurface is the start-up sequence. The sequence resizes the area, and the area
+// startUp is the start-up sequence. The sequence resizes the area, and the area
 // re-raises the event inside each size write that changes its surface, so the sequence runs
 // nested three times at the first showing and leaves one pair of picture surfaces. If the area
 // cannot initialise, its error is shown and nothing else happens: the window stays centred at
@@ -27,26 +27,26 @@
 
 namespace tftsim {
 
-class TForm1 final : public QWidget {
+class MainWindow final : public QWidget {
  public:
-  TForm1();
-  ~TForm1() noexcept override;
-  TForm1(const TForm1&) = delete;
-  TForm1& operator=(const TForm1&) = delete;
+  MainWindow();
+  ~MainWindow() noexcept override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // The controls, in the order the window holds them.
-  DisplayArea DXDraw1;
-  FrameTimer DXTimer1;
-  SettingSlider TrackBar1;  // Speed
-  SettingSlider TrackBar2;  // Gray-Gray
-  SettingSlider TrackBar3;  // Black-Gray
-  SettingSlider TrackBar5;  // Picture
-  QLabel StaticText1;
-  QLabel StaticText2;
-  QLabel StaticText4;
-  QLabel StaticText5;
-  QPushButton Button1;  // Pause
-  QPushButton Button2;  // Save
+  DisplayArea displayArea;
+  FrameTimer frameTimer;
+  SettingSlider speedSlider;      // Speed
+  SettingSlider grayGraySlider;   // Gray-Gray
+  SettingSlider blackGraySlider;  // Black-Gray
+  SettingSlider pictureSlider;    // Picture
+  QLabel grayGrayLabel;
+  QLabel blackGrayLabel;
+  QLabel speedLabel;
+  QLabel pictureLabel;
+  QPushButton pauseButton;  // Pause
+  QPushButton saveButton;   // Save
 
   /// The picture surfaces, the frame tick, Pause and the picture transfers.
   PictureDisplay& display() { return display_; }
@@ -54,15 +54,15 @@ class TForm1 final : public QWidget {
   /// The start-up sequence: window geometry, slider positions from SimulationState, the two
   /// responses read back from the sliders, the display area's geometry, CreatePictureSurfaces and
   /// RecomputeWithPicture.
-  void DXDraw1InitializeSurface();
-  void TrackBar1Change();
-  void TrackBar2Change();
-  void TrackBar3Change();
-  void TrackBar5Change();
+  void startUp();
+  void speedChanged();
+  void grayGrayChanged();
+  void blackGrayChanged();
+  void pictureChanged();
   /// Saves the simulated picture as "~N.bmp", N the picture it was computed from (the last one
   /// that loaded; PictureNumber while none has). Throws when there is no
   /// simulated picture (the display area never initialised) or the file cannot be written.
-  void Button2Click();
+  void save();
 
   /// Recompute sequences the window's handlers have started, all of them and those that reloaded
   /// the source picture; for tests.
