@@ -5,10 +5,10 @@
 #include <QScreen>
 #include <QStringList>
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "core/error.h"
-#include "core/recompute.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "error_box.h"
@@ -58,7 +58,6 @@ void placeButton(QPushButton& button, int left, int top, const char* caption) {
 
 MainWindow::MainWindow()
     : displayArea(this),
-      frameTimer(this),
       speedSlider(this),
       grayGraySlider(this),
       blackGraySlider(this),
@@ -69,8 +68,10 @@ MainWindow::MainWindow()
       pictureLabel(this),
       pauseButton(this),
       saveButton(this),
-      display_(displayArea),
-      pauseEvents_(display_, &pauseButton),
+      live_(
+          displayArea, [this](LiveDisplay&) { startUp(); },
+          [](const std::exception& error) { ErrorBox::show(error); }),
+      pauseEvents_(live_.display(), &pauseButton),
       tips_(*this) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -82,18 +83,11 @@ MainWindow::MainWindow()
   setFixedSize(792, 179);
   layOutControls();
   connectHandlers();
-  frameTimer.setActiveOnly(true);
-  frameTimer.followScreenOf(this);
-  // Ticks paced by the vertical blank where a buffer swap waits for it, else by the screen's rate.
-  frameTimer.setPacing(FrameTimer::pacingFromEnvironment(), &displayArea);
-  frameTimer.setEnabled(true);
+  live_.startTicking();
 }
 
-MainWindow::~MainWindow() noexcept {
-  frameTimer.setEnabled(false);
-  // While the display still holds the surfaces the finalise handler releases.
-  reportingErrors([this] { displayArea.finalize(); });
-}
+// While the display still holds the surfaces the finalise handler releases.
+MainWindow::~MainWindow() noexcept { live_.stop(); }
 
 void MainWindow::layOutControls() {
   displayArea.setLeft(8);
@@ -121,10 +115,6 @@ void MainWindow::layOutControls() {
 }
 
 void MainWindow::connectHandlers() {
-  displayArea.setOnInitializeSurface([this] { startUp(); });
-  displayArea.setOnFinalizeSurface([this] { display_.releasePictureSurfaces(); });
-  displayArea.setOnError([](const std::exception& error) { ErrorBox::show(error); });
-  frameTimer.setOnTimer([this] { display_.tick(); });
   speedSlider.setOnChange([this] { reportingErrors([this] { speedChanged(); }); });
   grayGraySlider.setOnChange([this] { reportingErrors([this] { grayGrayChanged(); }); });
   blackGraySlider.setOnChange([this] { reportingErrors([this] { blackGrayChanged(); }); });
@@ -160,34 +150,33 @@ void MainWindow::startUp() {
   displayArea.setHeight(360);
   displayArea.setSurfaceHeight(360);
 
-  display_.CreatePictureSurfaces();
-  runRecomputeWithPicture();
+  live_.makeSurfacesAndRecompute();
 }
 
 void MainWindow::speedChanged() {
   SimulationState.Speed = speedSlider.sliderPosition();
-  runRecompute();
+  live_.recompute();
 }
 
 void MainWindow::grayGrayChanged() {
   SimulationState.GrayResponse =
       responseFromPosition(grayGraySlider.sliderPosition(), rangeOf(grayGraySlider));
-  runRecompute();
+  live_.recompute();
 }
 
 void MainWindow::blackGrayChanged() {
   SimulationState.BlackResponse =
       responseFromPosition(blackGraySlider.sliderPosition(), rangeOf(blackGraySlider));
-  runRecompute();
+  live_.recompute();
 }
 
 void MainWindow::pictureChanged() {
   SimulationState.PictureNumber = pictureSlider.sliderPosition();
-  runRecomputeWithPicture();
+  live_.recomputeWithPicture();
 }
 
 void MainWindow::save() {
-  const PictureSurface* result = display_.Surfaces[1].get();
+  const PictureSurface* result = display().Surfaces[1].get();
   if (result == nullptr) {
     throw Error("No simulated picture to save");
   }
@@ -195,7 +184,7 @@ void MainWindow::save() {
   std::string name = "~";
   // Named after the picture the result was computed from, which is not the slider's when the
   // slider's picture is missing.
-  name += std::to_string(display_.shownPictureNumber());
+  name += std::to_string(display().shownPictureNumber());
   name += ".bmp";
   SaveSurfaceAsBitmap(*result, name);
 }
@@ -236,16 +225,5 @@ void MainWindow::setHeight(int height) {
 void MainWindow::setClientWidth(int width) { setFixedWidth(width); }
 
 void MainWindow::setClientHeight(int height) { setFixedHeight(height); }
-
-void MainWindow::runRecompute() {
-  ++recomputes_;
-  Recompute(display_);
-}
-
-void MainWindow::runRecomputeWithPicture() {
-  ++recomputes_;
-  ++pictureRecomputes_;
-  RecomputeWithPicture(display_);
-}
 
 }  // namespace tftsim

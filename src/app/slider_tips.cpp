@@ -112,7 +112,7 @@ SliderTips::SliderTips(MainWindow& window) : window_(window) {
 SliderTips::~SliderTips() noexcept = default;
 
 double SliderTips::refreshRateHz() const {
-  return 1e9 / static_cast<double>(window_.frameTimer.interval().count());
+  return 1e9 / static_cast<double>(window_.frameTimer().interval().count());
 }
 
 QString SliderTips::textFor(const QObject* slider) const {

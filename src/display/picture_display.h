@@ -4,13 +4,14 @@
 // display area's back surface, the Pause handlers and the two picture transfers of the
 // recompute sequences. It works on the program-wide SimulationState and planes.
 //
-// The main window owns one, next to its display area, and wires it:
-//   area's initialise event -> the window's start-up sequence, which ends with
+// A LiveDisplay owns one, beside its display area, and wires it (live_display.h):
+//   area's initialise event -> the owner's start-up sequence, which ends with
 //                              CreatePictureSurfaces() and RecomputeWithPicture(display)
 //   area's finalise event   -> releasePictureSurfaces()
 //   frame timer's tick      -> tick()
-//   Pause button's events   -> pausePressedByMouse() and the others (PauseButtonEvents does it)
-// The area must outlive the display; finalise the area before the display goes.
+// The main window feeds its Pause button's events to pausePressedByMouse() and the others
+// through PauseButtonEvents. The area must outlive the display; finalise the area before the
+// display goes.
 
 #include <array>
 #include <memory>

@@ -26,7 +26,7 @@ QString tipShownFor(QWidget& widget) {
 QString msText(double ms) { return QString::number(ms, 'f', 1) + " ms"; }
 
 double refreshRate(const MainWindow& window) {
-  return 1e9 / static_cast<double>(window.frameTimer.interval().count());
+  return 1e9 / static_cast<double>(window.frameTimer().interval().count());
 }
 
 TEST_F(WindowTest, EverySliderAnswersATooltipEventWithItsTip) {
