@@ -24,7 +24,7 @@ struct ShownDisplay {
   ShownDisplay() {
     area->setGeometry(0, 60, 800, 360);
     area->setOnInitializeSurface([this] { display.CreatePictureSurfaces(); });
-    area->setOnFinalizeSurface([this] { display.DXDraw1FinalizeSurface(); });
+    area->setOnFinalizeSurface([this] { display.releasePictureSurfaces(); });
     window.resize(800, 420);
     window.show();
     // Until the window system has exposed the window, a present paints nothing.
@@ -45,7 +45,7 @@ void BM_FrameTick(benchmark::State& bench) {
   ShownDisplay shown;
   for (auto _ : bench) {
     SimulationState.RedrawNeeded = redrawNeeded;
-    shown.display.DXTimer1Timer();
+    shown.display.tick();
   }
   benchmark::DoNotOptimize(shown.area->backSurface().image().constBits());
   bench.SetLabel(redrawNeeded ? "static rows due" : "top row only");

@@ -7,7 +7,7 @@
 
 #include "analysis/panel_report.h"
 #include "analysis/report_text.h"
-#include "t_form1.h"
+#include "main_window.h"
 
 namespace tftsim {
 namespace {
@@ -89,9 +89,9 @@ QString pictureTip(int position, const SourcePictureStatus& status) {
   return {};
 }
 
-SliderTips::SliderTips(TForm1& window) : window_(window) {
-  for (SettingSlider* slider :
-       {&window.TrackBar1, &window.TrackBar2, &window.TrackBar3, &window.TrackBar5}) {
+SliderTips::SliderTips(MainWindow& window) : window_(window) {
+  for (SettingSlider* slider : {&window.speedSlider, &window.grayGraySlider,
+                                &window.blackGraySlider, &window.pictureSlider}) {
     slider->installEventFilter(this);
   }
 }
@@ -99,19 +99,19 @@ SliderTips::SliderTips(TForm1& window) : window_(window) {
 SliderTips::~SliderTips() noexcept = default;
 
 double SliderTips::refreshRateHz() const {
-  return 1e9 / static_cast<double>(window_.DXTimer1.interval().count());
+  return 1e9 / static_cast<double>(window_.frameTimer().interval().count());
 }
 
 QString SliderTips::textFor(const QObject* slider) const {
-  const PanelSetting panel{window_.TrackBar2.value(), window_.TrackBar3.value()};
-  if (slider == &window_.TrackBar2 || slider == &window_.TrackBar3) {
-    return responseTip(slider == &window_.TrackBar2, panel, refreshRateHz());
+  const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value()};
+  if (slider == &window_.grayGraySlider || slider == &window_.blackGraySlider) {
+    return responseTip(slider == &window_.grayGraySlider, panel, refreshRateHz());
   }
-  if (slider == &window_.TrackBar1) {
-    return speedTip({panel, {window_.TrackBar1.value()}}, refreshRateHz());
+  if (slider == &window_.speedSlider) {
+    return speedTip({panel, {window_.speedSlider.value()}}, refreshRateHz());
   }
-  if (slider == &window_.TrackBar5) {
-    return pictureTip(window_.TrackBar5.value(), window_.display().sourcePictureStatus());
+  if (slider == &window_.pictureSlider) {
+    return pictureTip(window_.pictureSlider.value(), window_.display().sourcePictureStatus());
   }
   return {};
 }

@@ -15,7 +15,7 @@ class QSlider;
 
 namespace tftsim {
 
-class TForm1;
+class MainWindow;
 
 /// Gray-Gray or Black-Gray: the mean and worst response time of the panel, and its
 /// black -> white and white -> black response times, as tftsim-report gives them by default at
@@ -34,7 +34,7 @@ QString pictureTip(int position, const SourcePictureStatus& status);
 class SliderTips final : public QObject {
  public:
   /// Watches the window's sliders, which must outlive it.
-  explicit SliderTips(TForm1& window);
+  explicit SliderTips(MainWindow& window);
   ~SliderTips() noexcept override;
 
   /// The tip of one of the window's sliders as it would show now; empty for any other widget.
@@ -45,7 +45,7 @@ class SliderTips final : public QObject {
  private:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  TForm1& window_;
+  MainWindow& window_;
 };
 
 }  // namespace tftsim

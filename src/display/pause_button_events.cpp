@@ -19,9 +19,9 @@ PauseButtonEvents::PauseButtonEvents(PictureDisplay& display, QObject* parent)
 
 void PauseButtonEvents::release() {
   if (hold_ == Hold::Mouse) {
-    display_.Button1MouseUp();
+    display_.pauseReleasedByMouse();
   } else if (hold_ == Hold::Key) {
-    display_.Button1KeyUp();
+    display_.pauseReleasedByKey();
   }
   hold_ = Hold::None;
 }
@@ -30,23 +30,23 @@ bool PauseButtonEvents::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-      display_.Button1MouseDown();
+      display_.pausePressedByMouse();
       hold_ = Hold::Mouse;
       break;
     case QEvent::MouseButtonRelease:
-      display_.Button1MouseUp();
+      display_.pauseReleasedByMouse();
       hold_ = Hold::None;
       break;
     case QEvent::KeyPress:
       if (!movesFocus(*static_cast<QKeyEvent*>(event))) {
-        display_.Button1KeyDown();
+        display_.pausePressedByKey();
         hold_ = Hold::Key;
       }
       break;
     case QEvent::KeyRelease: {
       const auto& key = *static_cast<QKeyEvent*>(event);
       if (!key.isAutoRepeat() && !movesFocus(key)) {
-        display_.Button1KeyUp();
+        display_.pauseReleasedByKey();
         hold_ = Hold::None;
       }
       break;

@@ -42,13 +42,13 @@ void PictureDisplay::CreatePictureSurfaces() {
   pictureStatus_.shownPicture.reset();
 }
 
-void PictureDisplay::DXDraw1FinalizeSurface() noexcept {
+void PictureDisplay::releasePictureSurfaces() noexcept {
   for (int slot : {0, 1}) {
     Surfaces[slot].reset();
   }
 }
 
-void PictureDisplay::DXTimer1Timer() noexcept {
+void PictureDisplay::tick() noexcept {
   SimulationStateRecord& state = SimulationState;
   if (state.Busy || !area_.canDraw()) {
     return;
@@ -82,13 +82,13 @@ void PictureDisplay::DXTimer1Timer() noexcept {
   area_.present();
 }
 
-void PictureDisplay::Button1MouseDown() noexcept { setPaused(true); }
+void PictureDisplay::pausePressedByMouse() noexcept { setPaused(true); }
 
-void PictureDisplay::Button1MouseUp() noexcept { setPaused(false); }
+void PictureDisplay::pauseReleasedByMouse() noexcept { setPaused(false); }
 
-void PictureDisplay::Button1KeyDown() noexcept { setPaused(true); }
+void PictureDisplay::pausePressedByKey() noexcept { setPaused(true); }
 
-void PictureDisplay::Button1KeyUp() noexcept { setPaused(false); }
+void PictureDisplay::pauseReleasedByKey() noexcept { setPaused(false); }
 
 void PictureDisplay::LoadSourcePicture() {
   PictureSurface* source = Surfaces[0].get();

@@ -4,13 +4,14 @@
 // display area's back surface, the Pause handlers and the two picture transfers of the
 // recompute sequences. It works on the program-wide SimulationState and planes.
 //
-// The main window owns one, next to its display area, and wires it:
-//   area's initialise event -> the window's start-up sequence, which ends with
+// A LiveDisplay owns one, beside its display area, and wires it (live_display.h):
+//   area's initialise event -> the owner's start-up sequence, which ends with
 //                              CreatePictureSurfaces() and RecomputeWithPicture(display)
-//   area's finalise event   -> DXDraw1FinalizeSurface()
-//   frame timer's tick      -> DXTimer1Timer()
-//   Pause button's events   -> Button1MouseDown() and the others (PauseButtonEvents does it)
-// The area must outlive the display; finalise the area before the display goes.
+//   area's finalise event   -> releasePictureSurfaces()
+//   frame timer's tick      -> tick()
+// The main window feeds its Pause button's events to pausePressedByMouse() and the others
+// through PauseButtonEvents. The area must outlive the display; finalise the area before the
+// display goes.
 
 #include <array>
 #include <memory>
@@ -45,25 +46,25 @@ class PictureDisplay final : public PictureTransfers {
   PictureDisplay& operator=(const PictureDisplay&) = delete;
 
   /// [0] the source picture, [1] the simulated picture; null while the area's surfaces are not
-  /// initialised. Changed only by CreatePictureSurfaces and DXDraw1FinalizeSurface.
+  /// initialised. Changed only by CreatePictureSurfaces and releasePictureSurfaces.
   std::array<std::unique_ptr<PictureSurface>, 2> Surfaces;
 
   /// Slot 1, then slot 0: releases what it holds and puts a new 200 x 100 black surface there.
   /// Throws "Surface cannot be made"; the slot is then empty.
   void CreatePictureSurfaces();
   /// Slot 0, then slot 1: releases what it holds.
-  void DXDraw1FinalizeSurface() noexcept;
+  void releasePictureSurfaces() noexcept;
 
   /// One frame tick. Nothing at all while Busy or while the area cannot draw; otherwise the
   /// middle and bottom rows if RedrawNeeded, clears it, moves the top row while Running and
   /// presents. Allocates nothing.
-  void DXTimer1Timer() noexcept;
+  void tick() noexcept;
 
   /// Pause: a press pauses, a release resumes; each also asks for the static rows.
-  void Button1MouseDown() noexcept;
-  void Button1MouseUp() noexcept;
-  void Button1KeyDown() noexcept;
-  void Button1KeyUp() noexcept;
+  void pausePressedByMouse() noexcept;
+  void pauseReleasedByMouse() noexcept;
+  void pausePressedByKey() noexcept;
+  void pauseReleasedByKey() noexcept;
 
   /// "N.bmp" for PictureNumber N, from the current directory, into Surfaces[0] if it can be
   /// opened for reading; then SourcePlanes from Surfaces[0] in every case (255 where a smaller

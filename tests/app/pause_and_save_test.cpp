@@ -22,11 +22,11 @@ void sendKey(QWidget& widget, QEvent::Type type, bool autoRepeat) {
 TEST_F(WindowTest, PauseHoldsWhileTheMouseButtonIsDown) {
   startUp();
   SimulationState.RedrawNeeded = false;
-  QTest::mousePress(&window_->Button1, Qt::LeftButton);
+  QTest::mousePress(&window_->pauseButton, Qt::LeftButton);
   EXPECT_FALSE(SimulationState.Running);
   EXPECT_TRUE(SimulationState.RedrawNeeded);
   SimulationState.RedrawNeeded = false;
-  QTest::mouseRelease(&window_->Button1, Qt::LeftButton);
+  QTest::mouseRelease(&window_->pauseButton, Qt::LeftButton);
   EXPECT_TRUE(SimulationState.Running);
   EXPECT_TRUE(SimulationState.RedrawNeeded);
   EXPECT_EQ(window_->recomputeCount(), 3);
@@ -34,15 +34,15 @@ TEST_F(WindowTest, PauseHoldsWhileTheMouseButtonIsDown) {
 
 TEST_F(WindowTest, PauseHoldsWhileAKeyIsDownThroughItsRepeats) {
   startUp();
-  sendKey(window_->Button1, QEvent::KeyPress, false);
+  sendKey(window_->pauseButton, QEvent::KeyPress, false);
   EXPECT_FALSE(SimulationState.Running);
   for (int i = 0; i < 3; ++i) {
-    sendKey(window_->Button1, QEvent::KeyRelease, true);
-    sendKey(window_->Button1, QEvent::KeyPress, true);
+    sendKey(window_->pauseButton, QEvent::KeyRelease, true);
+    sendKey(window_->pauseButton, QEvent::KeyPress, true);
     EXPECT_FALSE(SimulationState.Running);
   }
   SimulationState.RedrawNeeded = false;
-  sendKey(window_->Button1, QEvent::KeyRelease, false);
+  sendKey(window_->pauseButton, QEvent::KeyRelease, false);
   EXPECT_TRUE(SimulationState.Running);
   EXPECT_TRUE(SimulationState.RedrawNeeded);
 }
@@ -59,7 +59,7 @@ void releaseKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 // release would go to; the pause must end there and then.
 struct LostReleaseCase {
   const char* name;
-  void (*act)(TForm1& window);
+  void (*act)(MainWindow& window);
   friend void PrintTo(const LostReleaseCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -72,14 +72,14 @@ TEST_P(PauseWithoutItsRelease, EndsWhenTheReleaseCanNoLongerCome) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   GetParam().act(*window_);
   EXPECT_TRUE(SimulationState.Running);
-  EXPECT_NE(QApplication::focusWidget(), &window_->Button1);
+  EXPECT_NE(QApplication::focusWidget(), &window_->pauseButton);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Window, PauseWithoutItsRelease,
     testing::Values(LostReleaseCase{"ShiftTabTwiceFromSave",
-                                    [](TForm1& window) {
-                                      window.Button2.setFocus();
+                                    [](MainWindow& window) {
+                                      window.saveButton.setFocus();
                                       for (int i = 0; i < 2; ++i) {
                                         pressKey(Qt::Key_Shift, Qt::ShiftModifier);
                                         pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -88,22 +88,22 @@ INSTANTIATE_TEST_SUITE_P(
                                       }
                                     }},
                     LostReleaseCase{"RightArrowOnPause",
-                                    [](TForm1& window) {
-                                      window.Button1.setFocus();
+                                    [](MainWindow& window) {
+                                      window.pauseButton.setFocus();
                                       pressKey(Qt::Key_Right);
                                       releaseKey(Qt::Key_Right);
                                     }},
                     LostReleaseCase{"ClickElsewhereWhileAKeyIsHeld",
-                                    [](TForm1& window) {
-                                      window.Button1.setFocus();
+                                    [](MainWindow& window) {
+                                      window.pauseButton.setFocus();
                                       pressKey(Qt::Key_Space);
                                       ASSERT_FALSE(SimulationState.Running);
-                                      QTest::mouseClick(&window.TrackBar2, Qt::LeftButton);
+                                      QTest::mouseClick(&window.grayGraySlider, Qt::LeftButton);
                                       releaseKey(Qt::Key_Space);
                                     }},
                     LostReleaseCase{"WindowDeactivatedWhileTheMouseHoldsIt",
-                                    [](TForm1& window) {
-                                      QTest::mousePress(&window.Button1, Qt::LeftButton);
+                                    [](MainWindow& window) {
+                                      QTest::mousePress(&window.pauseButton, Qt::LeftButton);
                                       ASSERT_FALSE(SimulationState.Running);
                                       QWidget other;
                                       other.show();
@@ -125,7 +125,7 @@ QByteArray perceivedPictureFile() {
 
 TEST_F(WindowTest, SaveWritesTheSimulatedPicture) {
   startUp();
-  QTest::mouseClick(&window_->Button2, Qt::LeftButton);
+  QTest::mouseClick(&window_->saveButton, Qt::LeftButton);
   const QByteArray saved = contentsOf(inFolder("~1.bmp"));
   EXPECT_EQ(saved.size(), 60054);
   EXPECT_TRUE(saved == perceivedPictureFile());
@@ -134,13 +134,13 @@ TEST_F(WindowTest, SaveWritesTheSimulatedPicture) {
 
 TEST_F(WindowTest, SaveNamesTheFileAfterThePictureAndReplacesAnOldOne) {
   startUp();
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_End);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_End);
   ASSERT_EQ(SimulationState.PictureNumber, 10);
   QFile old(inFolder("~10.bmp"));
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
   old.write("an older result");
   old.close();
-  window_->Button2.click();
+  window_->saveButton.click();
   EXPECT_TRUE(contentsOf(inFolder("~10.bmp")) == perceivedPictureFile());
   EXPECT_FALSE(QFileInfo::exists(inFolder("~1.bmp")));
   EXPECT_TRUE(errors_.empty());
@@ -149,19 +149,19 @@ TEST_F(WindowTest, SaveNamesTheFileAfterThePictureAndReplacesAnOldOne) {
 TEST_F(WindowTest, SaveOverAFolderShowsFileAccessDeniedAndLeavesIt) {
   startUp();
   ASSERT_TRUE(QDir(folder_.path()).mkdir("~1.bmp"));
-  window_->Button2.click();
+  window_->saveButton.click();
   EXPECT_EQ(errors_, std::vector<std::string>{"File access denied."});
   EXPECT_TRUE(QFileInfo(inFolder("~1.bmp")).isDir());
   // The program goes on: the next save, once the name is free, works.
   ASSERT_TRUE(QDir(folder_.path()).rmdir("~1.bmp"));
-  window_->Button2.click();
+  window_->saveButton.click();
   EXPECT_TRUE(contentsOf(inFolder("~1.bmp")) == perceivedPictureFile());
   EXPECT_EQ(errors_.size(), 1u);
 }
 
 TEST_F(WindowTest, SaveWithoutASimulatedPictureWritesNothingAndSaysWhy) {
   // Never shown: the display area has not initialised, so there are no picture surfaces.
-  window_->Button2.click();
+  window_->saveButton.click();
   EXPECT_EQ(errors_, std::vector<std::string>{"No simulated picture to save."});
   EXPECT_TRUE(QDir(folder_.path()).entryList({"~*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
 }
@@ -169,11 +169,11 @@ TEST_F(WindowTest, SaveWithoutASimulatedPictureWritesNothingAndSaysWhy) {
 TEST_F(WindowTest, SaveNamesTheResultAfterThePictureItWasComputedFrom) {
   ASSERT_TRUE(QFile::remove(inFolder("5.bmp")));
   startUp();
-  for (int i = 0; i < 4; ++i) QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  for (int i = 0; i < 4; ++i) QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   ASSERT_EQ(SimulationState.PictureNumber, 5);
   // 5.bmp is missing, so picture 4 is still shown and was simulated.
   EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(4)));
-  window_->Button2.click();
+  window_->saveButton.click();
   EXPECT_TRUE(contentsOf(inFolder("~4.bmp")) == perceivedPictureFile());
   EXPECT_FALSE(QFileInfo::exists(inFolder("~5.bmp")));
   EXPECT_TRUE(errors_.empty());
@@ -184,8 +184,8 @@ TEST_F(WindowTest, WithNoPictureEverLoadedTheResultFollowsTheSlider) {
     ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
   }
   startUp();
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
-  window_->Button2.click();
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  window_->saveButton.click();
   EXPECT_TRUE(QFileInfo::exists(inFolder("~2.bmp")));
   EXPECT_TRUE(errors_.empty());
 }

@@ -38,7 +38,7 @@ QRect handleAt(const QSlider& slider, int position) {
 
 struct SliderCase {
   const char* name;
-  SettingSlider TForm1::*slider;
+  SettingSlider MainWindow::*slider;
   bool reloads;
   // The setting the position gives, and the setting as SimulationState holds it.
   float (*settingFor)(int position);
@@ -167,15 +167,15 @@ float black() { return SimulationState.BlackResponse; }
 
 INSTANTIATE_TEST_SUITE_P(
     Window, SliderTest,
-    testing::Values(SliderCase{"Speed", &TForm1::TrackBar1, false, speedFor, speed},
-                    SliderCase{"GrayGray", &TForm1::TrackBar2, false, grayFor, gray},
-                    SliderCase{"BlackGray", &TForm1::TrackBar3, false, blackFor, black},
-                    SliderCase{"Picture", &TForm1::TrackBar5, true, pictureFor, picture}),
+    testing::Values(SliderCase{"Speed", &MainWindow::speedSlider, false, speedFor, speed},
+                    SliderCase{"GrayGray", &MainWindow::grayGraySlider, false, grayFor, gray},
+                    SliderCase{"BlackGray", &MainWindow::blackGraySlider, false, blackFor, black},
+                    SliderCase{"Picture", &MainWindow::pictureSlider, true, pictureFor, picture}),
     [](const testing::TestParamInfo<SliderCase>& info) { return info.param.name; });
 
 TEST_F(WindowTest, ThePictureSliderLoadsTheChosenPicture) {
   startUp();
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   EXPECT_EQ(SimulationState.PictureNumber, 2);
   EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(2)));
 }
@@ -186,13 +186,14 @@ TEST_F(WindowTest, OnlyThePictureSliderReloads) {
   ASSERT_TRUE(QFile::remove(inFolder("1.bmp")));
   ASSERT_TRUE(QFile::copy(QStringLiteral(TFTSIM_PICTURES_DIR "/3.bmp"), inFolder("1.bmp")));
   const ColourPlanes sourceBefore = SourcePlanes;
-  for (SettingSlider* slider : {&window_->TrackBar1, &window_->TrackBar2, &window_->TrackBar3}) {
+  for (SettingSlider* slider :
+       {&window_->speedSlider, &window_->grayGraySlider, &window_->blackGraySlider}) {
     QTest::keyClick(slider, Qt::Key_Left);
     EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(1)));
     EXPECT_TRUE(SourcePlanes == sourceBefore);
   }
   // At its left end already: the position stays, the picture is read again.
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Left);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Left);
   EXPECT_EQ(SimulationState.PictureNumber, 1);
   EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(3)));
   EXPECT_FALSE(SourcePlanes == sourceBefore);
@@ -210,7 +211,7 @@ TEST_F(WindowTest, ADamagedPictureIsReportedAndTheDisplayGoesOn) {
   const ColourPlanes perceivedBefore = PerceivedPlanes;
 
   // The key press and its release each reload picture 2, and each reports the error.
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   EXPECT_EQ(SimulationState.PictureNumber, 2);
   EXPECT_EQ(errors_,
             (std::vector<std::string>{"Bitmap image is not valid.", "Bitmap image is not valid."}));
@@ -221,7 +222,7 @@ TEST_F(WindowTest, ADamagedPictureIsReportedAndTheDisplayGoesOn) {
 
   // The next picture loads as usual.
   errors_.clear();
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   EXPECT_TRUE(errors_.empty());
   EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(3)));
 }

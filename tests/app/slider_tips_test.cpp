@@ -37,13 +37,13 @@ double screenRefreshRate(const QWidget& window) {
 
 TEST_F(WindowTest, EverySliderAnswersATooltipEventWithItsTip) {
   startUp();
-  for (SettingSlider* slider :
-       {&window_->TrackBar1, &window_->TrackBar2, &window_->TrackBar3, &window_->TrackBar5}) {
+  for (SettingSlider* slider : {&window_->speedSlider, &window_->grayGraySlider,
+                                &window_->blackGraySlider, &window_->pictureSlider}) {
     const QString expected = window_->tips().textFor(slider);
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_EQ(tipShownFor(*slider), expected);
   }
-  EXPECT_TRUE(window_->tips().textFor(&window_->Button1).isEmpty());
+  EXPECT_TRUE(window_->tips().textFor(&window_->pauseButton).isEmpty());
   // The timer paces at whole nanoseconds.
   EXPECT_NEAR(window_->tips().refreshRateHz(), screenRefreshRate(*window_), 1e-4);
 }
@@ -52,8 +52,8 @@ TEST_F(WindowTest, ResponseTipsGiveThePanelsResponseTimes) {
   startUp();
   const double hz = window_->tips().refreshRateHz();
   const PanelReport report = panelReport(ModelSetting{}, {hz});
-  const QString gray = tipShownFor(window_->TrackBar2);
-  const QString black = tipShownFor(window_->TrackBar3);
+  const QString gray = tipShownFor(window_->grayGraySlider);
+  const QString black = tipShownFor(window_->blackGraySlider);
   EXPECT_TRUE(
       gray.startsWith("Gray-Gray 7 (--gray-gray 7 in tftsim-render and tftsim-report)\n"
                       "With Black-Gray 8, at " +
@@ -76,7 +76,7 @@ TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
   const PanelReport report = panelReport(ModelSetting{}, {window_->tips().refreshRateHz()});
   const EdgesAtSpeed& edges = report.edgesAt(5);
   const auto edgeMs = [&](double px) { return ms(report.edgeTimeMs(px, 5)); };
-  const QString tip = tipShownFor(window_->TrackBar1);
+  const QString tip = tipShownFor(window_->speedSlider);
   EXPECT_TRUE(tip.startsWith("Speed 5 px/frame (--speed 5 in")) << tip.toStdString();
   EXPECT_TRUE(tip.contains("black \u2192 white " + edgeMs(*edges.risingWidthPx) +
                            ", white \u2192 black " + edgeMs(*edges.fallingWidthPx)))
@@ -89,15 +89,15 @@ TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
 TEST_F(WindowTest, TipsAreComputedWhenAskedFor) {
   startUp();
   const int recomputes = window_->recomputeCount();
-  window_->TrackBar2.setValue(3);
-  window_->TrackBar3.setValue(2);
-  window_->TrackBar1.setValue(9);
+  window_->grayGraySlider.setValue(3);
+  window_->blackGraySlider.setValue(2);
+  window_->speedSlider.setValue(9);
   EXPECT_EQ(window_->recomputeCount(), recomputes);
   // The fastest positions make the instant panel: no time at all, and its edges.
-  const QString gray = tipShownFor(window_->TrackBar2);
+  const QString gray = tipShownFor(window_->grayGraySlider);
   EXPECT_TRUE(gray.startsWith("Gray-Gray 3 ")) << gray.toStdString();
   EXPECT_TRUE(gray.contains("mean 0.0 ms, worst 0.0 ms")) << gray.toStdString();
-  const QString speed = tipShownFor(window_->TrackBar1);
+  const QString speed = tipShownFor(window_->speedSlider);
   const PanelReport instant = panelReport({{3, 2}, {9}}, {window_->tips().refreshRateHz()});
   const QString instantMs = ms(instant.edgeTimeMs(instant.edgesAt(9).instantRisingWidthPx, 9));
   EXPECT_TRUE(speed.contains("this panel: black \u2192 white " + instantMs +
@@ -106,38 +106,39 @@ TEST_F(WindowTest, TipsAreComputedWhenAskedFor) {
 }
 
 TEST_F(WindowTest, ThePictureTipSaysWhatTheDisplayShows) {
-  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 1: 1.bmp, not loaded yet");
+  EXPECT_EQ(tipShownFor(window_->pictureSlider), "Picture 1: 1.bmp, not loaded yet");
   startUp();
   const QString folder = QDir::currentPath();
-  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 1: shows 1.bmp\nfrom " + folder);
+  EXPECT_EQ(tipShownFor(window_->pictureSlider), "Picture 1: shows 1.bmp\nfrom " + folder);
 
   // A missing picture keeps the one before.
   ASSERT_TRUE(QFile::remove(inFolder("2.bmp")));
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
-  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 2: 2.bmp is missing or cannot be opened in " +
-                                                 folder + ";\nstill showing 1.bmp");
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  EXPECT_EQ(
+      tipShownFor(window_->pictureSlider),
+      "Picture 2: 2.bmp is missing or cannot be opened in " + folder + ";\nstill showing 1.bmp");
 
   // So does a damaged one, whose error the window has reported.
   QFile text(inFolder("3.bmp"));
   ASSERT_TRUE(text.open(QIODevice::WriteOnly | QIODevice::Truncate));
   text.write("not a picture\n");
   text.close();
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   EXPECT_FALSE(errors_.empty());
-  EXPECT_EQ(tipShownFor(window_->TrackBar5),
+  EXPECT_EQ(tipShownFor(window_->pictureSlider),
             "Picture 3: 3.bmp in " + folder +
                 " cannot be read (Bitmap image is not valid);\nstill showing 1.bmp");
 
-  QTest::keyClick(&window_->TrackBar5, Qt::Key_Right);
-  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 4: shows 4.bmp\nfrom " + folder);
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  EXPECT_EQ(tipShownFor(window_->pictureSlider), "Picture 4: shows 4.bmp\nfrom " + folder);
 }
 
 TEST_F(WindowTest, ThePictureTipSaysWhenThereIsNoPictureAtAll) {
   ASSERT_TRUE(QFile::remove(inFolder("1.bmp")));
   startUp();
-  EXPECT_EQ(tipShownFor(window_->TrackBar5), "Picture 1: 1.bmp is missing or cannot be opened in " +
-                                                 QDir::currentPath() +
-                                                 ";\nthe display shows no picture");
+  EXPECT_EQ(tipShownFor(window_->pictureSlider),
+            "Picture 1: 1.bmp is missing or cannot be opened in " + QDir::currentPath() +
+                ";\nthe display shows no picture");
 }
 
 }  // namespace

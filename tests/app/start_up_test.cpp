@@ -25,19 +25,19 @@ TEST_F(WindowTest, KeepsItsStoredSettingsUntilItIsShown) {
   EXPECT_EQ(window_->windowType(), Qt::Tool);
   EXPECT_EQ(window_->size(), QSize(792, 179));
   EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
-  EXPECT_EQ(window_->TrackBar2.value(), 3);
-  EXPECT_EQ(window_->TrackBar3.value(), 2);
-  EXPECT_EQ(window_->TrackBar1.value(), 1);
-  EXPECT_EQ(window_->TrackBar5.value(), 1);
-  EXPECT_EQ(window_->DXDraw1.geometry(), QRect(8, 104, 65, 65));
-  EXPECT_FALSE(window_->DXDraw1.isInitialized());
+  EXPECT_EQ(window_->grayGraySlider.value(), 3);
+  EXPECT_EQ(window_->blackGraySlider.value(), 2);
+  EXPECT_EQ(window_->speedSlider.value(), 1);
+  EXPECT_EQ(window_->pictureSlider.value(), 1);
+  EXPECT_EQ(window_->displayArea.geometry(), QRect(8, 104, 65, 65));
+  EXPECT_FALSE(window_->displayArea.isInitialized());
   EXPECT_EQ(window_->display().Surfaces[0], nullptr);
   EXPECT_EQ(window_->recomputeCount(), 0);
 }
 
 struct ControlCase {
   const char* name;
-  std::function<QWidget&(TForm1&)> control;
+  std::function<QWidget&(MainWindow&)> control;
   QRect geometry;  // an empty size: the control sizes itself
   const char* caption;
 };
@@ -70,50 +70,61 @@ TEST_P(ControlTest, IsPlacedAsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, ControlTest,
-    testing::Values(
-        ControlCase{
-            "TrackBar2", [](TForm1& w) -> QWidget& { return w.TrackBar2; }, {0, 0, 201, 25}, ""},
-        ControlCase{
-            "TrackBar3", [](TForm1& w) -> QWidget& { return w.TrackBar3; }, {0, 24, 201, 25}, ""},
-        ControlCase{
-            "TrackBar1", [](TForm1& w) -> QWidget& { return w.TrackBar1; }, {320, 0, 201, 25}, ""},
-        ControlCase{
-            "TrackBar5", [](TForm1& w) -> QWidget& { return w.TrackBar5; }, {320, 24, 201, 25}, ""},
-        ControlCase{
-            "Button1", [](TForm1& w) -> QWidget& { return w.Button1; }, {630, 16, 60, 25}, "Pause"},
-        ControlCase{"StaticText1",
-                    [](TForm1& w) -> QWidget& { return w.StaticText1; },
-                    {200, 8, 0, 0},
-                    "Gray-Gray"},
-        ControlCase{"StaticText2",
-                    [](TForm1& w) -> QWidget& { return w.StaticText2; },
-                    {200, 32, 0, 0},
-                    "Black-Gray"},
-        ControlCase{"StaticText4",
-                    [](TForm1& w) -> QWidget& { return w.StaticText4; },
-                    {520, 8, 0, 0},
-                    "Speed"},
-        ControlCase{"StaticText5",
-                    [](TForm1& w) -> QWidget& { return w.StaticText5; },
-                    {520, 32, 0, 0},
-                    "Picture"},
-        ControlCase{
-            "Button2", [](TForm1& w) -> QWidget& { return w.Button2; }, {720, 16, 60, 25}, "Save"}),
+    testing::Values(ControlCase{"GrayGraySlider",
+                                [](MainWindow& w) -> QWidget& { return w.grayGraySlider; },
+                                {0, 0, 201, 25},
+                                ""},
+                    ControlCase{"BlackGraySlider",
+                                [](MainWindow& w) -> QWidget& { return w.blackGraySlider; },
+                                {0, 24, 201, 25},
+                                ""},
+                    ControlCase{"SpeedSlider",
+                                [](MainWindow& w) -> QWidget& { return w.speedSlider; },
+                                {320, 0, 201, 25},
+                                ""},
+                    ControlCase{"PictureSlider",
+                                [](MainWindow& w) -> QWidget& { return w.pictureSlider; },
+                                {320, 24, 201, 25},
+                                ""},
+                    ControlCase{"PauseButton",
+                                [](MainWindow& w) -> QWidget& { return w.pauseButton; },
+                                {630, 16, 60, 25},
+                                "Pause"},
+                    ControlCase{"GrayGrayLabel",
+                                [](MainWindow& w) -> QWidget& { return w.grayGrayLabel; },
+                                {200, 8, 0, 0},
+                                "Gray-Gray"},
+                    ControlCase{"BlackGrayLabel",
+                                [](MainWindow& w) -> QWidget& { return w.blackGrayLabel; },
+                                {200, 32, 0, 0},
+                                "Black-Gray"},
+                    ControlCase{"SpeedLabel",
+                                [](MainWindow& w) -> QWidget& { return w.speedLabel; },
+                                {520, 8, 0, 0},
+                                "Speed"},
+                    ControlCase{"PictureLabel",
+                                [](MainWindow& w) -> QWidget& { return w.pictureLabel; },
+                                {520, 32, 0, 0},
+                                "Picture"},
+                    ControlCase{"SaveButton",
+                                [](MainWindow& w) -> QWidget& { return w.saveButton; },
+                                {720, 16, 60, 25},
+                                "Save"}),
     [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
 
 TEST_F(WindowTest, RangesAreThoseOfTheSettings) {
-  EXPECT_EQ(window_->TrackBar2.minimum(), 3);
-  EXPECT_EQ(window_->TrackBar2.maximum(), 12);
-  EXPECT_EQ(window_->TrackBar3.minimum(), 2);
-  EXPECT_EQ(window_->TrackBar3.maximum(), 11);
-  for (const QSlider* slider : {&window_->TrackBar1, &window_->TrackBar5}) {
+  EXPECT_EQ(window_->grayGraySlider.minimum(), 3);
+  EXPECT_EQ(window_->grayGraySlider.maximum(), 12);
+  EXPECT_EQ(window_->blackGraySlider.minimum(), 2);
+  EXPECT_EQ(window_->blackGraySlider.maximum(), 11);
+  for (const QSlider* slider : {&window_->speedSlider, &window_->pictureSlider}) {
     EXPECT_EQ(slider->minimum(), 1);
     EXPECT_EQ(slider->maximum(), 10);
   }
 }
 
 TEST_F(WindowTest, FontsFallBackToAnInstalledSansFamily) {
-  const QFontInfo used(window_->Button2.font());
+  const QFontInfo used(window_->saveButton.font());
   EXPECT_EQ(used.pixelSize(), 13);
   EXPECT_TRUE(used.family() == "MS Sans Serif" || used.family() == "Liberation Sans" ||
               used.family() == "DejaVu Sans")
@@ -122,10 +133,10 @@ TEST_F(WindowTest, FontsFallBackToAnInstalledSansFamily) {
 
 TEST_F(WindowTest, StartUpSetsTheSlidersAndReadsTheResponsesBack) {
   startUp();
-  EXPECT_EQ(window_->TrackBar1.value(), 5);
-  EXPECT_EQ(window_->TrackBar2.value(), 7);
-  EXPECT_EQ(window_->TrackBar3.value(), 8);
-  EXPECT_EQ(window_->TrackBar5.value(), 1);
+  EXPECT_EQ(window_->speedSlider.value(), 5);
+  EXPECT_EQ(window_->grayGraySlider.value(), 7);
+  EXPECT_EQ(window_->blackGraySlider.value(), 8);
+  EXPECT_EQ(window_->pictureSlider.value(), 1);
   EXPECT_EQ(SimulationState.GrayResponse, 0.666666687f);
   EXPECT_EQ(SimulationState.BlackResponse, 0.454545468f);
   EXPECT_EQ(SimulationState.Speed, 5);
@@ -153,9 +164,9 @@ TEST_F(WindowTest, StartUpPlacesTheWindowAndTheDisplayArea) {
   EXPECT_EQ(window_->size(), QSize(800, 360));
   EXPECT_EQ(window_->minimumSize(), QSize(800, 360));
   EXPECT_EQ(window_->maximumSize(), QSize(800, 360));
-  EXPECT_EQ(window_->DXDraw1.geometry(), QRect(0, 60, 800, 360));
-  EXPECT_EQ(window_->DXDraw1.surfaceSize(), QSize(800, 360));
-  EXPECT_TRUE(window_->DXDraw1.canDraw());
+  EXPECT_EQ(window_->displayArea.geometry(), QRect(0, 60, 800, 360));
+  EXPECT_EQ(window_->displayArea.surfaceSize(), QSize(800, 360));
+  EXPECT_TRUE(window_->displayArea.canDraw());
 }
 
 class MoveLog final : public QObject {
@@ -199,24 +210,25 @@ TEST_F(WindowTest, TheGrayGraySliderHasTheFocusAtFirst) {
   startUp();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  EXPECT_EQ(QApplication::focusWidget(), &window_->TrackBar2);
+  EXPECT_EQ(QApplication::focusWidget(), &window_->grayGraySlider);
 }
 
 TEST_F(WindowTest, TabMovesTheFocusThroughSlidersAndButtonsOnly) {
   startUp();
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  window_->TrackBar2.setFocus();
+  window_->grayGraySlider.setFocus();
   std::vector<QWidget*> visited{window_->focusWidget()};
   for (int i = 0; i < 6; ++i) {
     QTest::keyClick(window_->focusWidget(), Qt::Key_Tab);
     visited.push_back(window_->focusWidget());
   }
-  const std::vector<QWidget*> expected{
-      &window_->TrackBar2, &window_->TrackBar3, &window_->TrackBar1, &window_->TrackBar5,
-      &window_->Button1,   &window_->Button2,   &window_->TrackBar2};
+  const std::vector<QWidget*> expected{&window_->grayGraySlider, &window_->blackGraySlider,
+                                       &window_->speedSlider,    &window_->pictureSlider,
+                                       &window_->pauseButton,    &window_->saveButton,
+                                       &window_->grayGraySlider};
   EXPECT_EQ(visited, expected);
-  EXPECT_EQ(window_->DXDraw1.focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(window_->displayArea.focusPolicy(), Qt::NoFocus);
   // Tab is no Pause key.
   EXPECT_TRUE(SimulationState.Running);
 }

@@ -45,7 +45,7 @@ WindowTest::WindowTest() : previousFolder_(QDir::currentPath()) {
     errorTitles_.push_back(title.toStdString());
     errors_.push_back(text.toStdString());
   });
-  window_ = std::make_unique<TForm1>();
+  window_ = std::make_unique<MainWindow>();
 }
 
 WindowTest::~WindowTest() {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/t_form1.h"
+#include "app/main_window.h"
 
 namespace tftsim::test {
 
@@ -36,7 +36,7 @@ class WindowTest : public testing::Test {
   QString previousFolder_;
   std::vector<std::string> errors_;
   std::vector<std::string> errorTitles_;
-  std::unique_ptr<TForm1> window_;
+  std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace tftsim::test

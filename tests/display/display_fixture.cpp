@@ -56,7 +56,7 @@ DisplayTest::DisplayTest() {
   area_->setGeometry(0, 0, 800, 360);
   display_ = std::make_unique<PictureDisplay>(*area_);
   area_->setOnInitializeSurface([this] { display_->CreatePictureSurfaces(); });
-  area_->setOnFinalizeSurface([this] { display_->DXDraw1FinalizeSurface(); });
+  area_->setOnFinalizeSurface([this] { display_->releasePictureSurfaces(); });
   window_.show();
   paint(source(), 200, 100, sourcePattern);
   paint(result(), 200, 100, resultPattern);
@@ -84,7 +84,7 @@ void DisplayTest::expectStaticRows(ExpectedFrame& frame, int middleOffset, bool 
 }
 
 void DisplayTest::ticks(int count) {
-  for (int i = 0; i < count; ++i) display_->DXTimer1Timer();
+  for (int i = 0; i < count; ++i) display_->tick();
 }
 
 }  // namespace tftsim::test

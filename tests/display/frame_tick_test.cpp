@@ -14,7 +14,7 @@ namespace {
 using Positions = std::array<std::int32_t, 5>;
 
 TEST_F(DisplayTest, FirstTickDrawsAllThreeRowsAndMovesTheTopRow) {
-  display_->DXTimer1Timer();
+  display_->tick();
   ExpectedFrame expected;
   expectStaticRows(expected, 2, true);
   for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
@@ -28,12 +28,12 @@ TEST_F(DisplayTest, LaterTicksMoveOnlyTheTopRow) {
   ExpectedFrame expected;
   expectStaticRows(expected, 2, true);
   for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
-  display_->DXTimer1Timer();
+  display_->tick();
   // What the second tick draws shows apart from what the first drew.
   source().fill(0xFFFFFF);
   result().fill(0xFFFFFF);
   for (int x : {-195, 5, 205, 405, 605}) expected.copy(source(), x, 0);
-  display_->DXTimer1Timer();
+  display_->tick();
   EXPECT_TRUE(expected.matches(back()));
   EXPECT_EQ(area_->presentCount(), 2u);
 }
@@ -45,7 +45,7 @@ TEST_F(DisplayTest, MiddleRowOffsetIsHalfTheSpeed) {
     SimulationState.Speed = speed;
     SimulationState.RedrawNeeded = true;
     SimulationState.CopyPositions = {-200, 0, 200, 400, 600};
-    display_->DXTimer1Timer();
+    display_->tick();
     ExpectedFrame expected;
     expectStaticRows(expected, offsets[speed - 1], true);
     for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
@@ -60,7 +60,7 @@ TEST_F(DisplayTest, TheMiddleRowsLeftColumnsShowThePerceivedPicturesLastColumns)
     SimulationState.Speed = 10;
     SimulationState.Running = running;
     SimulationState.RedrawNeeded = true;
-    display_->DXTimer1Timer();
+    display_->tick();
     const PictureSurface& shown = running ? result() : source();
     const int firstColumn = running ? 195 : 0;
     for (int x = 0; x < 5; ++x) {
@@ -87,10 +87,10 @@ TEST_P(CopyWrap, PastEightHundredACopyWrapsByTheThousandPixelPeriod) {
   SimulationState.Speed = c.speed;
   ticks(c.ticksToLastBeforeWrap);
   EXPECT_EQ(SimulationState.CopyPositions[4], c.lastBeforeWrap);
-  display_->DXTimer1Timer();
+  display_->tick();
   EXPECT_EQ(SimulationState.CopyPositions[4], c.afterWrap);
   // Drawn at its new place on the next tick: the source's last columns at the left edge.
-  display_->DXTimer1Timer();
+  display_->tick();
   const int shown = c.afterWrap + 200;
   for (int x = 0; x < shown; ++x) {
     EXPECT_EQ(back().canvas().pixel(x, 50), sourcePattern(x - c.afterWrap, 50)) << x;
@@ -108,7 +108,7 @@ TEST_F(DisplayTest, CopiesKeepTheirSpacingAndCoverTheTopRow) {
   for (int speed : {1, 3, 5, 10}) {
     SimulationState.Speed = speed;
     for (int tick = 0; tick < 1200; ++tick) {
-      display_->DXTimer1Timer();
+      display_->tick();
       Positions sorted = SimulationState.CopyPositions;
       std::sort(sorted.begin(), sorted.end());
       ASSERT_GE(sorted[0], -200) << speed << " " << tick;
@@ -143,7 +143,7 @@ TEST_P(TickGuard, AGuardedTickDoesNothingAtAll) {
     other->CreatePictureSurfaces();
     display = other.get();
   }
-  display->DXTimer1Timer();
+  display->tick();
   EXPECT_EQ(back().image(), before);
   EXPECT_EQ(area_->presentCount(), 0u);
   EXPECT_EQ(SimulationState.CopyPositions, (Positions{-200, 0, 200, 400, 600}));
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Guards, TickGuard,
 TEST_F(DisplayTest, ATickInsideTheAreasOwnEventDoesNothing) {
   area_->setOnInitializeSurface([this] {
     display_->CreatePictureSurfaces();
-    display_->DXTimer1Timer();
+    display_->tick();
   });
   area_->setHeight(359);
   EXPECT_EQ(area_->presentCount(), 0u);
@@ -168,9 +168,9 @@ TEST_F(DisplayTest, ATickInsideTheAreasOwnEventDoesNothing) {
 
 TEST_F(DisplayTest, TheFirstTickPastTheGuardsDrawsTheStaticRowsThatWereDue) {
   SimulationState.Busy = true;
-  display_->DXTimer1Timer();
+  display_->tick();
   SimulationState.Busy = false;
-  display_->DXTimer1Timer();
+  display_->tick();
   ExpectedFrame expected;
   expectStaticRows(expected, 2, true);
   for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
@@ -194,7 +194,7 @@ TEST_F(DisplayTest, ASmallPictureLeavesTrails) {
 
 TEST_F(DisplayTest, ALargePictureShowsItsTopLeft) {
   paint(source(), 400, 200, sourcePattern);
-  display_->DXTimer1Timer();
+  display_->tick();
   ExpectedFrame expected;
   expectStaticRows(expected, 2, true);
   for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
@@ -207,9 +207,9 @@ TEST_F(DisplayTest, RowsBelowThreeHundredStayBlack) {
   result().fill(0xFFFFFF);
   SimulationState.Speed = 10;
   for (int tick = 0; tick < 300; ++tick) {
-    if (tick % 50 == 0) display_->Button1MouseDown();
-    if (tick % 50 == 25) display_->Button1MouseUp();
-    display_->DXTimer1Timer();
+    if (tick % 50 == 0) display_->pausePressedByMouse();
+    if (tick % 50 == 25) display_->pauseReleasedByMouse();
+    display_->tick();
   }
   for (int y = 300; y < 360; ++y) {
     for (int x = 0; x < 800; ++x) ASSERT_EQ(back().canvas().pixel(x, y), 0u) << x << ", " << y;
@@ -218,8 +218,8 @@ TEST_F(DisplayTest, RowsBelowThreeHundredStayBlack) {
 }
 
 TEST_F(DisplayTest, MissingSurfacesDrawNothing) {
-  display_->DXDraw1FinalizeSurface();
-  display_->DXTimer1Timer();
+  display_->releasePictureSurfaces();
+  display_->tick();
   EXPECT_TRUE(ExpectedFrame().matches(back()));
   EXPECT_EQ(area_->presentCount(), 1u);
 }

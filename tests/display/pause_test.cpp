@@ -21,10 +21,10 @@ TEST_F(DisplayTest, PressPausesAndReleaseResumesEachAskingForTheStaticRows) {
     void (PictureDisplay::*handler)() noexcept;
     bool running;
   } cases[] = {
-      {&PictureDisplay::Button1MouseDown, false}, {&PictureDisplay::Button1MouseDown, false},
-      {&PictureDisplay::Button1MouseUp, true},    {&PictureDisplay::Button1KeyDown, false},
-      {&PictureDisplay::Button1KeyDown, false},   {&PictureDisplay::Button1KeyUp, true},
-      {&PictureDisplay::Button1KeyUp, true}};
+      {&PictureDisplay::pausePressedByMouse, false}, {&PictureDisplay::pausePressedByMouse, false},
+      {&PictureDisplay::pauseReleasedByMouse, true}, {&PictureDisplay::pausePressedByKey, false},
+      {&PictureDisplay::pausePressedByKey, false},   {&PictureDisplay::pauseReleasedByKey, true},
+      {&PictureDisplay::pauseReleasedByKey, true}};
   for (const auto& c : cases) {
     SimulationState.RedrawNeeded = false;
     (display_.get()->*c.handler)();
@@ -37,27 +37,27 @@ TEST_F(DisplayTest, WhilePausedTheMiddleRowShowsTheSourceAndTheTopRowFreezes) {
   ExpectedFrame expected;
   expectStaticRows(expected, 2, true);
   for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
-  display_->DXTimer1Timer();
+  display_->tick();
 
-  display_->Button1MouseDown();
+  display_->pausePressedByMouse();
   source().fill(0x00FF00);  // a top row drawn now would show green
   expectStaticRows(expected, 2, false);
-  display_->DXTimer1Timer();
+  display_->tick();
   EXPECT_TRUE(expected.matches(back()));
   EXPECT_EQ(SimulationState.CopyPositions, (Positions{-195, 5, 205, 405, 605}));
 
   // Later ticks draw nothing but still present.
   source().fill(0x0000FF);
-  display_->DXTimer1Timer();
+  display_->tick();
   EXPECT_TRUE(expected.matches(back()));
   EXPECT_EQ(area_->presentCount(), 3u);
 
   // The release: the simulated picture at its offset again, the top row moving on from where it
   // stopped.
-  display_->Button1MouseUp();
+  display_->pauseReleasedByMouse();
   expectStaticRows(expected, 2, true);
   for (int x : {-195, 5, 205, 405, 605}) expected.copy(source(), x, 0);
-  display_->DXTimer1Timer();
+  display_->tick();
   EXPECT_TRUE(expected.matches(back()));
   EXPECT_EQ(SimulationState.CopyPositions, (Positions{-190, 10, 210, 410, 610}));
 }

@@ -200,7 +200,7 @@ TEST_F(PictureTransfersTest, AFailedRecomputeClearsBusyAndKeepsWhatWasShown) {
 
 TEST_F(PictureTransfersTest, WithoutSurfacesTheTransfersDoNothing) {
   writePicture("1.bmp", 200, 100);
-  display_.DXDraw1FinalizeSurface();
+  display_.releasePictureSurfaces();
   SourcePlanes.levels.fill(9);
   load(1);
   display_.StoreResultPicture();

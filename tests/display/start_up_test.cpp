@@ -40,7 +40,7 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
     lastMade = {display.Surfaces[0].get(), display.Surfaces[1].get()};
     RecomputeWithPicture(display);
   });
-  area.setOnFinalizeSurface([&] { display.DXDraw1FinalizeSurface(); });
+  area.setOnFinalizeSurface([&] { display.releasePictureSurfaces(); });
   window.show();
 
   EXPECT_EQ(runs, 3);
@@ -54,7 +54,7 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
 
   // The first tick draws all three rows: black source above and below, the simulated black in
   // the middle, so only the area's clearing shows; then the state moves on.
-  display.DXTimer1Timer();
+  display.tick();
   EXPECT_FALSE(SimulationState.RedrawNeeded);
   EXPECT_EQ(area.presentCount(), 1u);
 

@@ -24,10 +24,9 @@
 
 #include "common/command_line.h"
 #include "common/option_values.h"
-#include "core/recompute.h"
 #include "core/simulation_state.h"
-#include "display/picture_display.h"
-#include "platform/frame_timer.h"
+#include "core/slider_conversion.h"
+#include "display/live_display.h"
 
 namespace {
 
@@ -72,34 +71,22 @@ int check(int argc, char** argv, const Options& options) {
   window.setFixedSize(800, 360);
   window.move(200, 200);
   // Placed as the main window places it: rows 300 to 359 fall below the window.
-  DisplayArea areaWidget(&window);
-  DisplayArea* area = &areaWidget;
-  area->setGeometry(0, 60, 800, 360);
-  PictureDisplay display(*area);
-  area->setOnInitializeSurface([&] {
-    display.CreatePictureSurfaces();
-    RecomputeWithPicture(display);
-  });
-  area->setOnFinalizeSurface([&] { display.DXDraw1FinalizeSurface(); });
-  area->setOnError(
+  DisplayArea area(&window);
+  area.setGeometry(0, 60, 800, 360);
+  LiveDisplay live(
+      area, [](LiveDisplay& shown) { shown.makeSurfacesAndRecompute(); },
       [](const std::exception& error) { std::fprintf(stderr, "error: %s\n", error.what()); });
 
   std::vector<Clock::time_point> ticks;
   ticks.reserve(static_cast<std::size_t>(options.seconds) * 1100 + 16);
   Clock::duration tickWork{};
-  FrameTimer timer;
-  timer.setActiveOnly(true);
-  timer.setOnTimer([&] {
-    const auto start = Clock::now();
+  live.setTickObserver([&](Clock::time_point start, Clock::duration work) {
     ticks.push_back(start);
-    display.DXTimer1Timer();
-    tickWork += Clock::now() - start;
+    tickWork += work;
   });
-  timer.followScreenOf(area);
   window.show();
-  const FrameTimer::Pacing asked = FrameTimer::pacingFromEnvironment();
-  timer.setPacing(asked, area);
-  timer.setEnabled(true);
+  live.startTicking();
+  FrameTimer& timer = live.frameTimer();
 
   const double cpuStart = processCpuSeconds();
   const auto wallStart = Clock::now();
@@ -108,7 +95,7 @@ int check(int argc, char** argv, const Options& options) {
   const double cpu = processCpuSeconds() - cpuStart;
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
   const FrameTimer::Pacing used = timer.currentPacing();
-  area->finalize();
+  live.stop();
 
   QScreen* screen = window.screen();
   const double refresh = milliseconds(timer.interval());
@@ -116,10 +103,11 @@ int check(int argc, char** argv, const Options& options) {
               screen ? qPrintable(screen->name()) : "?", screen ? screen->refreshRate() : 0.0,
               refresh);
   const char* const pacingNames[] = {"automatic", "timer", "swap"};
+  const FrameTimer::Pacing asked = FrameTimer::pacingFromEnvironment();
   std::printf("pacing asked %s (TFTSIM_PACING), in use at the end %s\n",
               pacingNames[static_cast<int>(asked)], pacingNames[static_cast<int>(used)]);
   std::printf("%zu ticks, %zu presented, in %.2f s\n", ticks.size(),
-              static_cast<std::size_t>(area->presentCount()), wall);
+              static_cast<std::size_t>(area.presentCount()), wall);
   if (ticks.size() < 3) {
     std::printf("too few ticks to judge\n");
     return 1;
@@ -162,7 +150,7 @@ int main(int argc, char** argv) {
   });
   parser.value("--pictures", [&](const std::string& text) { options.pictures = text; });
   parser.value("--picture", [&](const std::string& text) {
-    options.picture = parseInteger("--picture", text, {1, 10});
+    options.picture = parseInteger("--picture", text, {kPictureRange.min, kPictureRange.max});
   });
   int verdict = 0;
   const int status =

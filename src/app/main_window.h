@@ -4,12 +4,11 @@
 // frame timer, laid out as stored at a client size of 792 x 179.
 //
 // Start-up: the window is centred on the screen just before its first showing. The display area
-// initialises at that showing and raises its initialise event, whose handler
-// DXDraw1InitializeSurface is the start-up sequence. The sequence resizes the area, and the area
-// re-raises the event inside each size write that changes its surface, so the sequence runs
-// nested three times at the first showing and leaves one pair of picture surfaces. If the area
-// cannot initialise, its error is shown and nothing else happens: the window stays centred at
-// its stored size.
+// initialises at that showing and raises its initialise event, whose handler startUp is the
+// start-up sequence. The sequence resizes the area, and the area re-raises the event inside each
+// size write that changes its surface, so the sequence runs nested three times at the first
+// showing and leaves one pair of picture surfaces. If the area cannot initialise, its error is
+// shown and nothing else happens: the window stays centred at its stored size.
 //
 // Handlers never draw: they change SimulationState or recompute, and the frame tick draws what
 // the flags ask for. An error that leaves a handler is shown in the error box.
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "display/live_display.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
 #include "platform/display_area.h"
@@ -27,47 +27,50 @@
 
 namespace tftsim {
 
-class TForm1 final : public QWidget {
+class MainWindow final : public QWidget {
  public:
-  TForm1();
-  ~TForm1() noexcept override;
-  TForm1(const TForm1&) = delete;
-  TForm1& operator=(const TForm1&) = delete;
+  MainWindow();
+  ~MainWindow() noexcept override;
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // The controls, in the order the window holds them.
-  DisplayArea DXDraw1;
-  FrameTimer DXTimer1;
-  SettingSlider TrackBar1;  // Speed
-  SettingSlider TrackBar2;  // Gray-Gray
-  SettingSlider TrackBar3;  // Black-Gray
-  SettingSlider TrackBar5;  // Picture
-  QLabel StaticText1;
-  QLabel StaticText2;
-  QLabel StaticText4;
-  QLabel StaticText5;
-  QPushButton Button1;  // Pause
-  QPushButton Button2;  // Save
+  DisplayArea displayArea;
+  SettingSlider speedSlider;
+  SettingSlider grayGraySlider;
+  SettingSlider blackGraySlider;
+  SettingSlider pictureSlider;
+  QLabel grayGrayLabel;
+  QLabel blackGrayLabel;
+  QLabel speedLabel;
+  QLabel pictureLabel;
+  QPushButton pauseButton;
+  QPushButton saveButton;
 
+  /// The ticks that draw the frames on the display area.
+  FrameTimer& frameTimer() { return live_.frameTimer(); }
+  const FrameTimer& frameTimer() const { return live_.frameTimer(); }
   /// The picture surfaces, the frame tick, Pause and the picture transfers.
-  PictureDisplay& display() { return display_; }
+  PictureDisplay& display() { return live_.display(); }
+  const PictureDisplay& display() const { return live_.display(); }
 
   /// The start-up sequence: window geometry, slider positions from SimulationState, the two
   /// responses read back from the sliders, the display area's geometry, CreatePictureSurfaces and
   /// RecomputeWithPicture.
-  void DXDraw1InitializeSurface();
-  void TrackBar1Change();
-  void TrackBar2Change();
-  void TrackBar3Change();
-  void TrackBar5Change();
+  void startUp();
+  void speedChanged();
+  void grayGrayChanged();
+  void blackGrayChanged();
+  void pictureChanged();
   /// Saves the simulated picture as "~N.bmp", N the picture it was computed from (the last one
   /// that loaded; PictureNumber while none has). Throws when there is no
   /// simulated picture (the display area never initialised) or the file cannot be written.
-  void Button2Click();
+  void save();
 
   /// Recompute sequences the window's handlers have started, all of them and those that reloaded
   /// the source picture; for tests.
-  int recomputeCount() const { return recomputes_; }
-  int pictureRecomputeCount() const { return pictureRecomputes_; }
+  int recomputeCount() const { return live_.recomputeCount(); }
+  int pictureRecomputeCount() const { return live_.pictureRecomputeCount(); }
 
   /// The sliders' tooltips.
   const SliderTips& tips() const { return tips_; }
@@ -88,14 +91,10 @@ class TForm1 final : public QWidget {
   void setClientWidth(int width);
   void setClientHeight(int height);
   void centreOnScreen();
-  void runRecompute();
-  void runRecomputeWithPicture();
 
-  PictureDisplay display_;
+  LiveDisplay live_;
   PauseButtonEvents pauseEvents_;
   SliderTips tips_;
-  int recomputes_ = 0;
-  int pictureRecomputes_ = 0;
   bool shownBefore_ = false;
 };
 

@@ -1,0 +1,229 @@
+#include "main_window.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringList>
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "core/error.h"
+#include "core/simulation_state.h"
+#include "core/slider_conversion.h"
+#include "error_box.h"
+#include "save_surface_as_bitmap.h"
+
+namespace tftsim {
+namespace {
+
+// The layout was made for 13-pixel "MS Sans Serif"; where it is missing, sans families of close
+// metrics stand in.
+QFont sansFont(int pixelSize) {
+  QFont font;
+  font.setFamilies(QStringList{"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+constexpr int kWindowFontPixels = 11;
+constexpr int kControlFontPixels = 13;
+
+// The conversions read the slider's own range, as it is at the time.
+IntegerRange rangeOf(const QSlider& slider) { return {slider.minimum(), slider.maximum()}; }
+
+void placeSlider(SettingSlider& slider, int left, int top, IntegerRange range, int position) {
+  slider.setGeometry(left, top, 201, 25);
+  slider.setRange(range.min, range.max);
+  slider.setValue(position);
+}
+
+void placeLabel(QLabel& label, int left, int top, const char* caption) {
+  label.setFont(sansFont(kControlFontPixels));
+  label.setText(QString::fromLatin1(caption));
+  label.move(left, top);
+  label.adjustSize();
+}
+
+void placeButton(QPushButton& button, int left, int top, const char* caption) {
+  button.setFont(sansFont(kControlFontPixels));
+  button.setText(QString::fromLatin1(caption));
+  button.setGeometry(left, top, 60, 25);
+  // Enter on the focused button presses it, as Space does.
+  button.setAutoDefault(true);
+}
+
+}  // namespace
+
+MainWindow::MainWindow()
+    : displayArea(this),
+      speedSlider(this),
+      grayGraySlider(this),
+      blackGraySlider(this),
+      pictureSlider(this),
+      grayGrayLabel(this),
+      blackGrayLabel(this),
+      speedLabel(this),
+      pictureLabel(this),
+      pauseButton(this),
+      saveButton(this),
+      live_(
+          displayArea, [this](LiveDisplay&) { startUp(); },
+          [](const std::exception& error) { ErrorBox::show(error); }),
+      pauseEvents_(live_.display(), &pauseButton),
+      tips_(*this) {
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  // A parentless tool window does not end the program when it closes; this one is the program.
+  setAttribute(Qt::WA_QuitOnClose, true);
+  setWindowTitle(QStringLiteral("TFT"));
+  setFont(sansFont(kWindowFontPixels));
+  move(13, 800);
+  setFixedSize(792, 179);
+  layOutControls();
+  connectHandlers();
+  live_.startTicking();
+}
+
+// While the display still holds the surfaces the finalise handler releases.
+MainWindow::~MainWindow() noexcept { live_.stop(); }
+
+void MainWindow::layOutControls() {
+  displayArea.setLeft(8);
+  displayArea.setTop(104);
+  displayArea.setWidth(65);
+  displayArea.setHeight(65);
+  placeSlider(grayGraySlider, 0, 0, kGrayGrayRange, 3);
+  placeSlider(blackGraySlider, 0, 24, kBlackGrayRange, 2);
+  placeSlider(speedSlider, 320, 0, kSpeedRange, 1);
+  placeSlider(pictureSlider, 320, 24, kPictureRange, 1);
+  placeButton(pauseButton, 630, 16, "Pause");
+  placeLabel(grayGrayLabel, 200, 8, "Gray-Gray");
+  placeLabel(blackGrayLabel, 200, 32, "Black-Gray");
+  placeLabel(speedLabel, 520, 8, "Speed");
+  placeLabel(pictureLabel, 520, 32, "Picture");
+  placeButton(saveButton, 720, 16, "Save");
+  for (QLabel* label : {&grayGrayLabel, &blackGrayLabel, &speedLabel, &pictureLabel}) {
+    label->setFocusPolicy(Qt::NoFocus);
+  }
+  setTabOrder(&grayGraySlider, &blackGraySlider);
+  setTabOrder(&blackGraySlider, &speedSlider);
+  setTabOrder(&speedSlider, &pictureSlider);
+  setTabOrder(&pictureSlider, &pauseButton);
+  setTabOrder(&pauseButton, &saveButton);
+}
+
+void MainWindow::connectHandlers() {
+  speedSlider.setOnChange([this] { reportingErrors([this] { speedChanged(); }); });
+  grayGraySlider.setOnChange([this] { reportingErrors([this] { grayGrayChanged(); }); });
+  blackGraySlider.setOnChange([this] { reportingErrors([this] { blackGrayChanged(); }); });
+  pictureSlider.setOnChange([this] { reportingErrors([this] { pictureChanged(); }); });
+  pauseButton.installEventFilter(&pauseEvents_);
+  connect(&saveButton, &QPushButton::clicked, this,
+          [this] { reportingErrors([this] { save(); }); });
+}
+
+void MainWindow::startUp() {
+  setLeft(200);
+  setTop(200);
+  setWidth(800);
+  setClientWidth(800);
+  setHeight(360);
+  setClientHeight(360);
+
+  SimulationStateRecord& state = SimulationState;
+  speedSlider.setValue(state.Speed);
+  pictureSlider.setValue(state.PictureNumber);
+  grayGraySlider.setValue(positionFromResponse(state.GrayResponse, rangeOf(grayGraySlider)));
+  blackGraySlider.setValue(positionFromResponse(state.BlackResponse, rangeOf(blackGraySlider)));
+
+  state.GrayResponse = responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
+  state.BlackResponse = responseFromPosition(blackGraySlider.value(), rangeOf(blackGraySlider));
+
+  // Each write that changes the area's surface size runs this sequence again, nested, before it
+  // returns.
+  displayArea.setTop(60);
+  displayArea.setLeft(0);
+  displayArea.setWidth(800);
+  displayArea.setSurfaceWidth(800);
+  displayArea.setHeight(360);
+  displayArea.setSurfaceHeight(360);
+
+  live_.makeSurfacesAndRecompute();
+}
+
+void MainWindow::speedChanged() {
+  SimulationState.Speed = speedSlider.sliderPosition();
+  live_.recompute();
+}
+
+void MainWindow::grayGrayChanged() {
+  SimulationState.GrayResponse =
+      responseFromPosition(grayGraySlider.sliderPosition(), rangeOf(grayGraySlider));
+  live_.recompute();
+}
+
+void MainWindow::blackGrayChanged() {
+  SimulationState.BlackResponse =
+      responseFromPosition(blackGraySlider.sliderPosition(), rangeOf(blackGraySlider));
+  live_.recompute();
+}
+
+void MainWindow::pictureChanged() {
+  SimulationState.PictureNumber = pictureSlider.sliderPosition();
+  live_.recomputeWithPicture();
+}
+
+void MainWindow::save() {
+  const PictureSurface* result = display().Surfaces[1].get();
+  if (result == nullptr) {
+    throw Error("No simulated picture to save");
+  }
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
+  std::string name = "~";
+  // Named after the picture the result was computed from, which is not the slider's when the
+  // slider's picture is missing.
+  name += std::to_string(display().shownPictureNumber());
+  name += ".bmp";
+  SaveSurfaceAsBitmap(*result, name);
+}
+
+void MainWindow::setVisible(bool visible) {
+  if (visible && !shownBefore_) {
+    shownBefore_ = true;
+    centreOnScreen();
+  }
+  QWidget::setVisible(visible);
+}
+
+void MainWindow::centreOnScreen() {
+  const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (target == nullptr) {
+    return;
+  }
+  const QRect area = target->geometry();
+  const QSize outer = frameGeometry().size();
+  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void MainWindow::setLeft(int left) { move(left, y()); }
+
+void MainWindow::setTop(int top) { move(x(), top); }
+
+void MainWindow::setWidth(int width) {
+  const int frame = frameGeometry().width() - this->width();
+  setFixedWidth(std::max(1, width - frame));
+}
+
+void MainWindow::setHeight(int height) {
+  const int frame = frameGeometry().height() - this->height();
+  setFixedHeight(std::max(1, height - frame));
+}
+
+void MainWindow::setClientWidth(int width) { setFixedWidth(width); }
+
+void MainWindow::setClientHeight(int height) { setFixedHeight(height); }
+
+}  // namespace tftsim

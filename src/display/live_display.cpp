@@ -1,0 +1,70 @@
+#include "live_display.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/recompute.h"
+
+namespace tftsim {
+
+LiveDisplay::LiveDisplay(DisplayArea& area, StartUp startUp, DisplayArea::ErrorHandler onError)
+    : area_(area), display_(area), onError_(std::move(onError)) {
+  area_.setOnInitializeSurface([this, startUp = std::move(startUp)] { startUp(*this); });
+  area_.setOnFinalizeSurface([this] { display_.releasePictureSurfaces(); });
+  area_.setOnError(onError_);
+  frameTimer_.setActiveOnly(true);
+  frameTimer_.setOnTimer([this] { tick(); });
+}
+
+LiveDisplay::~LiveDisplay() noexcept {
+  stop();
+  // The area may outlive this: it must not call into what is gone.
+  area_.setOnInitializeSurface({});
+  area_.setOnFinalizeSurface({});
+}
+
+void LiveDisplay::startTicking() {
+  frameTimer_.followScreenOf(&area_);
+  // Ticks paced by the vertical blank where a buffer swap waits for it, else by the screen's rate.
+  frameTimer_.setPacing(FrameTimer::pacingFromEnvironment(), &area_);
+  frameTimer_.setEnabled(true);
+}
+
+void LiveDisplay::stop() noexcept {
+  frameTimer_.setEnabled(false);
+  try {
+    area_.finalize();
+  } catch (const std::exception& error) {
+    if (onError_) {
+      onError_(error);
+    }
+  }
+}
+
+void LiveDisplay::makeSurfacesAndRecompute() {
+  display_.CreatePictureSurfaces();
+  recomputeWithPicture();
+}
+
+void LiveDisplay::recompute() {
+  ++recomputes_;
+  Recompute(display_);
+}
+
+void LiveDisplay::recomputeWithPicture() {
+  ++recomputes_;
+  ++pictureRecomputes_;
+  RecomputeWithPicture(display_);
+}
+
+void LiveDisplay::tick() {
+  if (!tickObserver_) {
+    display_.tick();
+    return;
+  }
+  const Clock::time_point start = Clock::now();
+  display_.tick();
+  tickObserver_(start, Clock::now() - start);
+}
+
+}  // namespace tftsim
