@@ -1,6 +1,7 @@
 #pragma once
 
-// How an eye that follows a moving edge perceives it on the modelled panel.
+// How an eye that follows a moving edge perceives it on the modelled panel
+// (docs/model.md#edge-profile).
 //
 // An isolated edge from level a to level b moves right by `speed` columns per frame. Column x,
 // counted from the edge (x = 0 is the first column still at the old level a), displays a for

@@ -1,6 +1,7 @@
 #pragma once
 
-// How a pixel of the modelled panel responds to a new target, frame by frame.
+// How a pixel of the modelled panel responds to a new target, frame by frame
+// (docs/model.md#the-reports-figures).
 //
 // The step response from level a to level b (a != b) is c(0) = a and c(n) = table[b][c(n - 1)]
 // for n = 1..64: the level shown after n frames with the new target. Progress p(n) is

@@ -89,7 +89,8 @@ integrateWholeColumns(const ColourPlanes& displayed, int speed, ColourPlanes& pe
   }
 }
 
-// The level of one pixel over a fractional width, from its columns' levels, exactly as defined.
+// The level of one pixel over a fractional width, from its columns' levels, exactly as defined
+// (docs/model.md#the-backlight-duty).
 int fractionalLevelAt(const ColourPlanes& displayed, const IntegrationWidth& width, int p, int x,
                       int y) {
   std::int32_t wholeSquares = 0;

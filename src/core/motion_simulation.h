@@ -1,6 +1,7 @@
 #pragma once
 
-// The frame sequence and the motion integration.
+// The frame sequence and the motion integration (docs/model.md#the-frame-sequence,
+// docs/model.md#the-motion-integration, docs/model.md#the-backlight-duty).
 //
 // Pass 1 drives every pixel through fifteen frames k = 14 down to 0 of the picture moving right by
 // `speed` columns per frame: each pixel of a row starts at the row's source level in column 199

@@ -1,6 +1,7 @@
 #pragma once
 
-// Conversions of reals that the model defines: to the nearest integer with exact halves going to
+// Conversions of reals that the model defines (docs/model.md#numbers-and-rounding): to the
+// nearest integer with exact halves going to
 // the even neighbour, and to singles rounded as an extended-precision evaluation rounds them.
 // std::round and std::lround send halves away from zero, which the model does not allow.
 
@@ -61,12 +62,14 @@ inline int perceivedLevel(std::int32_t sumOfSquares, float speed) {
   return static_cast<int>((root + kShift) - kShift);
 }
 
-/// The same level computed in double precision, as the model defines it.
+/// The same level computed in double precision, as the model defines it
+/// (docs/model.md#the-motion-integration).
 inline int perceivedLevelInDouble(std::int32_t sumOfSquares, int speed) {
   return static_cast<int>(roundHalfEven(std::sqrt(static_cast<double>(sumOfSquares) / speed)));
 }
 
-/// The perceived level over a fractional width of w columns, as defined in double: the squares of
+/// The perceived level over a fractional width of w columns, as defined in double
+/// (docs/model.md#the-backlight-duty): the squares of
 /// the whole columns, a share f of the next one's square, the root of their sum over w, rounded
 /// with halves to the even neighbour.
 inline int fractionalLevelInDouble(std::int32_t wholeSquares, std::int32_t nextSquare, double share,

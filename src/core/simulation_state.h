@@ -2,7 +2,8 @@
 
 // The program-wide record of settings, derived coefficients, flags and copy positions.
 //
-// Every field keeps the name, type, order and initial value the model defines. The response
+// Every field keeps the name, type, order and initial value the model defines
+// (docs/model.md#the-settings). The response
 // settings and coefficients are 32-bit singles and always lie in 0..1; Speed is 1..10 and
 // PictureNumber 1..10 once the sliders have set them. Only the recompute sequences and the display
 // tick touch the flags; only the display tick moves CopyPositions.

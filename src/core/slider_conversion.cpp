@@ -5,7 +5,8 @@
 namespace tftsim {
 
 float responseFromPosition(int position, IntegerRange range) {
-  // An extended quotient stored as a single, as the model defines it; a double quotient could
+  // An extended quotient stored as a single, as the model defines it
+  // (docs/model.md#gray-gray-and-black-gray); a double quotient could
   // round twice.
   return static_cast<float>(static_cast<long double>(range.max + range.min - position) / range.max);
 }

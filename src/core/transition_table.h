@@ -1,6 +1,7 @@
 #pragma once
 
-// The panel model: for a pixel that shows level s and is driven to level t, the level it shows one
+// The panel model (docs/model.md#the-transition-table): for a pixel that shows level s and is
+// driven to level t, the level it shows one
 // frame later. Stored target-major: entry [t][s] is element t * 256 + s. Every entry lies between
 // s and t inclusive, and entry [t][t] is t.
 //

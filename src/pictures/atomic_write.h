@@ -41,9 +41,13 @@ class OutputFiles {
 
   /// Writes every file. First every file is written in full to its temporary; only when all of
   /// them are complete are they renamed over their targets. If one cannot be written, the files
-  /// that this call already put in place are taken back (a new one is removed, a replaced one
-  /// gets its earlier content back) and the error names the file: throws OutputFileError. A file
-  /// that this call did not write is never touched.
+  /// that this call already put in place are taken back and the error names the file: throws
+  /// OutputFileError. A new file is removed. A replaced file gets its earlier content back where
+  /// its folder's file system gives a file a second name (a hard link, which keeps the earlier
+  /// content until the rename back): every Linux file system does, FAT and some network file
+  /// systems do not, and there a replaced file keeps its new content. Since every file is complete
+  /// before the first rename, only a failing rename can leave it so. A file that this call did not
+  /// write is never touched.
   void writeAll() const;
 
  private:

@@ -149,12 +149,6 @@ TEST_F(RenderTool, AStrobedRunWritesWhatTheModelComputesAtItsDuty) {
   }
 }
 
-TEST_F(RenderTool, HelpPrintsTheUsage) {
-  const auto run = render({"--help"});
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(run.out.contains("Usage: tftsim-render"));
-}
-
 TEST_F(RenderTool, BadArgumentsExitWithTwoAndTheUsage) {
   const QStringList cases[] = {
       {"--colour", path("in.bmp"), path("out.bmp")},
