@@ -14,6 +14,7 @@ void require(bool holds, const char* what) {
 void checkSetting(const PanelSetting& panel) {
   require(kGrayGrayRange.contains(panel.grayGray), "Gray-Gray must be 3..12");
   require(kBlackGrayRange.contains(panel.blackGray), "Black-Gray must be 2..11");
+  require(kOverdriveRange.contains(panel.overdrivePercent), "the overdrive must be 0..400 percent");
 }
 
 void checkSetting(const MotionSetting& motion) {

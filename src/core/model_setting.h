@@ -22,13 +22,17 @@ inline constexpr IntegerRange kSpeedRange{1, 10};
 /// The Gray-Gray and Black-Gray slider positions: fast on the left, slow on the right.
 inline constexpr IntegerRange kGrayGrayRange{3, 12};
 inline constexpr IntegerRange kBlackGrayRange{2, 11};
+/// The overdrive in percent, 0 (off) to 400.
+inline constexpr IntegerRange kOverdriveRange{0, 400};
 /// The backlight's duty in percent; decimals are allowed.
 inline constexpr double kLowestDuty = 1;
 
-/// How the panel's pixels respond: the two response settings as slider positions.
+/// How the panel's pixels respond: the two response settings as slider positions, and the
+/// overdrive of the controller in front of the panel (drive_table.h).
 struct PanelSetting {
-  int grayGray = 7;   // kGrayGrayRange
-  int blackGray = 8;  // kBlackGrayRange
+  int grayGray = 7;          // kGrayGrayRange
+  int blackGray = 8;         // kBlackGrayRange
+  int overdrivePercent = 0;  // kOverdriveRange; 0 is the panel without overdrive
 
   auto operator<=>(const PanelSetting&) const = default;
 };
