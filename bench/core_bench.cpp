@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/drive_table.h"
 #include "core/motion_simulation.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
@@ -282,6 +283,47 @@ BENCHMARK(BM_CoreRecomputeAgainstFloor)->MinTime(2.0);
 
 // A recompute after a millisecond without work, as the window's recomputes come: the helper
 // thread has gone to sleep, and waking it takes long on a virtual machine.
+// A recompute with an overdrive of 100 % against one without, interleaved: each iteration times
+// one of each, in turns, and the counter is the median of their ratios. The drive table depends on
+// the overdrive alone, so it is made once, as a window keeps it while the overdrive stays.
+void BM_OverdrivenRecomputeAgainstPlain(benchmark::State& bench) {
+  using Clock = std::chrono::steady_clock;
+  auto state = startUpSettings();
+  Outputs out;
+  const LevelTable drive = driveTableFor(100);
+  auto overdriven = [&] {
+    ComputeCoefficients(state);
+    BuildTransitionTable(state, out.table);
+    SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived,
+                   kFullDuty, &drive);
+  };
+  auto plain = [&] { coreRecompute(state, out); };
+  auto timed = [&](auto recompute) {
+    const auto begin = Clock::now();
+    recompute();
+    benchmark::DoNotOptimize(out);
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+  };
+  plain();
+  std::vector<double> ratios;
+  bool plainFirst = true;
+  for (auto _ : bench) {
+    double plainTime = 0;
+    double overdrivenTime = 0;
+    if (plainFirst) {
+      plainTime = timed(plain);
+      overdrivenTime = timed(overdriven);
+    } else {
+      overdrivenTime = timed(overdriven);
+      plainTime = timed(plain);
+    }
+    plainFirst = !plainFirst;
+    ratios.push_back(overdrivenTime / plainTime);
+  }
+  bench.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_OverdrivenRecomputeAgainstPlain)->MinTime(2.0);
+
 void BM_CoreRecomputeAfterPause(benchmark::State& bench) {
   auto state = startUpSettings();
   Outputs out;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "model_setting.h"
@@ -47,16 +48,47 @@ void runBlock(const Level* entries, const Level* const* frame, const Level* star
   for (int i = 0; i < kBlock; ++i) out[row + i] = static_cast<Level>(level[i]);
 }
 
+// What each frame drives the panel to. Without overdrive, the source's levels themselves. With
+// it, the drive of frame k at column x, OD[S(x + k s)][S(x + (k + 1) s)], depends on two source
+// levels only: for frames 13..0 it is the drive plane's column x + k s, where the drive plane
+// holds OD[S(j)][S(j + s)] for every column j; frame 14, whose previous target is the start
+// level, takes the first plane, OD[S(j)][S(199)]. Two look-ups a pixel instead of fifteen.
+struct FrameDrives {
+  const ColourPlanes* laterFrames;  // frames 13..0
+  const ColourPlanes* firstFrame;   // frame 14
+};
+
+// Both drive planes for columns [firstColumn, endColumn) of one plane.
+void computeDrives(const ColourPlanes& source, const LevelTable& drive, int speed,
+                   ColourPlanes& laterFrames, ColourPlanes& firstFrame, int p, int firstColumn,
+                   int endColumn) {
+  const Level* entries = drive.entries.data();
+  const Level* start = source.column(p, kColumns - 1);
+  for (int j = firstColumn; j < endColumn; ++j) {
+    const Level* target = source.column(p, j);
+    const Level* next = source.column(p, wrapColumn(j + speed));
+    Level* later = laterFrames.column(p, j);
+    Level* first = firstFrame.column(p, j);
+    for (int y = 0; y < kRows; ++y) {
+      later[y] = entries[target[y] * 256 + next[y]];
+      first[y] = entries[target[y] * 256 + start[y]];
+    }
+  }
+}
+
 // Pass 1 for columns [firstColumn, endColumn) of one plane: 100 rows a column, twelve blocks of
 // eight and one of four.
-void runFrames(const ColourPlanes& source, const LevelTable& table, int speed,
-               ColourPlanes& displayed, int p, int firstColumn, int endColumn) {
+void runFrames(const ColourPlanes& source, const FrameDrives& drives, const LevelTable& table,
+               int speed, ColourPlanes& displayed, int p, int firstColumn, int endColumn) {
   static_assert(kRows % 4 == 0);
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, kColumns - 1);
   for (int x = firstColumn; x < endColumn; ++x) {
     const Level* frame[kFrames];
-    for (int k = 0; k < kFrames; ++k) frame[k] = source.column(p, wrapColumn(x + k * speed));
+    for (int k = 0; k < kFrames - 1; ++k) {
+      frame[k] = drives.laterFrames->column(p, wrapColumn(x + k * speed));
+    }
+    frame[kFrames - 1] = drives.firstFrame->column(p, wrapColumn(x + (kFrames - 1) * speed));
     Level* out = displayed.column(p, x);
     int y = 0;
     for (; y + 8 <= kRows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
@@ -201,18 +233,39 @@ constexpr int kFrameChunksPerPlane = kColumns / kFrameChunkColumns;
 constexpr int kIntegrationChunkColumns = 100;
 constexpr int kIntegrationChunksPerPlane = kColumns / kIntegrationChunkColumns;
 
+// The planes of overdrive's drives, made for one run: none without a drive table.
+struct DrivePlanes {
+  std::unique_ptr<ColourPlanes[]> planes;
+
+  explicit DrivePlanes(const LevelTable* driveTable)
+      : planes(driveTable != nullptr ? std::make_unique<ColourPlanes[]>(2) : nullptr) {}
+  FrameDrives drives(const ColourPlanes& source) const {
+    return planes ? FrameDrives{&planes[0], &planes[1]} : FrameDrives{&source, &source};
+  }
+};
+
 }  // namespace
 
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
-                    ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent) {
+                    ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
+                    const LevelTable* driveTable) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   WorkSharing& sharing = WorkSharing::shared();
+  const DrivePlanes drivePlanes(driveTable);
+  const FrameDrives drives = drivePlanes.drives(source);
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
+  if (driveTable != nullptr) {
+    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+      computeDrives(source, *driveTable, speed, drivePlanes.planes[0], drivePlanes.planes[1],
+                    chunk / kFrameChunksPerPlane, first, first + kFrameChunkColumns);
+    });
+  }
   sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
     const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
-    runFrames(source, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
+    runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
               first + kFrameChunkColumns);
   });
   // The integration reads columns of others' chunks: it starts once every frame is done.
@@ -225,11 +278,17 @@ void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int spe
 
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
                                ColourPlanes& displayed, ColourPlanes& perceived,
-                               double dutyPercent) {
+                               double dutyPercent, const LevelTable* driveTable) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  const DrivePlanes drivePlanes(driveTable);
+  const FrameDrives drives = drivePlanes.drives(source);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
-    runFrames(source, table, speed, displayed, p, 0, kColumns);
+    if (driveTable != nullptr) {
+      computeDrives(source, *driveTable, speed, drivePlanes.planes[0], drivePlanes.planes[1], p, 0,
+                    kColumns);
+    }
+    runFrames(source, drives, table, speed, displayed, p, 0, kColumns);
   }
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     integrate(displayed, width, perceived, p, 0, kColumns);

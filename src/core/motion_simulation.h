@@ -6,7 +6,9 @@
 // Pass 1 drives every pixel through fifteen frames k = 14 down to 0 of the picture moving right by
 // `speed` columns per frame: each pixel of a row starts at the row's source level in column 199
 // and in frame k is driven towards the source level of column x + k * speed (wrapped into
-// 0..199), one table step per frame. Pass 2 takes, for each pixel, the root mean square of the
+// 0..199), one table step per frame. With an overdrive controller (drive_table.h) the panel is
+// driven to OD[target][previous target] instead, the previous target of frame 14 being the start
+// level: level = table[OD[target][previous]][level]. Pass 2 takes, for each pixel, the root mean square of the
 // displayed levels of its own column and the speed - 1 columns to its right (wrapped), rounded
 // with halves to the even neighbour. Planes and rows never mix, and pass 1 never mixes columns,
 // so its columns may run in any order and on any thread; pass 2 starts once pass 1 is done. Speed
@@ -26,15 +28,17 @@
 namespace tftsim {
 
 /// Both passes for the whole picture, the columns split over two threads. The duty, over 0 and at
-/// most 100 percent, is the share of each refresh that the backlight is lit.
+/// most 100 percent, is the share of each refresh that the backlight is lit; the drive table is
+/// the overdrive controller's (none: the panel is driven to the targets themselves).
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived,
-                    double dutyPercent = kFullDuty);
+                    double dutyPercent = kFullDuty, const LevelTable* driveTable = nullptr);
 
 /// Both passes on the calling thread alone; the same result.
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
                                ColourPlanes& displayed, ColourPlanes& perceived,
-                               double dutyPercent = kFullDuty);
+                               double dutyPercent = kFullDuty,
+                               const LevelTable* driveTable = nullptr);
 
 /// Pass 2 alone, for the whole picture on the calling thread: the displayed planes into the
 /// perceived planes at a speed and a duty.

@@ -1,19 +1,29 @@
 #include "simulation.h"
 
+#include "drive_table.h"
 #include "motion_simulation.h"
 
 namespace tftsim {
 
-void simulate(const ColourPlanes& source, const ModelSetting& setting, Rendering& result) {
-  checkSetting(setting);
-  simulate(source, transitionTableFor(setting.panel), setting.motion, result);
+PanelTables panelTablesFor(const PanelSetting& panel) {
+  checkSetting(panel);
+  PanelTables tables{transitionTableFor(panel), std::nullopt};
+  if (panel.overdrivePercent != 0) {
+    tables.drive = driveTableFor(panel.overdrivePercent);
+  }
+  return tables;
 }
 
-void simulate(const ColourPlanes& source, const LevelTable& table, const MotionSetting& motion,
+void simulate(const ColourPlanes& source, const ModelSetting& setting, Rendering& result) {
+  checkSetting(setting);
+  simulate(source, panelTablesFor(setting.panel), setting.motion, result);
+}
+
+void simulate(const ColourPlanes& source, const PanelTables& tables, const MotionSetting& motion,
               Rendering& result) {
   checkSetting(motion);
-  SimulateMotion(source, table, motion.speed, result.displayed, result.perceived,
-                 motion.dutyPercent);
+  SimulateMotion(source, tables.transition, motion.speed, result.displayed, result.perceived,
+                 motion.dutyPercent, tables.drive ? &*tables.drive : nullptr);
 }
 
 }  // namespace tftsim

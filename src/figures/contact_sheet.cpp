@@ -182,14 +182,14 @@ QImage ContactSheet::draw(const ColourPlanes& source) const {
   }
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
-  std::map<PanelSetting, LevelTable> tables;
+  std::map<PanelSetting, PanelTables> tables;
   Rendering rendering;
   for (int row = 0; row < grid_.rows(); ++row) {
     for (int column = 0; column < grid_.columns(); ++column) {
       const ModelSetting setting = grid_.settingAt(column, row);
       auto table = tables.find(setting.panel);
       if (table == tables.end()) {
-        table = tables.emplace(setting.panel, transitionTableFor(setting.panel)).first;
+        table = tables.emplace(setting.panel, panelTablesFor(setting.panel)).first;
       }
       simulate(source, table->second, setting.motion, rendering);
       placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);

@@ -45,6 +45,18 @@ SheetAxis blackGrayAxis(const std::vector<int>& positions) {
                      [](ModelSetting& s, int value) { s.panel.blackGray = value; });
 }
 
+SheetAxis overdriveAxis(const std::vector<int>& percents) {
+  SheetAxis axis{"Overdrive", {}, {},
+                 "overdrive: how far past each new level the controller drives the panel"};
+  for (const int percent : percents) {
+    axis.values.push_back(std::to_string(percent) + "\u00a0%");
+  }
+  axis.apply = [percents](ModelSetting& setting, std::size_t i) {
+    setting.panel.overdrivePercent = percents[i];
+  };
+  return axis;
+}
+
 SheetAxis dutyAxis(const std::vector<double>& duties) {
   SheetAxis axis{"Duty", {}, {}, "duty: the share of each frame that the backlight is lit"};
   for (const double duty : duties) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The tiles of a contact sheet: one per combination of the values of its axes (speed, Gray-Gray,
-// Black-Gray and the duty, in that order; an axis of one value is fixed for the whole sheet). The
+// Black-Gray, the overdrive and the duty, in that order; an axis of one value is fixed for the whole sheet). The
 // first axis with several values runs across, so a reader compares along a row; the combinations of
 // the other axes with several values run down, the last axis changing fastest. An axis is only a
 // name, its values as labels show them, and how a value changes the settings, so another setting
@@ -29,6 +29,9 @@ struct SheetAxis {
 SheetAxis speedAxis(const std::vector<int>& speeds);
 SheetAxis grayGrayAxis(const std::vector<int>& positions);
 SheetAxis blackGrayAxis(const std::vector<int>& positions);
+
+/// The overdrive in percent, "Overdrive 50 %".
+SheetAxis overdriveAxis(const std::vector<int>& percents);
 
 /// The backlight's duty in percent, "Duty 50 %".
 SheetAxis dutyAxis(const std::vector<double>& duties);

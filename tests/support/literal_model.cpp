@@ -1,5 +1,6 @@
 #include "literal_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -53,14 +54,26 @@ void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
 
 void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived) {
+  simulateMotion(source, table, speed, 0, displayed, perceived);
+}
+
+void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
+                    int overdrivePercent, ColourPlanes& displayed, ColourPlanes& perceived) {
   for (int p = 0; p < 3; ++p)
     for (int x = 0; x < 200; ++x)
       for (int y = 0; y < 100; ++y) {
         Level level = source.at(p, 199, y);
+        int previous = level;
         for (int k = 14; k >= 0; --k) {
           int j = x + k * speed;
           if (j > 199) j = j % 200;
-          level = table.at(source.at(p, j, y), level);
+          const int target = source.at(p, j, y);
+          // A quotient of hundredths lies at least 0.01 from any half it is not, so the double
+          // division rounds as the integer one does; nearbyint takes halves to even.
+          const double step = std::nearbyint(overdrivePercent * (target - previous) / 100.0);
+          const int drive = std::min(255, std::max(0, target + static_cast<int>(step)));
+          level = table.at(drive, level);
+          previous = target;
         }
         displayed.at(p, x, y) = level;
       }

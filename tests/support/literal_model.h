@@ -17,6 +17,11 @@ void buildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
 void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived);
+/// The same with an overdrive controller of K percent in front of the panel: each frame drives
+/// target + K (target - previous target) / 100, rounded half to even and clamped to 0..255, the
+/// previous target of the first frame being the start level.
+void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
+                    int overdrivePercent, ColourPlanes& displayed, ColourPlanes& perceived);
 /// The motion integration with the backlight lit for dutyPercent of each refresh, pixel by pixel
 /// as defined: S over the whole columns and the share of the next, the root of S / w.
 void integrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,

@@ -32,12 +32,12 @@ namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--duty PERCENT]\n"
-    "                     [--fit HOW] [--source FILE] [--displayed FILE] [--table FILE]\n"
-    "                     INPUT OUTPUT\n"
+    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS]\n"
+    "                     [--overdrive PERCENT] [--duty PERCENT] [--fit HOW] [--source FILE]\n"
+    "                     [--displayed FILE] [--table FILE] INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
-    "                     [--black-gray LIST] [--duty LIST] [--zoom K] [--fit HOW]\n"
-    "                     [--source FILE] INPUT [OUTPUT]\n"
+    "                     [--black-gray LIST] [--overdrive LIST] [--duty LIST] [--zoom K]\n"
+    "                     [--fit HOW] [--source FILE] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
@@ -50,6 +50,8 @@ constexpr const char* kUsage =
     "  --speed N          motion in pixels per frame, 1..10 (default 5)\n"
     "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS   Black-Gray slider position, 2..11 (default 8)\n"
+    "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
+    "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
     "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
     "                     allowed (default 100: lit for the whole frame, as in the window)\n"
     "  --fit cover        scale INPUT smoothly to cover 200 x 100, keeping its aspect, and\n"
@@ -75,6 +77,7 @@ struct Options {
   std::optional<std::string> speed;
   std::optional<std::string> grayGray;
   std::optional<std::string> blackGray;
+  std::optional<std::string> overdrive;
   std::optional<std::string> duty;
   std::optional<std::string> zoom;
   PictureFit fit = PictureFit::TopLeft;
@@ -90,6 +93,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--speed", [&](const std::string& text) { options.speed = text; });
   parser.value("--gray-gray", [&](const std::string& text) { options.grayGray = text; });
   parser.value("--black-gray", [&](const std::string& text) { options.blackGray = text; });
+  parser.value("--overdrive", [&](const std::string& text) { options.overdrive = text; });
   parser.value("--duty", [&](const std::string& text) { options.duty = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
   parser.value("--fit", [&](const std::string& text) {
@@ -129,6 +133,7 @@ struct Plan {
   std::vector<int> speeds;
   std::vector<int> grayGrays;
   std::vector<int> blackGrays;
+  std::vector<int> overdrives;
   std::vector<double> duties;
   int zoom = 1;
   PictureFileType outputType = PictureFileType::ResultFile;
@@ -137,10 +142,10 @@ struct Plan {
 
   bool oneSetting() const {
     return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1 &&
-           duties.size() == 1;
+           overdrives.size() == 1 && duties.size() == 1;
   }
   ModelSetting firstSetting() const {
-    return {{grayGrays[0], blackGrays[0]}, {speeds[0], duties[0]}};
+    return {{grayGrays[0], blackGrays[0], overdrives[0]}, {speeds[0], duties[0]}};
   }
 };
 
@@ -188,6 +193,8 @@ Plan planOf(const Options& options) {
                                  kGrayGrayRange, sheet);
   plan.blackGrays = settingValues("--black-gray", options.blackGray, defaults.panel.blackGray,
                                   kBlackGrayRange, sheet);
+  plan.overdrives = settingValues("--overdrive", options.overdrive,
+                                  defaults.panel.overdrivePercent, kOverdriveRange, sheet);
   plan.duties = dutyValues(options.duty, defaults.motion.dutyPercent, sheet);
   if (options.zoom) {
     if (!sheet) {
@@ -226,7 +233,11 @@ Plan planOf(const Options& options) {
 SheetGrid sheetGridOf(const Plan& plan) {
   std::vector<SheetAxis> axes{speedAxis(plan.speeds), grayGrayAxis(plan.grayGrays),
                               blackGrayAxis(plan.blackGrays)};
-  // A backlight lit for the whole frame is the window's panel: its sheet says nothing of a duty.
+  // Without overdrive and with a backlight lit for the whole frame it is the window's panel: its
+  // sheet says nothing of either.
+  if (plan.overdrives.size() > 1 || plan.overdrives.front() != 0) {
+    axes.push_back(overdriveAxis(plan.overdrives));
+  }
   if (plan.duties.size() > 1 || isStrobed(plan.duties.front())) {
     axes.push_back(dutyAxis(plan.duties));
   }
@@ -302,9 +313,10 @@ void run(const Options& options) {
   OutputFiles outputs;
   if (options.output || options.displayedFile || options.tableFile) {
     const ModelSetting setting = plan.firstSetting();
-    const LevelTable table = transitionTableFor(setting.panel);
+    const PanelTables tables = panelTablesFor(setting.panel);
+    const LevelTable& table = tables.transition;
     Rendering rendering;
-    simulate(source, table, setting.motion, rendering);
+    simulate(source, tables, setting.motion, rendering);
     if (options.output) {
       outputs.add(*options.output, pictureFileBytes(rendering.perceived, plan.outputType));
     }
