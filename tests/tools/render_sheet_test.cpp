@@ -80,14 +80,21 @@ class RenderSheet : public testing::Test {
   QString path(const QString& name) const { return dir_.filePath(name); }
 
   // The tile of one setting, as a separate run writes it; without a duty unless one is given.
-  QImage separateRender(int speed, int grayGray, int blackGray, const QString& duty = {}) {
-    const QString out =
-        path(QString("tile-%1-%2-%3-%4.png").arg(speed).arg(grayGray).arg(blackGray).arg(duty));
+  QImage separateRender(int speed, int grayGray, int blackGray, const QString& duty = {},
+                        const QString& overdrive = {}) {
+    const QString out = path(QString("tile-%1-%2-%3-%4-%5.png")
+                                 .arg(speed)
+                                 .arg(grayGray)
+                                 .arg(blackGray)
+                                 .arg(duty, overdrive));
     QStringList arguments{"--speed",      QString::number(speed),
                           "--gray-gray",  QString::number(grayGray),
                           "--black-gray", QString::number(blackGray)};
     if (!duty.isEmpty()) {
       arguments << "--duty" << duty;
+    }
+    if (!overdrive.isEmpty()) {
+      arguments << "--overdrive" << overdrive;
     }
     const auto run = runRender(arguments << path("in.png") << out);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -183,6 +190,37 @@ TEST_F(RenderSheet, DutyTilesAreSeparateRendersWithTheirDuty) {
   ASSERT_TRUE(strobed);
   EXPECT_EQ(held->y(), strobed->y());
   EXPECT_LT(held->x(), strobed->x());
+}
+
+// Off, Normal and Extreme side by side: each tile the run at its overdrive, a row each below
+// the speeds across.
+TEST_F(RenderSheet, OverdriveTilesAreSeparateRendersWithTheirOverdrive) {
+  const QStringList overdrives{"0", "50", "200"};
+  const auto run = runRender({"--sheet", path("sheet.png"), "--speed", "3,8", "--overdrive",
+                              overdrives.join(','), path("in.png")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QImage sheet = decodedFile(path("sheet.png"));
+  int previousRow = -1;
+  for (const QString& overdrive : overdrives) {
+    std::optional<QPoint> first;
+    for (const int speed : {3, 8}) {
+      const QImage tile = separateRender(speed, 7, 8, {}, overdrive);
+      if (overdrive != "0") {
+        EXPECT_NE(tile, separateRender(speed, 7, 8)) << speed << " at " << overdrive.toStdString();
+      }
+      const std::optional<QPoint> at = find(sheet, tile);
+      ASSERT_TRUE(at) << "speed " << speed << " at " << overdrive.toStdString() << " %";
+      if (first) {
+        EXPECT_EQ(at->y(), first->y());
+        EXPECT_GT(at->x(), first->x());
+      }
+      first = at;
+    }
+    EXPECT_GT(first->y(), previousRow);
+    previousRow = first->y();
+  }
+  const auto bad = runRender({"--sheet", path("bad.png"), "--overdrive", "0,401", path("in.png")});
+  EXPECT_EQ(bad.exitCode, 2);
 }
 
 // A duty of 100 % alone is the window's panel: the sheet is the one a run without --duty draws,

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include "core/motion_simulation.h"
+#include "core/simulation.h"
 #include "core/transition_table.h"
 #include "pictures/result_file.h"
 
@@ -87,8 +88,9 @@ TEST_F(RenderTool, DefaultsAreTheSettingsAfterStartUp) {
   EXPECT_EQ(contents(path("default.bmp")), contents(path("explicit.bmp")));
 }
 
-// A backlight lit for the whole frame is the window's panel: --duty 100, however written, leaves
-// every speed's picture exactly as a run that never heard of a duty writes it.
+// A backlight lit for the whole frame without overdrive is the window's panel: --duty 100, however
+// written, and --overdrive 0 leave every speed's picture exactly as a run that never heard of
+// either writes it.
 struct SpeedCase {
   int speed;
   friend void PrintTo(const SpeedCase& c, std::ostream* out) { *out << "speed " << c.speed; }
@@ -109,6 +111,9 @@ TEST_P(RenderAtFullDuty, WritesTheBytesOfARunWithoutADuty) {
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_EQ(contents(path("full.bmp")), expected);
   }
+  const auto off = render({"--speed", speed, "--overdrive", "0", path("in.bmp"), path("off.bmp")});
+  ASSERT_EQ(off.exitCode, 0) << off.err.toStdString();
+  EXPECT_EQ(contents(path("off.bmp")), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySpeed, RenderAtFullDuty,
@@ -146,6 +151,43 @@ TEST_F(RenderTool, AStrobedRunWritesWhatTheModelComputesAtItsDuty) {
       // Less than a column: the eye sees what the panel displays.
       EXPECT_EQ(contents(path("out.bmp")), contents(path("displayed.bmp")));
     }
+  }
+}
+
+// Overdrive changes the frame sequence: both the panel after the last frame and the perceived
+// picture are the core's for the overdriven panel, and the table stays the panel's own.
+TEST_F(RenderTool, AnOverdrivenRunWritesWhatTheModelComputes) {
+  for (const int percent : {25, 100, 400}) {
+    SCOPED_TRACE(percent);
+    const auto run = render({"--overdrive", QString::number(percent), "--displayed", path("d.bmp"),
+                             "--table", path("t"), path("in.bmp"), path("o.bmp")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    Rendering expected;
+    simulate(source_, ModelSetting{{7, 8, percent}, {}}, expected);
+    EXPECT_EQ(contents(path("o.bmp")), bytesOf(buildResultFile(expected.perceived)));
+    EXPECT_EQ(contents(path("d.bmp")), bytesOf(buildResultFile(expected.displayed)));
+    EXPECT_EQ(contents(path("t")), bytesOf(transitionTableFor({7, 8}).entries));
+    // And it is not the panel without overdrive.
+    Rendering plain;
+    simulate(source_, ModelSetting{}, plain);
+    EXPECT_NE(expected.perceived, plain.perceived);
+  }
+}
+
+TEST_F(RenderTool, OverdriveOutsideItsRangeIsAUsageErrorThatGivesTheRange) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-1", "--overdrive must be 0..400, not -1"},
+      {"401", "--overdrive must be 0..400, not 401"},
+      {"1.5", "--overdrive needs a number, not '1.5'"},
+      {"strong", "--overdrive needs a number, not 'strong'"},
+  };
+  for (const auto& [value, message] : cases) {
+    SCOPED_TRACE(value);
+    const auto run = render({"--overdrive", value, path("in.bmp"), path("out.bmp")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(QByteArray("tftsim-render: ") + message + "\n"))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));
   }
 }
 
