@@ -5,7 +5,9 @@
 #include <random>
 #include <string>
 
+#include "core/drive_table.h"
 #include "core/motion_simulation.h"
+#include "core/simulation.h"
 #include "support/literal_model.h"
 
 namespace tftsim {
@@ -318,6 +320,82 @@ TEST(IntegrateMotionWithDuty, RejectsADutyOutsideItsRange) {
                  std::invalid_argument)
         << duty;
   }
+}
+
+// On an instant panel the last frame's drive is what shows: OD[S(x)][S(x + speed)].
+TEST(OverdrivenFrames, AnInstantPanelShowsTheLastFramesDrive) {
+  const LevelTable instant = tableOf([](int t, int) { return t; });
+  const LevelTable drive = driveTableFor(100);
+  const ColourPlanes source = pictureOf([](int x) { return x == 100 ? 150 : 100; });
+  Result result;
+  SimulateMotion(source, instant, 1, result.displayed, result.perceived, kFullDuty, &drive);
+  for (int x = 0; x < 200; ++x) {
+    // Ahead of the bright column the drive undershoots, on it it overshoots: a corona.
+    const int expected = x == 99 ? 50 : x == 100 ? 200 : 100;
+    ASSERT_EQ(result.displayed.at(1, x, 42), expected) << x;
+  }
+}
+
+ColourPlanes randomEdges(unsigned seed) {
+  std::mt19937 random(seed);
+  ColourPlanes source;
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < 100; ++y) {
+      Level level = 0;
+      for (int x = 0; x < 200; ++x) {
+        if (random() % 4 == 0) level = static_cast<Level>(random());
+        source.at(p, x, y) = level;
+      }
+    }
+  return source;
+}
+
+TEST(OverdrivenFrames, MatchTheLiteralSequencePixelByPixel) {
+  const ColourPlanes source = randomEdges(16);
+  const LevelTable tables[] = {transitionTableFor({7, 8}), transitionTableFor({12, 11}),
+                               tableOf([](int t, int c) { return (t + c) / 2; })};
+  for (const LevelTable& table : tables) {
+    for (int percent : {1, 35, 100, 400}) {
+      const LevelTable drive = driveTableFor(percent);
+      for (int speed : {1, 4, 7, 10}) {
+        SCOPED_TRACE(testing::Message() << "overdrive " << percent << " speed " << speed);
+        Result expected;
+        literal::simulateMotion(source, table, speed, percent, expected.displayed,
+                                expected.perceived);
+        Result shared;
+        SimulateMotion(source, table, speed, shared.displayed, shared.perceived, kFullDuty, &drive);
+        ASSERT_EQ(shared.displayed, expected.displayed);
+        ASSERT_EQ(shared.perceived, expected.perceived);
+        Result alone;
+        SimulateMotionOnOneThread(source, table, speed, alone.displayed, alone.perceived, kFullDuty,
+                                  &drive);
+        ASSERT_EQ(alone.displayed, expected.displayed);
+      }
+    }
+  }
+}
+
+// At 0 % the controller drives every target itself: the panel without one, at every speed, also
+// through a run of a setting, which then makes no drive table at all.
+TEST(OverdrivenFrames, AtZeroAreThePanelWithoutOverdrive) {
+  const ColourPlanes source = randomEdges(17);
+  const LevelTable table = transitionTableFor({7, 8});
+  const LevelTable off = driveTableFor(0);
+  for (int speed = 1; speed <= 10; ++speed) {
+    Result plain;
+    SimulateMotion(source, table, speed, plain.displayed, plain.perceived);
+    Result driven;
+    SimulateMotion(source, table, speed, driven.displayed, driven.perceived, kFullDuty, &off);
+    ASSERT_EQ(driven.displayed, plain.displayed) << speed;
+    ASSERT_EQ(driven.perceived, plain.perceived) << speed;
+  }
+  EXPECT_FALSE(panelTablesFor({7, 8, 0}).drive);
+  Rendering run;
+  simulate(source, ModelSetting{{7, 8, 0}, {6}}, run);
+  Result plain;
+  SimulateMotion(source, table, 6, plain.displayed, plain.perceived);
+  EXPECT_EQ(run.perceived, plain.perceived);
+  EXPECT_THROW(simulate(source, ModelSetting{{7, 8, 401}, {6}}, run), std::invalid_argument);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The overdrive controller's drive table, worked out by hand.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "core/drive_table.h"
+
+namespace tftsim {
+namespace {
+
+struct DriveCase {
+  const char* name;
+  int percent;
+  int target;
+  int previous;
+  int drive;
+};
+
+class DriveTableByHand : public testing::TestWithParam<DriveCase> {};
+
+TEST_P(DriveTableByHand, DrivesTargetPlusItsShareOfTheStep) {
+  const DriveCase& c = GetParam();
+  EXPECT_EQ(driveLevel(c.percent, c.target, c.previous), c.drive);
+  EXPECT_EQ(driveTableFor(c.percent).at(c.target, c.previous), c.drive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DriveTableByHand,
+    testing::Values(
+        // 153 + 102 = 255 and 51 - 51 = 0, the hand check.
+        DriveCase{"RisingAtAHundred", 100, 153, 51, 255},
+        DriveCase{"FallingAtFifty", 50, 51, 153, 0}, DriveCase{"UpByHalfAStep", 50, 102, 51, 128},
+        // 25.5 goes to the even 26 above; halves below zero go to the even neighbour too.
+        DriveCase{"HalfToEvenUp", 50, 101, 100, 101},       // 0.5 -> 0
+        DriveCase{"HalfToEvenUpOdd", 50, 103, 100, 105},    // 1.5 -> 2
+        DriveCase{"HalfToEvenDown", 50, 100, 101, 100},     // -0.5 -> 0
+        DriveCase{"HalfToEvenDownOdd", 50, 100, 103, 98},   // -1.5 -> -2
+        DriveCase{"NearestBelowAHalf", 33, 103, 100, 104},  // 0.99 -> 1
+        // Clamping is real: to black or white no further drive is possible.
+        DriveCase{"ClampedAtWhite", 400, 255, 0, 255}, DriveCase{"ClampedAtBlack", 400, 0, 255, 0},
+        DriveCase{"ClampedPastWhite", 400, 200, 100, 255},
+        DriveCase{"NoStepNoDrive", 400, 77, 77, 77}, DriveCase{"OffDrivesTheTarget", 0, 9, 200, 9}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DriveTable, AtZeroIsTheTargetAndWithoutAStepTheTargetAtAnyStrength) {
+  const LevelTable off = driveTableFor(0);
+  for (int percent : {0, 1, 100, 400}) {
+    const LevelTable table = driveTableFor(percent);
+    for (int t = 0; t < 256; ++t) {
+      EXPECT_EQ(table.at(t, t), t);
+      for (int p = 0; p < 256; ++p) ASSERT_EQ(off.at(t, p), t);
+    }
+  }
+  EXPECT_THROW(driveLevel(-1, 0, 0), std::invalid_argument);
+  EXPECT_THROW(driveTableFor(401), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tftsim
