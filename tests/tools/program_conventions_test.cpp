@@ -1,5 +1,5 @@
 // What every command-line program shares, run as a shell runs it: --version and --help on
-// standard output with exit 0, and a bad option as one line with the usage and exit 2.
+// standard output with exit 0, and a bad option as one line with the usage lines and exit 2.
 
 #include <gtest/gtest.h>
 
@@ -41,17 +41,20 @@ TEST_P(ProgramConventions, VersionIsTheProjectsVersion) {
   EXPECT_TRUE(version.err.isEmpty());
 }
 
-TEST_P(ProgramConventions, HelpAndBadOptionsShowTheUsage) {
+// A usage error is short: the error, the usage lines that --help starts with, and where the rest
+// is; the whole text only for --help.
+TEST_P(ProgramConventions, HelpShowsTheTextAndBadOptionsTheUsageLines) {
   const std::string usage = std::string("Usage: ") + GetParam().name;
   const Finished help = run(GetParam().path, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.startsWith(usage.c_str())) << help.out.toStdString();
+  ASSERT_TRUE(help.out.startsWith(usage.c_str())) << help.out.toStdString();
+  const QByteArray usageLines = help.out.left(help.out.indexOf("\n\n") + 1);
 
   const Finished bad = run(GetParam().path, {"--no-such-option"});
   EXPECT_EQ(bad.exitCode, 2);
-  const std::string firstLine = bad.err.left(bad.err.indexOf('\n')).toStdString();
-  EXPECT_EQ(firstLine, std::string(GetParam().name) + ": unknown option '--no-such-option'");
-  EXPECT_TRUE(bad.err.contains(usage.c_str()));
+  EXPECT_EQ(bad.err.toStdString(),
+            std::string(GetParam().name) + ": unknown option '--no-such-option'\n" +
+                usageLines.toStdString() + "See '" + GetParam().name + " --help' for more.\n");
   EXPECT_TRUE(bad.out.isEmpty());
 }
 

@@ -113,7 +113,13 @@ int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
     }
     return 0;
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "%s: %s\n%s", program, error.message.c_str(), parser.usage().c_str());
+    // The usage lines are the text up to its first empty line; the rest is for --help.
+    const std::string& usage = parser.usage();
+    const std::size_t usageEnd = usage.find("\n\n");
+    const std::string usageLines =
+        usageEnd == std::string::npos ? usage : usage.substr(0, usageEnd + 1);
+    std::fprintf(stderr, "%s: %s\n%sSee '%s --help' for more.\n", program, error.message.c_str(),
+                 usageLines.c_str(), program);
     return 2;
   } catch (const FileError& error) {
     std::fprintf(stderr, "%s: %s\n", program, error.message.c_str());
