@@ -374,8 +374,8 @@ TEST_F(RenderPictures, OneUnwritableOutputWritesNone) {
   const auto run = runRender({"--displayed", path("displayed.png"), "--table", path("table.bin"),
                               "--source", path("taken.png"), input, path("out.bmp")});
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err,
-            "tftsim-render: cannot write " + path("taken.png").toUtf8() + ": File access denied\n");
+  EXPECT_EQ(run.err, "tftsim-render: cannot write " + path("taken.png").toUtf8() +
+                         ": File access denied: it is a folder\n");
   EXPECT_EQ(fileContents(path("out.bmp")), "the earlier result");
   EXPECT_FALSE(QFile::exists(path("displayed.png")));
   EXPECT_FALSE(QFile::exists(path("table.bin")));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -244,6 +245,50 @@ TEST_F(RenderTool, MessagesNameTheCause) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     EXPECT_EQ(run.err.count('\n'), 1);
+  }
+}
+
+// Where a file cannot be taken, the line says why in the user's terms, not in a code's.
+TEST_F(RenderTool, MessagesSayWhatIsWrongWithTheFile) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.bmp"));
+  // A TGA header (uncompressed, 2 x 2, 24 bits) and its pixels: a format not read here.
+  QFile tga(path("picture.tga"));
+  ASSERT_TRUE(tga.open(QIODevice::WriteOnly));
+  const char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  tga.write(header, sizeof header);
+  tga.write(QByteArray(12, '\x80'));
+  tga.close();
+  struct Case {
+    QStringList arguments;
+    bool closedInput;
+    QByteArray line;
+  };
+  const Case cases[] = {
+      {{path("folder.bmp"), path("out.bmp")},
+       false,
+       "cannot read " + path("folder.bmp").toUtf8() + ": File access denied: it is a folder"},
+      {{path("in.bmp"), path("folder.bmp")},
+       false,
+       "cannot write " + path("folder.bmp").toUtf8() + ": File access denied: it is a folder"},
+      {{"-", path("out.bmp")}, true, "cannot read standard input: it is closed"},
+      {{"", path("out.bmp")}, false, "cannot read '': the name is empty"},
+      {{path("picture.tga"), path("out.bmp")},
+       false,
+       "cannot read " + path("picture.tga").toUtf8() +
+           ": Bitmap image is not valid, nor a picture of any other format read here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess process;
+    if (c.closedInput) {
+      process.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    }
+    process.start(TFTSIM_RENDER_PATH, c.arguments);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "tftsim-render: " + c.line.toStdString() + "\n");
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));
   }
 }
 

@@ -228,7 +228,7 @@ TEST_F(ReportTool, BadDutiesAreUsageErrorsThatNameTheValue) {
   const std::pair<const char*, const char*> cases[] = {
       {"0", "--duty must be 1..100, not 0"},       {"101", "--duty must be 1..100, not 101"},
       {"0.99", "--duty must be 1..100, not 0.99"}, {"half", "--duty needs a number, not 'half'"},
-      {"-50", "--duty needs a number, not '-50'"}, {"50,25", "--duty needs a number, not '50,25'"},
+      {"-50", "--duty must be 1..100, not -50"},   {"50,25", "--duty needs a number, not '50,25'"},
       {"1e2", "--duty needs a number, not '1e2'"},
   };
   for (const auto& [duty, message] : cases) {
