@@ -211,6 +211,9 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"--all-settings=yes"},
       {"--csv"},
       {"--csv", path("out.json")},  // two outputs in one file
+      // A picture's name says PNG, as tftsim-render's do.
+      {"--heatmap", path("h.bmp")},
+      {"--edges", path("e")},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -258,6 +261,15 @@ TEST_F(ReportTool, AnOutputThatCannotBeWrittenWritesNothing) {
   EXPECT_TRUE(run.out.isEmpty());
   EXPECT_EQ(contents("kept.json"), "the previous report\n");
   EXPECT_FALSE(QFile::exists(path("h.png")));
+}
+
+// A pipe or a device takes a picture whatever its name says, and so does standard output.
+TEST_F(ReportTool, PicturesGoToDevicesAndStandardOutput) {
+  const Outcome device = report({"--heatmap", "/dev/null"});
+  EXPECT_EQ(device.exitCode, 0) << text(device.err);
+  const Outcome standardOutput = report({"--edges", "-"});
+  EXPECT_EQ(standardOutput.exitCode, 0) << text(standardOutput.err);
+  EXPECT_TRUE(standardOutput.out.startsWith("\x89PNG"));
 }
 
 TEST_F(ReportTool, AFullStandardOutputIsAnError) {
