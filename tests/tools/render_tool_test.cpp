@@ -176,6 +176,34 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndTheUsage) {
   }
 }
 
+// Two outputs that reach one file by any path: the second would destroy the first. Found before
+// any work, whether the file exists yet or not.
+TEST_F(RenderTool, OutputsThatReachOneFileAreAUsageError) {
+  const QDir dir(dir_.path());
+  ASSERT_TRUE(dir.mkdir("sub"));
+  ASSERT_TRUE(QFile::link(path("out.bmp"), path("link.bmp")));  // leads to no file yet
+  ASSERT_TRUE(QFile::link(dir_.path(), path("folder-link")));
+  ASSERT_TRUE(QFile::copy(path("in.bmp"), path("kept.bmp")));
+  ASSERT_EQ(::link(QFile::encodeName(path("kept.bmp")).constData(),
+                   QFile::encodeName(path("hard.bmp")).constData()),
+            0);
+  const QStringList cases[] = {
+      {"--source", path("link.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--displayed", path("folder-link/out.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--displayed", path("sub/../out.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--source", path("hard.bmp"), path("in.bmp"), path("kept.bmp")},
+      {"--table", path("folder-link/hard.bmp"), path("in.bmp"), path("kept.bmp")},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const auto run = render(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(" name the same file ")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));
+    EXPECT_EQ(contents(path("kept.bmp")), contents(path("in.bmp")));
+  }
+}
+
 TEST_F(RenderTool, FilesThatCannotBeReadOrWrittenExitWithOne) {
   QFile empty(path("empty.bmp"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));

@@ -66,8 +66,9 @@ struct NamedOutput {
   const std::optional<std::string>& file;
 };
 
-/// Throws UsageError when two outputs name the same file (after making the names absolute and
-/// lexically normal; "-" for standard output is not a file), before any work is done.
+/// Throws UsageError when two outputs reach the same file by any path, before any work is done:
+/// an existing file is known by its device and inode (so hard links meet), any other name by its
+/// path with every symbolic link followed. "-" for standard output is not a file.
 void requireDifferentOutputs(const std::vector<NamedOutput>& outputs);
 
 /// Parses the arguments and runs a program's body on the operands, with the shared exit codes and
