@@ -53,7 +53,10 @@ std::string resolvedTarget(const std::string& fileName) {
 // A file that may not be written stays as it is. Root passes every access() test, so a file
 // without any write permission bit counts as read-only for root too.
 void requireWritable(const std::string& target, const struct stat& st) {
-  if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  if (S_ISDIR(st.st_mode)) {
+    throw InOutError(5).withDetail("it is a folder");
+  }
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     throw InOutError(5);
   }
   if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) {

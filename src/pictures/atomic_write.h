@@ -16,7 +16,8 @@ namespace tftsim {
 
 /// Writes the bytes to the file name, replacing an existing file atomically; an existing file
 /// keeps its mode. A target that exists but may not be written (no write permission bit, or
-/// access refused) or is a folder gives 5 "File access denied" and stays as it was; a missing
+/// access refused) or is a folder gives 5 "File access denied" (a folder with the detail "it is a
+/// folder") and stays as it was; a missing
 /// folder gives 3 "Invalid filename" with the folder named in the detail; a device or a pipe takes
 /// the bytes in place ("No program is reading the named pipe" when nothing reads it).
 /// Throws InOutError.

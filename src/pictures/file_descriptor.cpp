@@ -27,7 +27,7 @@ std::optional<std::int64_t> sizeOfOpenFile(int fd) {
     throw InOutError::fromErrno(errno);
   }
   if (S_ISDIR(st.st_mode)) {
-    throw InOutError(5);
+    throw InOutError(5).withDetail("it is a folder");
   }
   return S_ISREG(st.st_mode) ? std::optional<std::int64_t>(st.st_size) : std::nullopt;
 }

@@ -29,14 +29,18 @@ std::optional<PictureFileType> pictureFileTypeOf(const std::string& fileName) {
   if (endsWithIgnoringCase(fileName, ".png")) {
     return PictureFileType::Png;
   }
+  if (namesAStream(fileName)) {
+    return PictureFileType::ResultFile;
+  }
+  return std::nullopt;
+}
+
+bool namesAStream(const std::string& fileName) {
   // /dev/stdout names no format, also when the shell has sent standard output to a file.
   struct stat st {};
   const bool stream =
       stat(fileName.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode));
-  if (stream || fileName.starts_with("/dev/") || fileName.starts_with("/proc/")) {
-    return PictureFileType::ResultFile;
-  }
-  return std::nullopt;
+  return stream || fileName.starts_with("/dev/") || fileName.starts_with("/proc/");
 }
 
 std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFileType type) {

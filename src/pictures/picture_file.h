@@ -19,6 +19,10 @@ enum class PictureFileType { ResultFile, Png };
 /// The type that the name asks for, or nothing for a name that asks for neither.
 std::optional<PictureFileType> pictureFileTypeOf(const std::string& fileName);
 
+/// Whether the name is that of a named pipe or a device, which take bytes in place and say nothing
+/// of a format: one that exists as such, or any name under /dev/ or /proc/.
+bool namesAStream(const std::string& fileName);
+
 /// Whether the name ends in the suffix, ASCII letters in any case.
 bool endsWithIgnoringCase(const std::string& fileName, const std::string& suffix);
 

@@ -171,6 +171,16 @@ bool gifEndsEarly(const QByteArray& data) {
   return true;
 }
 
+// The formats that the programs' help names: BMP is read before Qt's readers are asked.
+bool isFormatReadHere(const std::string& format) {
+  for (const char* known : {"PNG", "JPEG", "GIF", "PBM", "PGM", "PPM", "TIFF", "WebP"}) {
+    if (format == known) {
+      return true;
+    }
+  }
+  return false;
+}
+
 [[noreturn]] void failTooLarge(const std::string& format, QSize size) {
   throw InvalidPictureError(format + " image is too large (" + std::to_string(size.width()) +
                             " x " + std::to_string(size.height()) + " pixels)");
@@ -192,10 +202,18 @@ DecodedPicture decodeWithQt(const QByteArray& data) {
       size.isValid() && exceedsPictureLimits(size.width(), size.height())) {
     failTooLarge(format, size);
   }
+  // Only an animation's frames (a TIFF's pages are not asked for: libtiff would complain); 0 where
+  // the reader cannot tell. The image is the first frame in any case.
+  const int frames = reader.supportsAnimation() ? std::max(1, reader.imageCount()) : 1;
   QImage image;
   if (!reader.read(&image)) {
     if (messages.contain("allocation limit")) {
       throw InvalidPictureError(format + " image is too large");
+    }
+    // Qt's readers of other formats claim data that are not theirs (the ICO reader takes a TGA
+    // file): a format not read here says so, not that a reader it never had failed.
+    if (!isFormatReadHere(format)) {
+      throw InvalidPictureError(kNoKnownFormat);
     }
     throw InvalidPictureError(format +
                               " image cannot be read: " + reader.errorString().toStdString());
@@ -209,7 +227,7 @@ DecodedPicture decodeWithQt(const QByteArray& data) {
       (format == "GIF" && gifEndsEarly(data))) {
     throw InvalidPictureError(format + " image is truncated");
   }
-  return {opaquePicture(image), format, messages.all()};
+  return {opaquePicture(image), format, messages.all(), frames};
 }
 
 constexpr std::int64_t kFormatProbeSize = 4096;

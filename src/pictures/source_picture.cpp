@@ -1,6 +1,9 @@
 #include "source_picture.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <exception>
 
@@ -13,7 +16,14 @@ namespace tftsim {
 namespace {
 
 DecodedPicture readInput(const std::string& input) {
+  if (input.empty()) {
+    throw SourcePictureError("cannot read '': the name is empty");
+  }
   const std::string cannotRead = "cannot read " + inputName(input) + ": ";
+  // A closed standard input reads "Bad file descriptor" (I/O error 9) otherwise.
+  if (input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF) {
+    throw SourcePictureError(cannotRead + "it is closed");
+  }
   try {
     return input == "-" ? readPicture(STDIN_FILENO) : readPictureFile(input);
   } catch (const InOutError& error) {
@@ -33,7 +43,7 @@ SourcePicture readSourcePicture(const std::string& input, PictureFit fit) {
   if (picture.image.isNull()) {
     throw SourcePictureError("cannot read " + name + ": the picture has no pixels");
   }
-  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings)};
+  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings), picture.frames};
   try {
     readPlanes(ConstImageCanvas(fitPicture(picture.image, fit)), source.planes);
   } catch (const std::exception& error) {

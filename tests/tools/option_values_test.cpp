@@ -52,7 +52,8 @@ TEST(Decimal, TakesPlainDecimalsWithinItsBounds) {
   EXPECT_EQ(parseDecimalList("--duty", "100,50,25", 1, 100), (std::vector<double>{100, 50, 25}));
   const std::pair<const char*, const char*> cases[] = {
       {"0", "--duty must be 1..100, not 0"},       {"101", "--duty must be 1..100, not 101"},
-      {"-5", "--duty needs a number, not '-5'"},   {"1e2", "--duty needs a number, not '1e2'"},
+      {"-5", "--duty must be 1..100, not -5"},     {"1e2", "--duty needs a number, not '1e2'"},
+      {"-0", "--duty must be 1..100, not -0"},     {"-", "--duty needs a number, not '-'"},
       {"nan", "--duty needs a number, not 'nan'"}, {"50%", "--duty needs a number, not '50%'"},
   };
   for (const auto& [text, message] : cases) {
@@ -60,6 +61,11 @@ TEST(Decimal, TakesPlainDecimalsWithinItsBounds) {
   }
   EXPECT_EQ(usageErrorOf([&] { parseDecimal("--refresh-rate", "0", 0, 1000, false); }),
             "--refresh-rate must be over 0 and at most 1000, not 0");
+  // A minus sign makes a number below the range, which the message gives.
+  EXPECT_EQ(usageErrorOf([&] { parseDecimal("--refresh-rate", "-60", 0, 1000, false); }),
+            "--refresh-rate must be over 0 and at most 1000, not -60");
+  EXPECT_EQ(usageErrorOf([&] { parseDecimal("--level", "-0", 0, 1); }),
+            "--level must be 0..1, not -0");
 }
 
 TEST(Decimal, LeavesOutEitherBoundWhenAsked) {
@@ -70,6 +76,7 @@ TEST(Decimal, LeavesOutEitherBoundWhenAsked) {
       {"50", "--threshold must be over 0 and under 50, not 50"},
       {"0", "--threshold must be over 0 and under 50, not 0"},
       {"50.5", "--threshold must be over 0 and under 50, not 50.5"},
+      {"-5", "--threshold must be over 0 and under 50, not -5"},
   };
   for (const auto& [text, message] : cases) {
     EXPECT_EQ(usageErrorOf([&] { parseDecimal("--threshold", text, 0, 50, false, false); }),

@@ -1,9 +1,10 @@
 // What every command-line program shares, run as a shell runs it: --version and --help on
-// standard output with exit 0, and a bad option as one line with the usage and exit 2.
+// standard output with exit 0, and a bad option as one line with the usage lines and exit 2.
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <cctype>
@@ -24,11 +25,26 @@ struct Finished {
   QByteArray err;
 };
 
-Finished run(const char* path, const QStringList& arguments) {
+Finished run(const char* path, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(environment);
   process.start(QString::fromLocal8Bit(path), arguments);
   EXPECT_TRUE(process.waitForFinished(30000));
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// tftsim-make-pictures: TftsimMakePictures
+std::string programTestName(const testing::TestParamInfo<Program>& info) {
+  std::string name;
+  bool wordStarts = true;
+  for (const char c : std::string(info.param.name)) {
+    if (c != '-') {
+      name += wordStarts ? static_cast<char>(std::toupper(c)) : c;
+    }
+    wordStarts = c == '-';
+  }
+  return name;
 }
 
 class ProgramConventions : public testing::TestWithParam<Program> {};
@@ -41,38 +57,62 @@ TEST_P(ProgramConventions, VersionIsTheProjectsVersion) {
   EXPECT_TRUE(version.err.isEmpty());
 }
 
-TEST_P(ProgramConventions, HelpAndBadOptionsShowTheUsage) {
+// A usage error is short: the error, the usage lines that --help starts with, and where the rest
+// is; the whole text only for --help.
+TEST_P(ProgramConventions, HelpShowsTheTextAndBadOptionsTheUsageLines) {
   const std::string usage = std::string("Usage: ") + GetParam().name;
   const Finished help = run(GetParam().path, {"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.startsWith(usage.c_str())) << help.out.toStdString();
+  ASSERT_TRUE(help.out.startsWith(usage.c_str())) << help.out.toStdString();
+  const QByteArray usageLines = help.out.left(help.out.indexOf("\n\n") + 1);
 
   const Finished bad = run(GetParam().path, {"--no-such-option"});
   EXPECT_EQ(bad.exitCode, 2);
-  const std::string firstLine = bad.err.left(bad.err.indexOf('\n')).toStdString();
-  EXPECT_EQ(firstLine, std::string(GetParam().name) + ": unknown option '--no-such-option'");
-  EXPECT_TRUE(bad.err.contains(usage.c_str()));
+  EXPECT_EQ(bad.err.toStdString(),
+            std::string(GetParam().name) + ": unknown option '--no-such-option'\n" +
+                usageLines.toStdString() + "See '" + GetParam().name + " --help' for more.\n");
   EXPECT_TRUE(bad.out.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramConventions,
-                         testing::Values(Program{"tftsim-render", TFTSIM_RENDER_PATH},
-                                         Program{"tftsim-report", TFTSIM_REPORT_PATH},
-                                         Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH},
-                                         Program{"tftsim-make-pictures",
-                                                 TFTSIM_MAKE_PICTURES_PATH}),
-                         [](const auto& info) {
-                           // tftsim-make-pictures: TftsimMakePictures
-                           std::string name;
-                           bool wordStarts = true;
-                           for (const char c : std::string(info.param.name)) {
-                             if (c != '-') {
-                               name += wordStarts ? static_cast<char>(std::toupper(c)) : c;
-                             }
-                             wordStarts = c == '-';
-                           }
-                           return name;
-                         });
+// The programs that open a window, where there is no display: the command line is answered
+// first, and the window that cannot open says so in one line.
+class WindowPrograms : public testing::TestWithParam<Program> {};
+
+TEST_P(WindowPrograms, WithoutADisplaySayInOneLineThatThereIsNone) {
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  const std::string name = GetParam().name;
+
+  const Finished help = run(GetParam().path, {"--help"}, noDisplay);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.startsWith(("Usage: " + name).c_str())) << help.out.toStdString();
+  const Finished stray = run(GetParam().path, {"stray"}, noDisplay);
+  EXPECT_EQ(stray.exitCode, 2);
+  EXPECT_TRUE(stray.err.startsWith((name + ": unexpected operand 'stray'\n").c_str()))
+      << stray.err.toStdString();
+
+  const Finished window = run(GetParam().path, {}, noDisplay);
+  EXPECT_EQ(window.exitCode, 1);
+  EXPECT_EQ(window.err.toStdString(), name +
+                                          ": cannot open a window: no display (run it on a "
+                                          "desktop, or under xvfb-run -a)\n");
+  EXPECT_TRUE(window.out.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowPrograms,
+                         testing::Values(Program{"tftsim", TFTSIM_PATH},
+                                         Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH}),
+                         programTestName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ProgramConventions,
+    testing::Values(Program{"tftsim", TFTSIM_PATH}, Program{"tftsim-render", TFTSIM_RENDER_PATH},
+                    Program{"tftsim-report", TFTSIM_REPORT_PATH},
+                    Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH},
+                    Program{"tftsim-make-pictures", TFTSIM_MAKE_PICTURES_PATH}),
+    programTestName);
 
 }  // namespace
 }  // namespace tftsim

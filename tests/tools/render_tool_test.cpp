@@ -11,6 +11,7 @@
 #include <string>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
@@ -217,6 +218,34 @@ TEST_F(RenderTool, BadArgumentsExitWithTwoAndTheUsage) {
   }
 }
 
+// Two outputs that reach one file by any path: the second would destroy the first. Found before
+// any work, whether the file exists yet or not.
+TEST_F(RenderTool, OutputsThatReachOneFileAreAUsageError) {
+  const QDir dir(dir_.path());
+  ASSERT_TRUE(dir.mkdir("sub"));
+  ASSERT_TRUE(QFile::link(path("out.bmp"), path("link.bmp")));  // leads to no file yet
+  ASSERT_TRUE(QFile::link(dir_.path(), path("folder-link")));
+  ASSERT_TRUE(QFile::copy(path("in.bmp"), path("kept.bmp")));
+  ASSERT_EQ(::link(QFile::encodeName(path("kept.bmp")).constData(),
+                   QFile::encodeName(path("hard.bmp")).constData()),
+            0);
+  const QStringList cases[] = {
+      {"--source", path("link.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--displayed", path("folder-link/out.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--displayed", path("sub/../out.bmp"), path("in.bmp"), path("out.bmp")},
+      {"--source", path("hard.bmp"), path("in.bmp"), path("kept.bmp")},
+      {"--table", path("folder-link/hard.bmp"), path("in.bmp"), path("kept.bmp")},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const auto run = render(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains(" name the same file ")) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));
+    EXPECT_EQ(contents(path("kept.bmp")), contents(path("in.bmp")));
+  }
+}
+
 TEST_F(RenderTool, FilesThatCannotBeReadOrWrittenExitWithOne) {
   QFile empty(path("empty.bmp"));
   ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -286,6 +315,50 @@ TEST_F(RenderTool, MessagesNameTheCause) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
     EXPECT_EQ(run.err.count('\n'), 1);
+  }
+}
+
+// Where a file cannot be taken, the line says why in the user's terms, not in a code's.
+TEST_F(RenderTool, MessagesSayWhatIsWrongWithTheFile) {
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.bmp"));
+  // A TGA header (uncompressed, 2 x 2, 24 bits) and its pixels: a format not read here.
+  QFile tga(path("picture.tga"));
+  ASSERT_TRUE(tga.open(QIODevice::WriteOnly));
+  const char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0};
+  tga.write(header, sizeof header);
+  tga.write(QByteArray(12, '\x80'));
+  tga.close();
+  struct Case {
+    QStringList arguments;
+    bool closedInput;
+    QByteArray line;
+  };
+  const Case cases[] = {
+      {{path("folder.bmp"), path("out.bmp")},
+       false,
+       "cannot read " + path("folder.bmp").toUtf8() + ": File access denied: it is a folder"},
+      {{path("in.bmp"), path("folder.bmp")},
+       false,
+       "cannot write " + path("folder.bmp").toUtf8() + ": File access denied: it is a folder"},
+      {{"-", path("out.bmp")}, true, "cannot read standard input: it is closed"},
+      {{"", path("out.bmp")}, false, "cannot read '': the name is empty"},
+      {{path("picture.tga"), path("out.bmp")},
+       false,
+       "cannot read " + path("picture.tga").toUtf8() +
+           ": Bitmap image is not valid, nor a picture of any other format read here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    QProcess process;
+    if (c.closedInput) {
+      process.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+    }
+    process.start(TFTSIM_RENDER_PATH, c.arguments);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(process.readAllStandardError().toStdString(),
+              "tftsim-render: " + c.line.toStdString() + "\n");
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));
   }
 }
 

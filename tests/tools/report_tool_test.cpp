@@ -211,6 +211,9 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"--all-settings=yes"},
       {"--csv"},
       {"--csv", path("out.json")},  // two outputs in one file
+      // A picture's name says PNG, as tftsim-render's do.
+      {"--heatmap", path("h.bmp")},
+      {"--edges", path("e")},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -228,7 +231,7 @@ TEST_F(ReportTool, BadDutiesAreUsageErrorsThatNameTheValue) {
   const std::pair<const char*, const char*> cases[] = {
       {"0", "--duty must be 1..100, not 0"},       {"101", "--duty must be 1..100, not 101"},
       {"0.99", "--duty must be 1..100, not 0.99"}, {"half", "--duty needs a number, not 'half'"},
-      {"-50", "--duty needs a number, not '-50'"}, {"50,25", "--duty needs a number, not '50,25'"},
+      {"-50", "--duty must be 1..100, not -50"},   {"50,25", "--duty needs a number, not '50,25'"},
       {"1e2", "--duty needs a number, not '1e2'"},
   };
   for (const auto& [duty, message] : cases) {
@@ -258,6 +261,15 @@ TEST_F(ReportTool, AnOutputThatCannotBeWrittenWritesNothing) {
   EXPECT_TRUE(run.out.isEmpty());
   EXPECT_EQ(contents("kept.json"), "the previous report\n");
   EXPECT_FALSE(QFile::exists(path("h.png")));
+}
+
+// A pipe or a device takes a picture whatever its name says, and so does standard output.
+TEST_F(ReportTool, PicturesGoToDevicesAndStandardOutput) {
+  const Outcome device = report({"--heatmap", "/dev/null"});
+  EXPECT_EQ(device.exitCode, 0) << text(device.err);
+  const Outcome standardOutput = report({"--edges", "-"});
+  EXPECT_EQ(standardOutput.exitCode, 0) << text(standardOutput.err);
+  EXPECT_TRUE(standardOutput.out.startsWith("\x89PNG"));
 }
 
 TEST_F(ReportTool, AFullStandardOutputIsAnError) {

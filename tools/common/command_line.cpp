@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -84,22 +86,66 @@ std::vector<std::string> OptionParser::parse(int argc, char** argv) {
   return operands;
 }
 
+namespace {
+
+// The file that a name reaches: its folder with every link followed, then the last part, followed
+// too where it is a symbolic link, also one that leads to no file yet.
+std::filesystem::path reachedPath(const std::string& name) {
+  namespace fs = std::filesystem;
+  std::error_code ignored;
+  fs::path path = fs::absolute(name, ignored).lexically_normal();
+  for (int links = 0; links < 40; ++links) {
+    std::error_code noFolder;
+    const fs::path folder = fs::weakly_canonical(path.parent_path(), noFolder);
+    if (!noFolder) {
+      path = folder / path.filename();
+    }
+    std::error_code notALink;
+    const fs::path target = fs::read_symlink(path, notALink);
+    if (notALink) {
+      break;
+    }
+    path = (target.is_absolute() ? target : path.parent_path() / target).lexically_normal();
+  }
+  return path;
+}
+
+// One output as compared: where it is an existing file, its device and inode, which hard links
+// share; otherwise the path it reaches.
+struct ReachedFile {
+  std::filesystem::path path;
+  std::optional<std::pair<dev_t, ino_t>> inode;
+
+  bool sameAs(const ReachedFile& other) const {
+    return inode && other.inode ? *inode == *other.inode : path == other.path;
+  }
+};
+
+ReachedFile reachedFile(const std::string& name) {
+  ReachedFile file{reachedPath(name), std::nullopt};
+  struct stat st {};
+  if (stat(file.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    file.inode.emplace(st.st_dev, st.st_ino);
+  }
+  return file;
+}
+
+}  // namespace
+
 void requireDifferentOutputs(const std::vector<NamedOutput>& outputs) {
-  std::vector<std::pair<std::filesystem::path, const NamedOutput*>> seen;
+  std::vector<std::pair<ReachedFile, const NamedOutput*>> seen;
   for (const NamedOutput& output : outputs) {
     if (!output.file || *output.file == "-") {
       continue;
     }
-    std::error_code noCurrentFolder;
-    const std::filesystem::path path =
-        std::filesystem::absolute(*output.file, noCurrentFolder).lexically_normal();
+    const ReachedFile file = reachedFile(*output.file);
     for (const auto& [other, named] : seen) {
-      if (other == path) {
+      if (other.sameAs(file)) {
         throw UsageError{named->option + " and " + output.option + " name the same file '" +
                          *output.file + "'"};
       }
     }
-    seen.emplace_back(path, &output);
+    seen.emplace_back(file, &output);
   }
 }
 
@@ -113,7 +159,13 @@ int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
     }
     return 0;
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "%s: %s\n%s", program, error.message.c_str(), parser.usage().c_str());
+    // The usage lines are the text up to its first empty line; the rest is for --help.
+    const std::string& usage = parser.usage();
+    const std::size_t usageEnd = usage.find("\n\n");
+    const std::string usageLines =
+        usageEnd == std::string::npos ? usage : usage.substr(0, usageEnd + 1);
+    std::fprintf(stderr, "%s: %s\n%sSee '%s --help' for more.\n", program, error.message.c_str(),
+                 usageLines.c_str(), program);
     return 2;
   } catch (const FileError& error) {
     std::fprintf(stderr, "%s: %s\n", program, error.message.c_str());

@@ -4,7 +4,7 @@
 // - `--option value` and `--option=value`, `--` ends the options, `-` is an operand (standard
 //   input or output, where a program takes it);
 // - `--help` prints the usage and `--version` the version to standard output, exit 0;
-// - a usage error prints one line and the usage to standard error, exit 2;
+// - a usage error prints one line, the usage lines and where the rest is to standard error, exit 2;
 // - a file that cannot be read or written prints one line "PROGRAM: cannot ...", exit 1.
 
 #include <functional>
@@ -15,7 +15,7 @@
 
 namespace tftsim {
 
-/// Bad arguments: exit 2, the message and the usage on standard error.
+/// Bad arguments: exit 2, the message and the usage lines on standard error.
 struct UsageError {
   std::string message;
 };
@@ -28,7 +28,8 @@ struct FileError {
 /// The options of one program, declared once, parsed once.
 class OptionParser {
  public:
-  /// The usage text is printed whole, for --help and after a usage error.
+  /// The usage text is printed whole for --help; its lines up to the first empty one follow a
+  /// usage error.
   OptionParser(std::string program, std::string usage);
 
   /// An option with a value: --name VALUE or --name=VALUE. Later occurrences win.
@@ -65,13 +66,15 @@ struct NamedOutput {
   const std::optional<std::string>& file;
 };
 
-/// Throws UsageError when two outputs name the same file (after making the names absolute and
-/// lexically normal; "-" for standard output is not a file), before any work is done.
+/// Throws UsageError when two outputs reach the same file by any path, before any work is done:
+/// an existing file is known by its device and inode (so hard links meet), any other name by its
+/// path with every symbolic link followed. "-" for standard output is not a file.
 void requireDifferentOutputs(const std::vector<NamedOutput>& outputs);
 
 /// Parses the arguments and runs a program's body on the operands, with the shared exit codes and
 /// messages: 0 when it returns or --help or --version has answered (the body is not run), 2 with
-/// the usage for a UsageError, 1 for a FileError or any other error (its message on one line).
+/// the usage lines for a UsageError, 1 for a FileError or any other error (its message on one
+/// line).
 int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
                           const std::function<void(const std::vector<std::string>&)>& body);
 

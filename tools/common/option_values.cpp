@@ -53,11 +53,13 @@ double parseDecimal(const std::string& option, const std::string& text, double m
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (text.empty() || text.front() == '-' || error != std::errc() ||
-      end != text.data() + text.size() || !std::isfinite(value)) {
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value)) {
     throw UsageError{option + " needs a number, not '" + text + "'"};
   }
-  if (value > max || value < min || (!minIncluded && value == min) ||
+  // A number with a minus sign is one, below every range taken here (-0 too): the range says so.
+  const bool negative = text.front() == '-';
+  if (negative || value > max || value < min || (!minIncluded && value == min) ||
       (!maxIncluded && value == max)) {
     std::string bounds;
     if (minIncluded && maxIncluded) {

@@ -14,8 +14,9 @@ namespace tftsim {
 /// A whole number in min..max, digits only (an optional minus sign first).
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range);
 
-/// A decimal number such as 60, 59.94 or .5 (no exponent, no sign, no "inf" or "nan") from min to
-/// max, each bound included unless minIncluded or maxIncluded says otherwise.
+/// A decimal number such as 60, 59.94 or .5 (no exponent, no "inf" or "nan") from min to max, each
+/// bound included unless minIncluded or maxIncluded says otherwise. min is at least 0: a number
+/// with a minus sign is out of range, and the message gives the range.
 double parseDecimal(const std::string& option, const std::string& text, double min, double max,
                     bool minIncluded = true, bool maxIncluded = true);
 

@@ -24,6 +24,7 @@
 #include "figures/response_heatmap.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
+#include "pictures/picture_file.h"
 #include "pictures/png_encoding.h"
 
 namespace tftsim {
@@ -57,7 +58,8 @@ constexpr const char* kUsage =
     "  --version           show the version\n"
     "\n"
     "Files are written all or none; an existing file is replaced only when every one is "
-    "complete.\n";
+    "complete.\n"
+    "The pictures are PNG: their names end in .png, unless one is a pipe, a device or '-'.\n";
 
 struct Options {
   ModelSetting setting;
@@ -108,6 +110,14 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
 }
 
+// The pictures are PNG, so their names say so, as tftsim-render's say their format; a pipe, a
+// device or standard output takes one whatever its name.
+void requirePngName(const std::string& option, const std::optional<std::string>& file) {
+  if (file && *file != "-" && !endsWithIgnoringCase(*file, ".png") && !namesAStream(*file)) {
+    throw UsageError{option + " must end in .png, not '" + *file + "'"};
+  }
+}
+
 void checkOptions(const std::vector<std::string>& operands, const Options& options) {
   if (!operands.empty()) {
     throw UsageError{"unexpected operand '" + operands.front() + "'"};
@@ -124,6 +134,8 @@ void checkOptions(const std::vector<std::string>& operands, const Options& optio
         "--heatmap and --edges draw one setting; they cannot be used with "
         "--all-settings"};
   }
+  requirePngName("--heatmap", options.heatmapFile);
+  requirePngName("--edges", options.edgesFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
