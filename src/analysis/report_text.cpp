@@ -153,7 +153,9 @@ std::string reportText(const PanelReport& report) {
       speed, dutySuffix(duty).c_str(), *report.edgeTimeMs(instantLow, speed),
       *report.edgeTimeMs(instantHigh, speed));
 
-  std::string text = "Panel response at " + settingsText(report.setting, report.measurement) + "\n";
+  // Appended piece by piece: GCC 12 warns of an overlap, falsely, in "literal" + temporary.
+  std::string text = "Panel response at ";
+  text += settingsText(report.setting, report.measurement) + "\n";
   if (isStrobed(duty)) {
     text += "Backlight duty " + dutyText(duty) +
             ": lit for that share of each frame, which changes the edge times only\n";
@@ -168,7 +170,10 @@ std::string reportText(const PanelReport& report) {
   text += "\n";
   text += matrix(report, edgeTitle.c_str(),
                  [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); });
-  text += "\n" + summaryText(report) + "\n" + edgesBySpeedText(report);
+  text += "\n";
+  text += summaryText(report);
+  text += "\n";
+  text += edgesBySpeedText(report);
   if (anyNotReached(report) ||
       std::any_of(report.edgesBySpeed.begin(), report.edgesBySpeed.end(),
                   [](const EdgesAtSpeed& e) { return !e.risingWidthPx || !e.fallingWidthPx; })) {
