@@ -162,14 +162,14 @@ PanelReport panelReport(const ModelSetting& setting, const Measurement& measurem
 }
 
 std::vector<PanelReport> everySettingReports(const MotionSetting& motion,
-                                             const Measurement& measurement,
-                                             int overdrivePercent) {
+                                             const Measurement& measurement, int overdrivePercent) {
   std::vector<PanelReport> reports;
   reports.reserve(static_cast<std::size_t>(kGrayGrayRange.max - kGrayGrayRange.min + 1) *
                   (kBlackGrayRange.max - kBlackGrayRange.min + 1));
   for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
     for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
-      reports.push_back(panelReport({{grayGray, blackGray, overdrivePercent}, motion}, measurement));
+      reports.push_back(
+          panelReport({{grayGray, blackGray, overdrivePercent}, motion}, measurement));
     }
   }
   return reports;

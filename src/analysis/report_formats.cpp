@@ -189,12 +189,10 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
               csvFigure(figures.settledFrames) + "," +
               csvFigure(report.toMs(figures.settledFrames)) + "," + csvFigure(figures.edgeWidthPx) +
               "," + csvFigure(report.edgeTimeMs(figures)) + "," +
-              figureText(figures.instantEdgeWidthPx) + "," +
-              csvFigure(figures.perceivedFrames) + "," +
-              csvFigure(report.toMs(figures.perceivedFrames)) + "," +
-              std::to_string(figures.overshootLevels) + "," +
-              figureText(figures.overshootPercent) + "," +
-              std::to_string(figures.edgeOvershootLevels) + "," +
+              figureText(figures.instantEdgeWidthPx) + "," + csvFigure(figures.perceivedFrames) +
+              "," + csvFigure(report.toMs(figures.perceivedFrames)) + "," +
+              std::to_string(figures.overshootLevels) + "," + figureText(figures.overshootPercent) +
+              "," + std::to_string(figures.edgeOvershootLevels) + "," +
               std::to_string(panel.overdrivePercent) + "\n";
     }
   }

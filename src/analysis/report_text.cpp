@@ -70,15 +70,17 @@ std::string overdriveMatrices(const PanelReport& report) {
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.perceivedFrames); });
   text += "\n";
-  text += matrixOf(report, "Overshoot, levels past the target (% of the step), rows from, columns to",
-                   12, [](const TransitionFigures& f) {
-                     return printed("%5d (%3.0f %%)", f.overshootLevels, f.overshootPercent);
-                   });
+  text +=
+      matrixOf(report, "Overshoot, levels past the target (% of the step), rows from, columns to",
+               12, [](const TransitionFigures& f) {
+                 return printed("%5d (%3.0f %%)", f.overshootLevels, f.overshootPercent);
+               });
   text += "\n";
-  text += matrixOf(report,
-                   printed("Edge overshoot (levels past the target) at %d px/frame%s: the corona",
-                           speed, dutySuffix(report.setting.motion.dutyPercent).c_str()),
-                   7, [](const TransitionFigures& f) { return printed("%7d", f.edgeOvershootLevels); });
+  text +=
+      matrixOf(report,
+               printed("Edge overshoot (levels past the target) at %d px/frame%s: the corona",
+                       speed, dutySuffix(report.setting.motion.dutyPercent).c_str()),
+               7, [](const TransitionFigures& f) { return printed("%7d", f.edgeOvershootLevels); });
   return text;
 }
 
@@ -115,20 +117,19 @@ std::string summaryText(const PanelReport& report) {
   }
   const int perceived = kReportTransitions - summary.perceivedNotReached;
   line("mean perceived response",
-       msText(summary.meanPerceivedMs) +
-           (summary.perceivedNotReached > 0 && perceived > 0
-                ? printed(" (of the %d settled)", perceived)
-                : ""));
+       msText(summary.meanPerceivedMs) + (summary.perceivedNotReached > 0 && perceived > 0
+                                              ? printed(" (of the %d settled)", perceived)
+                                              : ""));
   line("worst perceived response",
        msText(summary.worstPerceivedMs) +
            (summary.worstPerceivedTransition
                 ? " (" + transitionText(*summary.worstPerceivedTransition) + ")"
                 : ""));
   line("overshooting", printed("%d of %d", summary.overshootingTransitions, kReportTransitions));
-  line("mean overshoot", printed("%.1f levels (%.1f %% of the step)", summary.meanOvershootLevels,
+  line("mean overshoot", printed("%.1f levels, %.1f %% of the step", summary.meanOvershootLevels,
                                  summary.meanOvershootPercent));
-  line("worst overshoot", printed("%d levels; the worst percent %.1f %%",
-                                  summary.worstOvershootLevels, summary.worstOvershootPercent));
+  line("worst overshoot", printed("%d levels", summary.worstOvershootLevels));
+  line("worst overshoot percent", printed("%.1f %% of the step", summary.worstOvershootPercent));
   line("mean edge overshoot", printed("%.1f levels", summary.meanEdgeOvershootLevels));
   line("worst edge overshoot", printed("%d levels", summary.worstEdgeOvershootLevels));
   return text;
@@ -231,8 +232,7 @@ std::string reportText(const PanelReport& report) {
   text += matrix(
       report,
       ((overdriven(report) ? "Initial response (ms), " : "Response time (ms), ") +
-       thresholdText(report.measurement.threshold) +
-       " of the step, rows from, columns to")
+       thresholdText(report.measurement.threshold) + " of the step, rows from, columns to")
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); });
   text += "\n";

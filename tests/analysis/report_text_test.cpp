@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,13 @@ std::vector<std::string> cellsOf(const std::string& line) {
 std::string cell(double ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%7.1f", ms);
+  return text;
+}
+
+// A summary line as the text writes it.
+std::string printedLine(const char* name, const std::string& value) {
+  char text[160];
+  std::snprintf(text, sizeof text, "  %-24s %s\n", name, value.c_str());
   return text;
 }
 
@@ -115,6 +124,46 @@ TEST(ReportText, AStrobedReportNamesItsDuty) {
 }
 
 // The mean response time of every setting, Gray-Gray 3..12 down by Black-Gray 2..11 across.
+// With overdrive the text adds the perceived response, the overshoot and the corona, and their
+// summary; without it, none of them.
+TEST(ReportText, OverdriveAddsItsTablesAndSummary) {
+  const PanelReport report = panelReport({{7, 8, 100}, {}}, {});
+  const std::string text = reportText(report);
+  const std::vector<std::string> lines = linesOf(text);
+  EXPECT_EQ(
+      lines[0],
+      "Panel response at Gray-Gray 7, Black-Gray 8, overdrive 100 %, speed 5 px/frame, 60 Hz, "
+      "10-90 %");
+  const auto rowAfter = [&](const std::string& title, int row) {
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.rfind(title, 0) == 0; });
+    EXPECT_NE(at, lines.end()) << title;
+    return at == lines.end() ? std::vector<std::string>{} : cellsOf(*(at + 1 + row));
+  };
+  // Row 51, column 153: 34 levels, 33 % of the step; the same corona behind the edge.
+  EXPECT_EQ(
+      rowAfter("Overshoot, levels past the target", 2),
+      (std::vector<std::string>{"51", "0",  "(",  "0", "%)", "-", "17", "(", "33", "%)", "34",
+                                "(",  "33", "%)", "0", "(",  "0", "%)", "0", "(",  "0",  "%)"}));
+  EXPECT_EQ(rowAfter("Edge overshoot (levels past the target)", 2),
+            (std::vector<std::string>{"51", "0", "-", "17", "34", "0", "0"}));
+  const std::vector<std::string> perceived = rowAfter("Perceived response (ms)", 2);
+  ASSERT_EQ(perceived.size(), 7u);
+  EXPECT_EQ(perceived[4],
+            cellsOf(cell(*report.toMs(report.transition(51, 153).perceivedFrames)))[0]);
+  EXPECT_NE(text.find("Initial response (ms), 10-90 %"), std::string::npos);
+  EXPECT_NE(text.find(printedLine(
+                "overshooting", std::to_string(report.summary.overshootingTransitions) + " of 30")),
+            std::string::npos);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 100u) << line;
+
+  const std::string plain = reportText(panelReport(ModelSetting{}, {}));
+  for (const char* word :
+       {"overdrive", "Overshoot", "overshoot", "Perceived", "perceived", "Initial"}) {
+    EXPECT_EQ(plain.find(word), std::string::npos) << word;
+  }
+}
+
 TEST(ReportText, TheSweepIsATableOfEverySettingsMean) {
   const std::vector<PanelReport> reports = everySettingReports({4}, {});
   const std::vector<std::string> lines = linesOf(sweepText(reports));
