@@ -152,6 +152,13 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       report.edges = edges;
     }
   }
+  if (overdrive > 0) {
+    report.midLevelEdges = MidLevelEdges{
+        edgeProfile(stepResponse(table, MidLevelEdges::kLow, MidLevelEdges::kHigh, overdrive),
+                    reportSpeed, duty),
+        edgeProfile(stepResponse(table, MidLevelEdges::kHigh, MidLevelEdges::kLow, overdrive),
+                    reportSpeed, duty)};
+  }
   report.summary = summarise(report);
   return report;
 }

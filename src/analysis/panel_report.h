@@ -83,6 +83,15 @@ struct BlackWhiteEdges {
   EdgeProfile instantFalling;
 };
 
+/// A rise and a fall between two gray levels, where overdrive can overshoot: the corona that a
+/// black <-> white edge, clamped, cannot show.
+struct MidLevelEdges {
+  static constexpr int kLow = 51;
+  static constexpr int kHigh = 153;
+  EdgeProfile rising;   // kLow -> kHigh
+  EdgeProfile falling;  // kHigh -> kLow
+};
+
 struct ReportSummary {
   std::optional<double> meanResponseMs;
   std::optional<double> worstResponseMs;
@@ -110,6 +119,7 @@ struct PanelReport {
   ReportSummary summary;
   std::array<EdgesAtSpeed, kSpeedRange.max> edgesBySpeed;
   BlackWhiteEdges edges;
+  std::optional<MidLevelEdges> midLevelEdges;  // at the report's speed, with overdrive only
 
   /// The transition between two of the report's levels; throws std::out_of_range for others.
   const TransitionFigures& transition(int from, int to) const;

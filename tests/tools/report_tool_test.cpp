@@ -89,7 +89,7 @@ TEST_P(ReportArguments, GiveTheLibrarysReportOfTheirSetting) {
   EXPECT_EQ(text(contents("r.csv")), reportsCsv({&expected, 1}));
   const QImage heatmap(path("h.png"));
   const QImage edges(path("e.png"));
-  EXPECT_EQ(heatmap.size(), QSize(kHeatmapWidth, kHeatmapHeight));
+  EXPECT_EQ(heatmap.size(), QSize(kHeatmapWidth, heatmapHeight(expected)));
   EXPECT_EQ(edges.size(), QSize(kEdgeChartWidth, kEdgeChartHeight));
 }
 
