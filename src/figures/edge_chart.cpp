@@ -20,9 +20,6 @@
 namespace tftsim {
 namespace {
 
-// The mid-level edges of an overdriven panel, apart from both black <-> white pairs.
-const QColor kCorona{130, 50, 170};
-
 struct Curve {
   QString name;
   EdgeProfile profile;
@@ -85,8 +82,8 @@ EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
           .arg(QString::number(profile.from()), arrow, QString::number(profile.to()),
                QString::number(edgeOvershootLevels(profile)));
     };
-    curves.push_back({corona(mid->rising), mid->rising, kCorona, Qt::SolidLine});
-    curves.push_back({corona(mid->falling), mid->falling, kCorona, Qt::DashLine});
+    curves.push_back({corona(mid->rising), mid->rising, figure::kCorona, Qt::SolidLine});
+    curves.push_back({corona(mid->falling), mid->falling, figure::kCorona, Qt::DashLine});
   }
 
   // From a little left of where the slowest profile settles to a little right of the edge.
