@@ -198,11 +198,9 @@ std::string bandText(const Threshold& threshold) {
 }
 
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement) {
-  std::string text =
-      printed("Gray-Gray %d, Black-Gray %d", setting.panel.grayGray, setting.panel.blackGray);
-  text += overdriveSuffix(setting.panel.overdrivePercent);
-  text += printed(", speed %d px/frame, %s Hz, ", setting.motion.speed,
-                  decimalText(measurement.refreshRateHz).c_str());
+  std::string text = printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ",
+                             setting.panel.grayGray, setting.panel.blackGray, setting.motion.speed,
+                             decimalText(measurement.refreshRateHz).c_str());
   text += thresholdText(measurement.threshold);
   return text;
 }
@@ -224,6 +222,12 @@ std::string reportText(const PanelReport& report) {
   // Appended piece by piece: GCC 12 warns of an overlap, falsely, in "literal" + temporary.
   std::string text = "Panel response at ";
   text += settingsText(report.setting, report.measurement) + "\n";
+  if (overdriven(report)) {
+    text += printed(
+        "Overdrive %d %%: each step's first frame is driven past its target, within "
+        "0..255\n",
+        report.setting.panel.overdrivePercent);
+  }
   if (isStrobed(duty)) {
     text += "Backlight duty " + dutyText(duty) +
             ": lit for that share of each frame, which changes the edge times only\n";

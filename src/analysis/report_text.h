@@ -38,13 +38,12 @@ std::string overdriveSuffix(int overdrivePercent);
 std::string bandText(const Threshold& threshold);
 
 /// The setting and the measurement in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame,
-/// 60 Hz, 10-90 %", with ", overdrive 100 %" after the Black-Gray where the panel is
-/// overdriven.
+/// 60 Hz, 10-90 %".
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement);
 
 /// The response-time and edge-time matrices, the summary and the black <-> white edges by speed;
-/// with overdrive also the perceived-response, overshoot and edge-overshoot matrices and their
-/// summary lines, the response-time matrix then titled the initial response.
+/// with overdrive also a line that names it, the perceived-response, overshoot and edge-overshoot
+/// matrices and their summary lines, the response-time matrix then titled the initial response.
 std::string reportText(const PanelReport& report);
 
 /// The mean response time of every setting, Gray-Gray rows by Black-Gray columns. The reports are

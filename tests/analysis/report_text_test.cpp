@@ -130,10 +130,8 @@ TEST(ReportText, OverdriveAddsItsTablesAndSummary) {
   const PanelReport report = panelReport({{7, 8, 100}, {}}, {});
   const std::string text = reportText(report);
   const std::vector<std::string> lines = linesOf(text);
-  EXPECT_EQ(
-      lines[0],
-      "Panel response at Gray-Gray 7, Black-Gray 8, overdrive 100 %, speed 5 px/frame, 60 Hz, "
-      "10-90 %");
+  EXPECT_EQ(lines[1],
+            "Overdrive 100 %: each step's first frame is driven past its target, within 0..255");
   const auto rowAfter = [&](const std::string& title, int row) {
     const auto at = std::find_if(lines.begin(), lines.end(),
                                  [&](const std::string& l) { return l.rfind(title, 0) == 0; });
@@ -156,6 +154,12 @@ TEST(ReportText, OverdriveAddsItsTablesAndSummary) {
                 "overshooting", std::to_string(report.summary.overshootingTransitions) + " of 30")),
             std::string::npos);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 100u) << line;
+  // The longest words every line can hold: a tolerance, a strobe, the strongest overdrive.
+  const PanelReport longest =
+      panelReport({{12, 11, 400}, {10, 37.5}}, {59.94, Threshold::levels(25)});
+  for (const std::string& line : linesOf(reportText(longest))) {
+    EXPECT_LE(line.size(), 100u) << line;
+  }
 
   const std::string plain = reportText(panelReport(ModelSetting{}, {}));
   for (const char* word :
