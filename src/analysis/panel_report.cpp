@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "edge_profile.h"
 #include "step_response.h"
@@ -76,6 +77,34 @@ ReportSummary summarise(const PanelReport& report) {
   summary.withinOneRefresh = static_cast<double>(within) / kReportTransitions;
   summary.meanEdgeTimeMs = mean(edgeTimes);
   return summary;
+}
+
+// The mid-level pair whose weaker edge overshoots the most, so that both show a corona; of those,
+// the pair with the most together, the first in the report's order. Both ends clamp at black and
+// white, so that the pair that shows the corona best depends on the strength.
+MidLevelEdges midLevelEdges(const PanelReport& report, const LevelTable& table) {
+  int low = kReportLevels[1];
+  int high = kReportLevels[2];
+  std::pair<int, int> best{-1, -1};  // the weaker edge's overshoot, both together
+  for (std::size_t i = 1; i + 1 < kReportLevels.size(); ++i) {
+    for (std::size_t j = i + 1; j + 1 < kReportLevels.size(); ++j) {
+      const int a = kReportLevels[i];
+      const int b = kReportLevels[j];
+      const int rise = report.transition(a, b).edgeOvershootLevels;
+      const int fall = report.transition(b, a).edgeOvershootLevels;
+      const std::pair<int, int> shown{std::min(rise, fall), rise + fall};
+      if (shown > best) {
+        best = shown;
+        low = a;
+        high = b;
+      }
+    }
+  }
+  const int overdrive = report.setting.panel.overdrivePercent;
+  const int speed = report.setting.motion.speed;
+  const double duty = report.setting.motion.dutyPercent;
+  return {edgeProfile(stepResponse(table, low, high, overdrive), speed, duty),
+          edgeProfile(stepResponse(table, high, low, overdrive), speed, duty)};
 }
 
 }  // namespace
@@ -153,11 +182,7 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
     }
   }
   if (overdrive > 0) {
-    report.midLevelEdges = MidLevelEdges{
-        edgeProfile(stepResponse(table, MidLevelEdges::kLow, MidLevelEdges::kHigh, overdrive),
-                    reportSpeed, duty),
-        edgeProfile(stepResponse(table, MidLevelEdges::kHigh, MidLevelEdges::kLow, overdrive),
-                    reportSpeed, duty)};
+    report.midLevelEdges = midLevelEdges(report, table);
   }
   report.summary = summarise(report);
   return report;

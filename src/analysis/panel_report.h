@@ -84,12 +84,11 @@ struct BlackWhiteEdges {
 };
 
 /// A rise and a fall between two gray levels, where overdrive can overshoot: the corona that a
-/// black <-> white edge, clamped, cannot show.
+/// black <-> white edge, clamped, cannot show: of the levels 51..204 the pair whose weaker edge
+/// overshoots the most, then the pair with the most together, the first in the report's order.
 struct MidLevelEdges {
-  static constexpr int kLow = 51;
-  static constexpr int kHigh = 153;
-  EdgeProfile rising;   // kLow -> kHigh
-  EdgeProfile falling;  // kHigh -> kLow
+  EdgeProfile rising;   // the lower level -> the higher
+  EdgeProfile falling;  // the higher -> the lower
 };
 
 struct ReportSummary {

@@ -261,6 +261,20 @@ TEST(PanelReport, OverdriveAddsTheOvershootAndThePerceivedResponse) {
               report->summary.worstPerceivedMs);
   }
   EXPECT_GT(strong.summary.overshootingTransitions, mild.summary.overshootingTransitions);
+  // The mid-level edges whose weaker one overshoots the most: at 100 % 51 <-> 153 (34 and 31
+  // levels); at 200 % 51 -> 153 is clamped at white and 102 <-> 153 overshoots more.
+  ASSERT_TRUE(strong.midLevelEdges);
+  EXPECT_EQ(strong.midLevelEdges->rising.from(), 51);
+  EXPECT_EQ(strong.midLevelEdges->rising.to(), 153);
+  EXPECT_EQ(strong.midLevelEdges->falling.from(), 153);
+  EXPECT_EQ(strong.midLevelEdges->falling.to(), 51);
+  const PanelReport stronger = panelReport({{7, 8, 200}, {}}, {});
+  ASSERT_TRUE(stronger.midLevelEdges);
+  EXPECT_EQ(stronger.midLevelEdges->rising.from(), 102);
+  EXPECT_EQ(stronger.midLevelEdges->rising.to(), 153);
+  EXPECT_EQ(edgeOvershootLevels(stronger.midLevelEdges->falling),
+            stronger.transition(153, 102).edgeOvershootLevels);
+  EXPECT_FALSE(panelReport(ModelSetting{}, {}).midLevelEdges);
   // The sweep carries the overdrive to every setting.
   const std::vector<PanelReport> sweep = everySettingReports({}, {}, 100);
   EXPECT_EQ(sweep[45].setting.panel, (PanelSetting{7, 7, 100}));

@@ -140,7 +140,8 @@ TEST(EdgeChart, TheCurvesEndAtTheLevelsOfTheEdges) {
   EXPECT_FALSE(colourNear(chart.image, figure::kPanel, xOf(-7), yOf(255)));
 }
 
-// With overdrive the 51 <-> 153 edges show their corona: the rise passes 153 behind the edge.
+// With overdrive a pair of mid-level edges shows its corona: the rise passes its target behind
+// the edge.
 TEST(EdgeChart, WithOverdriveShowsTheCoronaOfTheMidLevelEdges) {
   const PanelReport report = panelReport({{7, 8, 100}, {5}}, {});
   ASSERT_TRUE(report.midLevelEdges);
@@ -157,7 +158,11 @@ TEST(EdgeChart, WithOverdriveShowsTheCoronaOfTheMidLevelEdges) {
   for (int column = -1; column >= rising.firstColumn(); --column) {
     if (rising.perceivedAt(column) > rising.perceivedAt(peak)) peak = column;
   }
-  EXPECT_EQ(rising.perceivedAt(peak), 153 + edgeOvershootLevels(rising));
+  // At 100 % on the default panel: 51 -> 153, 34 levels past (docs/model.md#overdrives-figures).
+  EXPECT_EQ(rising.from(), 51);
+  EXPECT_EQ(rising.to(), 153);
+  EXPECT_EQ(report.midLevelEdges->falling.from(), 153);
+  EXPECT_EQ(rising.perceivedAt(peak), rising.to() + edgeOvershootLevels(rising));
   EXPECT_GT(edgeOvershootLevels(rising), 0);
   EXPECT_TRUE(colourNear(chart.image, figure::kCorona, xOf(peak), yOf(rising.perceivedAt(peak))));
   EXPECT_TRUE(colourNear(chart.image, figure::kCorona, xOf(chart.firstColumn + 1), yOf(153)));
