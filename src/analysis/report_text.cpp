@@ -65,8 +65,8 @@ std::string overdriveMatrices(const PanelReport& report) {
   std::string text = "\n";
   text += matrix(
       report,
-      ("Perceived response (ms), until within " + bandText(report.measurement.threshold) +
-       " of the target for good, rows from, columns to")
+      ("Perceived response (ms), until settled within " + bandText(report.measurement.threshold) +
+       ", rows from, columns to")
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.perceivedFrames); });
   text += "\n";
@@ -85,10 +85,11 @@ std::string overdriveMatrices(const PanelReport& report) {
 }
 
 bool anyNotReached(const PanelReport& report) {
-  return std::any_of(report.transitions.begin(), report.transitions.end(),
-                     [](const TransitionFigures& figures) {
-                       return !figures.edgeWidthPx || !figures.responseFrames;
-                     });
+  return std::any_of(
+      report.transitions.begin(), report.transitions.end(), [](const TransitionFigures& figures) {
+        // Without overdrive the perceived response is the response.
+        return !figures.edgeWidthPx || !figures.responseFrames || !figures.perceivedFrames;
+      });
 }
 
 std::string summaryText(const PanelReport& report) {
@@ -194,7 +195,7 @@ std::string bandText(const Threshold& threshold) {
   if (threshold.kind() == Threshold::Kind::Levels) {
     return printed("%d levels", static_cast<int>(threshold.value()));
   }
-  return decimalText(threshold.value()) + " %";
+  return decimalText(threshold.value()) + " % of the step";
 }
 
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement) {

@@ -34,7 +34,8 @@ std::string dutySuffix(double dutyPercent, const char* words = "duty");
 /// ", overdrive 100 %" where the panel is overdriven; nothing at 0 %.
 std::string overdriveSuffix(int overdrivePercent);
 
-/// The tolerance around the target within which a step has settled: "10 %" or "5 levels".
+/// The tolerance around the target within which a step has settled: "10 % of the step" or
+/// "5 levels".
 std::string bandText(const Threshold& threshold);
 
 /// The setting and the measurement in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame,

@@ -253,7 +253,7 @@ QImage drawResponseHeatmap(const PanelReport& report) {
   drawScale(painter, report, kTop + 22 + 6 * kCellHeight + 40);
   if (overdriven) {
     drawMatrix(painter, report,
-               {QStringLiteral("Perceived response (ms), until within %1 for good")
+               {QStringLiteral("Perceived response (ms), settled within %1")
                     .arg(QString::fromStdString(bandText(measurement.threshold))),
                 [&](const TransitionFigures& f) {
                   return timeCell(report, report.toMs(f.perceivedFrames));

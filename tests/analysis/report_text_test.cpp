@@ -95,6 +95,31 @@ TEST(ReportText, WhatIsNotReachedIsMarked) {
       "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n"));
 }
 
+// An overdriven fall that overshoots and comes back a level short of its target has an initial
+// response but never settles within 0.2 %: its perceived response is not reached.
+TEST(ReportText, APerceivedResponseThatIsNotReachedIsMarked) {
+  const PanelReport report =
+      panelReport(test::halfwayTable(), {{7, 8, 200}, {}}, {60, Threshold::percent(0.2)});
+  const TransitionFigures& fall = report.transition(153, 102);
+  ASSERT_TRUE(fall.responseFrames);
+  ASSERT_FALSE(fall.perceivedFrames);
+  const std::string text = reportText(report);
+  const std::vector<std::string> lines = linesOf(text);
+  const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Perceived response (ms), until settled within 0.2 % of the step");
+  });
+  ASSERT_NE(title, lines.end()) << text;
+  EXPECT_EQ(cellsOf(*(title + 5))[3], "n/r");  // row 153, column 102
+  const int settled = 30 - report.summary.perceivedNotReached;
+  EXPECT_NE(text.find(printedLine("mean perceived response",
+                                  msText(report.summary.meanPerceivedMs) + " (of the " +
+                                      std::to_string(settled) + " settled)")),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(
+      "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n"));
+}
+
 // A strobe is named wherever the edges are, and the instant panel then has a rise and a fall.
 TEST(ReportText, AStrobedReportNamesItsDuty) {
   const PanelReport report = panelReport({{7, 8}, {3, 37.5}}, {});
