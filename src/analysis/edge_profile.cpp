@@ -99,6 +99,14 @@ std::optional<double> edgeCrossing(const EdgeProfile& profile, Fraction fraction
   return std::nullopt;
 }
 
+int edgeOvershootLevels(const EdgeProfile& profile) {
+  int overshoot = 0;
+  for (int x = profile.firstColumn(); x < 0; ++x) {
+    overshoot = std::max(overshoot, profile.progressAt(x) - profile.span());
+  }
+  return overshoot;
+}
+
 std::optional<double> edgeWidth(const EdgeProfile& profile, const Threshold& threshold) {
   const int span = profile.span();
   const std::optional<double> high = edgeCrossing(profile, threshold.high(span));

@@ -19,6 +19,10 @@
 // f. The edge width is crossing(low) - crossing(high) in pixels for a threshold's two fractions,
 // and the edge time (the blurred-edge time) is the width / speed in frames. A crossing that no
 // column reaches (a stalled step) leaves the width unknown: an empty optional.
+//
+// Built from an overdriven step response, the trail can pass b: the perceived edge shows a corona,
+// a band brighter (or darker) than b behind the edge. Its edge overshoot is the largest distance
+// past b of P(x), in levels, 0 when no column passes b.
 
 #include <optional>
 #include <vector>
@@ -71,6 +75,10 @@ inline EdgeProfile edgeProfile(const StepResponse& step, int speed,
 
 /// The crossing of a fraction in columns (negative: left of the edge), or nothing.
 std::optional<double> edgeCrossing(const EdgeProfile& profile, Fraction fraction);
+
+/// The largest distance past the step's target of the perceived level, in levels; 0 without a
+/// corona.
+int edgeOvershootLevels(const EdgeProfile& profile);
 
 /// crossing(low) - crossing(high) in pixels, or nothing when the high fraction is not reached.
 std::optional<double> edgeWidth(const EdgeProfile& profile, const Threshold& threshold);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "edge_profile.h"
 #include "step_response.h"
@@ -30,7 +31,11 @@ ReportSummary summarise(const PanelReport& report) {
   ReportSummary summary;
   std::vector<double> responses;
   std::vector<double> edgeTimes;
+  std::vector<double> perceived;
   int within = 0;
+  double overshootLevels = 0;
+  double overshootPercent = 0;
+  double edgeOvershootLevels = 0;
   for (const TransitionFigures& figures : report.transitions) {
     if (const std::optional<double> ms = report.toMs(figures.responseFrames)) {
       responses.push_back(*ms);
@@ -45,11 +50,61 @@ ReportSummary summarise(const PanelReport& report) {
       edgeTimes.push_back(*edgeTime);
     }
     within += figures.withinOneRefresh ? 1 : 0;
+    if (const std::optional<double> ms = report.toMs(figures.perceivedFrames)) {
+      perceived.push_back(*ms);
+      if (!summary.worstPerceivedMs || *ms > *summary.worstPerceivedMs) {
+        summary.worstPerceivedMs = ms;
+        summary.worstPerceivedTransition = Transition{figures.from, figures.to};
+      }
+    } else {
+      ++summary.perceivedNotReached;
+    }
+    overshootLevels += figures.overshootLevels;
+    overshootPercent += figures.overshootPercent;
+    edgeOvershootLevels += figures.edgeOvershootLevels;
+    summary.worstOvershootLevels = std::max(summary.worstOvershootLevels, figures.overshootLevels);
+    summary.worstOvershootPercent =
+        std::max(summary.worstOvershootPercent, figures.overshootPercent);
+    summary.worstEdgeOvershootLevels =
+        std::max(summary.worstEdgeOvershootLevels, figures.edgeOvershootLevels);
+    summary.overshootingTransitions += figures.overshootLevels > 0 ? 1 : 0;
   }
+  summary.meanPerceivedMs = mean(perceived);
+  summary.meanOvershootLevels = overshootLevels / kReportTransitions;
+  summary.meanOvershootPercent = overshootPercent / kReportTransitions;
+  summary.meanEdgeOvershootLevels = edgeOvershootLevels / kReportTransitions;
   summary.meanResponseMs = mean(responses);
   summary.withinOneRefresh = static_cast<double>(within) / kReportTransitions;
   summary.meanEdgeTimeMs = mean(edgeTimes);
   return summary;
+}
+
+// The mid-level pair whose weaker edge overshoots the most, so that both show a corona; of those,
+// the pair with the most together, the first in the report's order. Both ends clamp at black and
+// white, so that the pair that shows the corona best depends on the strength.
+MidLevelEdges midLevelEdges(const PanelReport& report, const LevelTable& table) {
+  int low = kReportLevels[1];
+  int high = kReportLevels[2];
+  std::pair<int, int> best{-1, -1};  // the weaker edge's overshoot, both together
+  for (std::size_t i = 1; i + 1 < kReportLevels.size(); ++i) {
+    for (std::size_t j = i + 1; j + 1 < kReportLevels.size(); ++j) {
+      const int a = kReportLevels[i];
+      const int b = kReportLevels[j];
+      const int rise = report.transition(a, b).edgeOvershootLevels;
+      const int fall = report.transition(b, a).edgeOvershootLevels;
+      const std::pair<int, int> shown{std::min(rise, fall), rise + fall};
+      if (shown > best) {
+        best = shown;
+        low = a;
+        high = b;
+      }
+    }
+  }
+  const int overdrive = report.setting.panel.overdrivePercent;
+  const int speed = report.setting.motion.speed;
+  const double duty = report.setting.motion.dutyPercent;
+  return {edgeProfile(stepResponse(table, low, high, overdrive), speed, duty),
+          edgeProfile(stepResponse(table, high, low, overdrive), speed, duty)};
 }
 
 }  // namespace
@@ -81,13 +136,14 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
   const Threshold& threshold = measurement.threshold;
   const int reportSpeed = setting.motion.speed;
   const double duty = setting.motion.dutyPercent;
+  const int overdrive = setting.panel.overdrivePercent;
   report.transitions.reserve(kReportTransitions);
   for (int from : kReportLevels) {
     for (int to : kReportLevels) {
       if (from == to) {
         continue;
       }
-      const StepResponse step = stepResponse(table, from, to);
+      const StepResponse step = stepResponse(table, from, to, overdrive);
       const ResponseTime time = responseTime(step, threshold);
       TransitionFigures figures;
       figures.from = from;
@@ -95,14 +151,19 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       figures.responseFrames = time.responseFrames;
       figures.settledFrames = time.settledFrames;
       figures.withinOneRefresh = time.withinOneRefresh();
-      figures.edgeWidthPx = edgeWidth(edgeProfile(step, reportSpeed, duty), threshold);
+      const EdgeProfile profile = edgeProfile(step, reportSpeed, duty);
+      figures.edgeWidthPx = edgeWidth(profile, threshold);
       figures.instantEdgeWidthPx =
           *edgeWidth(edgeProfile(instantStepResponse(from, to), reportSpeed, duty), threshold);
+      figures.perceivedFrames = time.perceivedFrames;
+      figures.overshootLevels = overshootLevels(step);
+      figures.overshootPercent = 100.0 * figures.overshootLevels / step.span();
+      figures.edgeOvershootLevels = edgeOvershootLevels(profile);
       report.transitions.push_back(figures);
     }
   }
-  const StepResponse rising = stepResponse(table, 0, 255);
-  const StepResponse falling = stepResponse(table, 255, 0);
+  const StepResponse rising = stepResponse(table, 0, 255, overdrive);
+  const StepResponse falling = stepResponse(table, 255, 0, overdrive);
   const StepResponse instantRising = instantStepResponse(0, 255);
   const StepResponse instantFalling = instantStepResponse(255, 0);
   for (int speed = kSpeedRange.min; speed <= kSpeedRange.max; ++speed) {
@@ -120,6 +181,9 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       report.edges = edges;
     }
   }
+  if (overdrive > 0) {
+    report.midLevelEdges = midLevelEdges(report, table);
+  }
   report.summary = summarise(report);
   return report;
 }
@@ -130,13 +194,14 @@ PanelReport panelReport(const ModelSetting& setting, const Measurement& measurem
 }
 
 std::vector<PanelReport> everySettingReports(const MotionSetting& motion,
-                                             const Measurement& measurement) {
+                                             const Measurement& measurement, int overdrivePercent) {
   std::vector<PanelReport> reports;
   reports.reserve(static_cast<std::size_t>(kGrayGrayRange.max - kGrayGrayRange.min + 1) *
                   (kBlackGrayRange.max - kBlackGrayRange.min + 1));
   for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
     for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
-      reports.push_back(panelReport({{grayGray, blackGray}, motion}, measurement));
+      reports.push_back(
+          panelReport({{grayGray, blackGray, overdrivePercent}, motion}, measurement));
     }
   }
   return reports;

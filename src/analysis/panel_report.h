@@ -2,9 +2,11 @@
 
 // The panel's figures as response-time reviews publish them, for one setting's panel: the 30
 // transitions between the levels 0, 51, 102, 153, 204 and 255 (row-major, from outer, to inner, the
-// diagonal left out), each with its response and settled time (step_response.h) and its moving-edge
-// width at the report's speed beside the instant panel's (edge_profile.h); a summary; and the black
-// <-> white edge widths at every speed 1..10.
+// diagonal left out), each with its initial response, settled time, perceived response and
+// overshoot (step_response.h) and its moving-edge width and edge overshoot at the report's speed
+// beside the instant panel's width (edge_profile.h); a summary; and the black <-> white edge widths
+// at every speed 1..10. Every step runs through the overdrive of the setting's panel
+// (setting.panel.overdrivePercent, docs/model.md#overdrive); the instant panel has none.
 //
 // The backlight's duty, the share of each refresh that it is lit (over 0, at most 100 %), narrows
 // the stretch an eye integrates over and so changes every edge width, this panel's and the
@@ -14,7 +16,7 @@
 // The table is the one a recompute builds for the panel, bit for bit. Frames become
 // milliseconds at the refresh rate: ms = frames * 1000 / Hz. Figures that a stalled transition
 // does not reach are empty optionals; the summary's means and worst leave them out, and are empty
-// when no transition is reached.
+// when no transition is reached. The overshoot is in levels and as a percent of the step's span.
 
 #include <array>
 #include <optional>
@@ -58,6 +60,10 @@ struct TransitionFigures {
   bool withinOneRefresh = false;
   std::optional<double> edgeWidthPx;  // at the report's speed
   double instantEdgeWidthPx = 0;
+  std::optional<double> perceivedFrames;
+  int overshootLevels = 0;
+  double overshootPercent = 0;
+  int edgeOvershootLevels = 0;  // at the report's speed
 };
 
 struct EdgesAtSpeed {
@@ -77,6 +83,14 @@ struct BlackWhiteEdges {
   EdgeProfile instantFalling;
 };
 
+/// A rise and a fall between two gray levels, where overdrive can overshoot: the corona that a
+/// black <-> white edge, clamped, cannot show: of the levels 51..204 the pair whose weaker edge
+/// overshoots the most, then the pair with the most together, the first in the report's order.
+struct MidLevelEdges {
+  EdgeProfile rising;   // the lower level -> the higher
+  EdgeProfile falling;  // the higher -> the lower
+};
+
 struct ReportSummary {
   std::optional<double> meanResponseMs;
   std::optional<double> worstResponseMs;
@@ -84,6 +98,17 @@ struct ReportSummary {
   int notReached = 0;
   double withinOneRefresh = 0;  // share of the transitions, 0..1
   std::optional<double> meanEdgeTimeMs;
+  std::optional<double> meanPerceivedMs;
+  std::optional<double> worstPerceivedMs;
+  std::optional<Transition> worstPerceivedTransition;  // the first of the slowest
+  int perceivedNotReached = 0;
+  double meanOvershootLevels = 0;
+  int worstOvershootLevels = 0;
+  double meanOvershootPercent = 0;
+  double worstOvershootPercent = 0;
+  double meanEdgeOvershootLevels = 0;
+  int worstEdgeOvershootLevels = 0;
+  int overshootingTransitions = 0;  // with an overshoot of at least one level
 };
 
 struct PanelReport {
@@ -93,6 +118,7 @@ struct PanelReport {
   ReportSummary summary;
   std::array<EdgesAtSpeed, kSpeedRange.max> edgesBySpeed;
   BlackWhiteEdges edges;
+  std::optional<MidLevelEdges> midLevelEdges;  // at the report's speed, with overdrive only
 
   /// The transition between two of the report's levels; throws std::out_of_range for others.
   const TransitionFigures& transition(int from, int to) const;
@@ -119,8 +145,9 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
 PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement);
 
 /// The report of every Gray-Gray and Black-Gray position (Gray-Gray outer, Black-Gray inner), at
-/// the motion of `setting`: 100 reports.
+/// the motion and overdrive given: 100 reports.
 std::vector<PanelReport> everySettingReports(const MotionSetting& motion,
-                                             const Measurement& measurement);
+                                             const Measurement& measurement,
+                                             int overdrivePercent = 0);
 
 }  // namespace tftsim

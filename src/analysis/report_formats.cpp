@@ -65,6 +65,11 @@ std::string transitionJson(const PanelReport& report, const TransitionFigures& f
       .add("edge_width_px", jsonFigure(figures.edgeWidthPx))
       .add("edge_time_ms", jsonFigure(report.edgeTimeMs(figures)))
       .add("instant_edge_width_px", figureText(figures.instantEdgeWidthPx))
+      .add("perceived_response_frames", jsonFigure(figures.perceivedFrames))
+      .add("perceived_response_ms", jsonFigure(report.toMs(figures.perceivedFrames)))
+      .add("overshoot_levels", figures.overshootLevels)
+      .add("overshoot_percent", figureText(figures.overshootPercent))
+      .add("edge_overshoot_levels", figures.edgeOvershootLevels)
       .close();
 }
 
@@ -75,6 +80,15 @@ std::string summaryJson(const ReportSummary& summary) {
       .add("not_reached", summary.notReached)
       .add("within_one_refresh", figureText(summary.withinOneRefresh))
       .add("mean_edge_time_ms", jsonFigure(summary.meanEdgeTimeMs))
+      .add("mean_perceived_response_ms", jsonFigure(summary.meanPerceivedMs))
+      .add("worst_perceived_response_ms", jsonFigure(summary.worstPerceivedMs))
+      .add("mean_overshoot_levels", figureText(summary.meanOvershootLevels))
+      .add("worst_overshoot_levels", summary.worstOvershootLevels)
+      .add("mean_overshoot_percent", figureText(summary.meanOvershootPercent))
+      .add("worst_overshoot_percent", figureText(summary.worstOvershootPercent))
+      .add("mean_edge_overshoot_levels", figureText(summary.meanEdgeOvershootLevels))
+      .add("worst_edge_overshoot_levels", summary.worstEdgeOvershootLevels)
+      .add("overshooting_transitions", summary.overshootingTransitions)
       .close();
 }
 
@@ -131,7 +145,8 @@ std::string reportJson(const PanelReport& report) {
          "\"refresh_rate_hz\":" + decimalText(measurement.refreshRateHz) + ",\n" + indent +
          "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
-         "\"edges_by_speed\":" + edges + "\n}";
+         "\"edges_by_speed\":" + edges + ",\n" + indent +
+         "\"overdrive_percent\":" + std::to_string(panel.overdrivePercent) + "\n}";
 }
 
 std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
@@ -154,7 +169,9 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
   std::string text = std::string("gray_gray,black_gray,speed,") + (strobed ? "duty_percent," : "") +
                      "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
                      "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,"
-                     "edge_time_ms,instant_edge_width_px\n";
+                     "edge_time_ms,instant_edge_width_px,perceived_response_frames,"
+                     "perceived_response_ms,overshoot_levels,overshoot_percent,"
+                     "edge_overshoot_levels,overdrive_percent\n";
   for (const PanelReport& report : reports) {
     const PanelSetting& panel = report.setting.panel;
     const MotionSetting& motion = report.setting.motion;
@@ -172,7 +189,11 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
               csvFigure(figures.settledFrames) + "," +
               csvFigure(report.toMs(figures.settledFrames)) + "," + csvFigure(figures.edgeWidthPx) +
               "," + csvFigure(report.edgeTimeMs(figures)) + "," +
-              figureText(figures.instantEdgeWidthPx) + "\n";
+              figureText(figures.instantEdgeWidthPx) + "," + csvFigure(figures.perceivedFrames) +
+              "," + csvFigure(report.toMs(figures.perceivedFrames)) + "," +
+              std::to_string(figures.overshootLevels) + "," + figureText(figures.overshootPercent) +
+              "," + std::to_string(figures.edgeOvershootLevels) + "," +
+              std::to_string(panel.overdrivePercent) + "\n";
     }
   }
   return text;

@@ -12,6 +12,13 @@
 // when the backlight is lit for the whole refresh, into "instant_rising_width_px" and
 // "instant_falling_width_px" in place of "instant_width_px". Held for the whole refresh, the
 // figures and their names are those of a report that knows no duty, byte for byte.
+//
+// The overdrive's figures come after the others, so that readers by name or by column keep
+// working: per transition "perceived_response_frames", "perceived_response_ms",
+// "overshoot_levels", "overshoot_percent" and "edge_overshoot_levels" after
+// "instant_edge_width_px"; the summary's perceived-response and overshoot means and worsts and
+// "overshooting_transitions" at the end of the summary; "overdrive_percent" at the end of a
+// report's object and as the last CSV column. They are present at 0 % as well.
 
 #include <optional>
 #include <span>

@@ -34,27 +34,62 @@ std::string msCell(const std::optional<double>& ms) {
   return ms ? printed("%7.1f", *ms) : printed("%7s", kNotReachedMark);
 }
 
-std::string matrix(const PanelReport& report, const char* title,
-                   std::optional<double> (*value)(const PanelReport&, const TransitionFigures&)) {
-  std::string text = std::string(title) + "\n";
+// A matrix of cells `width` characters wide, rows from, columns to.
+template <typename Cell>
+std::string matrixOf(const PanelReport& report, const std::string& title, int width, Cell cell) {
+  std::string text = title + "\n";
   text += "   from \\ to";
-  for (int to : kReportLevels) text += printed("%7d", to);
+  for (int to : kReportLevels) text += printed("%*d", width, to);
   text += "\n";
   for (int from : kReportLevels) {
     text += printed("%11d", from);
     for (int to : kReportLevels) {
-      text += from == to ? printed("%7s", "-") : msCell(value(report, report.transition(from, to)));
+      text += from == to ? printed("%*s", width, "-") : cell(report.transition(from, to));
     }
     text += "\n";
   }
   return text;
 }
 
+std::string matrix(const PanelReport& report, const char* title,
+                   std::optional<double> (*value)(const PanelReport&, const TransitionFigures&)) {
+  return matrixOf(report, title, 7,
+                  [&](const TransitionFigures& figures) { return msCell(value(report, figures)); });
+}
+
+bool overdriven(const PanelReport& report) { return report.setting.panel.overdrivePercent > 0; }
+
+// The perceived response, the overshoot and the edge overshoot, shown with overdrive only.
+std::string overdriveMatrices(const PanelReport& report) {
+  const int speed = report.setting.motion.speed;
+  std::string text = "\n";
+  text += matrix(
+      report,
+      ("Perceived response (ms), until settled within " + bandText(report.measurement.threshold) +
+       ", rows from, columns to")
+          .c_str(),
+      [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.perceivedFrames); });
+  text += "\n";
+  text +=
+      matrixOf(report, "Overshoot, levels past the target (% of the step), rows from, columns to",
+               12, [](const TransitionFigures& f) {
+                 return printed("%5d (%3.0f %%)", f.overshootLevels, f.overshootPercent);
+               });
+  text += "\n";
+  text +=
+      matrixOf(report,
+               printed("Edge overshoot (levels past the target) at %d px/frame%s: the corona",
+                       speed, dutySuffix(report.setting.motion.dutyPercent).c_str()),
+               7, [](const TransitionFigures& f) { return printed("%7d", f.edgeOvershootLevels); });
+  return text;
+}
+
 bool anyNotReached(const PanelReport& report) {
-  return std::any_of(report.transitions.begin(), report.transitions.end(),
-                     [](const TransitionFigures& figures) {
-                       return !figures.edgeWidthPx || !figures.responseFrames;
-                     });
+  return std::any_of(
+      report.transitions.begin(), report.transitions.end(), [](const TransitionFigures& figures) {
+        // Without overdrive the perceived response is the response.
+        return !figures.edgeWidthPx || !figures.responseFrames || !figures.perceivedFrames;
+      });
 }
 
 std::string summaryText(const PanelReport& report) {
@@ -78,6 +113,26 @@ std::string summaryText(const PanelReport& report) {
   line("mean edge time", msText(summary.meanEdgeTimeMs) +
                              printed(" at %d px/frame", report.setting.motion.speed) +
                              dutySuffix(report.setting.motion.dutyPercent));
+  if (!overdriven(report)) {
+    return text;
+  }
+  const int perceived = kReportTransitions - summary.perceivedNotReached;
+  line("mean perceived response",
+       msText(summary.meanPerceivedMs) + (summary.perceivedNotReached > 0 && perceived > 0
+                                              ? printed(" (of the %d settled)", perceived)
+                                              : ""));
+  line("worst perceived response",
+       msText(summary.worstPerceivedMs) +
+           (summary.worstPerceivedTransition
+                ? " (" + transitionText(*summary.worstPerceivedTransition) + ")"
+                : ""));
+  line("overshooting", printed("%d of %d", summary.overshootingTransitions, kReportTransitions));
+  line("mean overshoot", printed("%.1f levels, %.1f %% of the step", summary.meanOvershootLevels,
+                                 summary.meanOvershootPercent));
+  line("worst overshoot", printed("%d levels", summary.worstOvershootLevels));
+  line("worst overshoot percent", printed("%.1f %% of the step", summary.worstOvershootPercent));
+  line("mean edge overshoot", printed("%.1f levels", summary.meanEdgeOvershootLevels));
+  line("worst edge overshoot", printed("%d levels", summary.worstEdgeOvershootLevels));
   return text;
 }
 
@@ -132,11 +187,23 @@ std::string dutySuffix(double dutyPercent, const char* words) {
   return isStrobed(dutyPercent) ? std::string(", ") + words + " " + dutyText(dutyPercent) : "";
 }
 
+std::string overdriveSuffix(int overdrivePercent) {
+  return overdrivePercent > 0 ? printed(", overdrive %d %%", overdrivePercent) : "";
+}
+
+std::string bandText(const Threshold& threshold) {
+  if (threshold.kind() == Threshold::Kind::Levels) {
+    return printed("%d levels", static_cast<int>(threshold.value()));
+  }
+  return decimalText(threshold.value()) + " % of the step";
+}
+
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement) {
-  return printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ", setting.panel.grayGray,
-                 setting.panel.blackGray, setting.motion.speed,
-                 decimalText(measurement.refreshRateHz).c_str()) +
-         thresholdText(measurement.threshold);
+  std::string text = printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ",
+                             setting.panel.grayGray, setting.panel.blackGray, setting.motion.speed,
+                             decimalText(measurement.refreshRateHz).c_str());
+  text += thresholdText(measurement.threshold);
+  return text;
 }
 
 std::string reportText(const PanelReport& report) {
@@ -153,7 +220,15 @@ std::string reportText(const PanelReport& report) {
       speed, dutySuffix(duty).c_str(), *report.edgeTimeMs(instantLow, speed),
       *report.edgeTimeMs(instantHigh, speed));
 
-  std::string text = "Panel response at " + settingsText(report.setting, report.measurement) + "\n";
+  // Appended piece by piece: GCC 12 warns of an overlap, falsely, in "literal" + temporary.
+  std::string text = "Panel response at ";
+  text += settingsText(report.setting, report.measurement) + "\n";
+  if (overdriven(report)) {
+    text += printed(
+        "Overdrive %d %%: each step's first frame is driven past its target, within "
+        "0..255\n",
+        report.setting.panel.overdrivePercent);
+  }
   if (isStrobed(duty)) {
     text += "Backlight duty " + dutyText(duty) +
             ": lit for that share of each frame, which changes the edge times only\n";
@@ -161,14 +236,20 @@ std::string reportText(const PanelReport& report) {
   text += "\n";
   text += matrix(
       report,
-      ("Response time (ms), " + thresholdText(report.measurement.threshold) +
-       " of the step, rows from, columns to")
+      ((overdriven(report) ? "Initial response (ms), " : "Response time (ms), ") +
+       thresholdText(report.measurement.threshold) + " of the step, rows from, columns to")
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); });
   text += "\n";
   text += matrix(report, edgeTitle.c_str(),
                  [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); });
-  text += "\n" + summaryText(report) + "\n" + edgesBySpeedText(report);
+  if (overdriven(report)) {
+    text += overdriveMatrices(report);
+  }
+  text += "\n";
+  text += summaryText(report);
+  text += "\n";
+  text += edgesBySpeedText(report);
   if (anyNotReached(report) ||
       std::any_of(report.edgesBySpeed.begin(), report.edgesBySpeed.end(),
                   [](const EdgesAtSpeed& e) { return !e.risingWidthPx || !e.fallingWidthPx; })) {
@@ -184,8 +265,9 @@ std::string sweepText(std::span<const PanelReport> reports) {
   }
   const Measurement& first = reports.front().measurement;
   std::string text =
-      printed("Mean response time (ms), %s of the step, %s Hz, every setting\n",
-              thresholdText(first.threshold).c_str(), decimalText(first.refreshRateHz).c_str());
+      printed("Mean response time (ms), %s of the step, %s Hz%s, every setting\n",
+              thresholdText(first.threshold).c_str(), decimalText(first.refreshRateHz).c_str(),
+              overdriveSuffix(reports.front().setting.panel.overdrivePercent).c_str());
   text += "Rows Gray-Gray, columns Black-Gray\n";
   text += printed("%10s", "GG \\ BG");
   for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {

@@ -31,11 +31,20 @@ std::string transitionText(const Transition& transition);
 /// nothing where it is lit for the whole refresh, as in the window.
 std::string dutySuffix(double dutyPercent, const char* words = "duty");
 
+/// ", overdrive 100 %" where the panel is overdriven; nothing at 0 %.
+std::string overdriveSuffix(int overdrivePercent);
+
+/// The tolerance around the target within which a step has settled: "10 % of the step" or
+/// "5 levels".
+std::string bandText(const Threshold& threshold);
+
 /// The setting and the measurement in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame,
 /// 60 Hz, 10-90 %".
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement);
 
-/// The response-time and edge-time matrices, the summary and the black <-> white edges by speed.
+/// The response-time and edge-time matrices, the summary and the black <-> white edges by speed;
+/// with overdrive also a line that names it, the perceived-response, overshoot and edge-overshoot
+/// matrices and their summary lines, the response-time matrix then titled the initial response.
 std::string reportText(const PanelReport& report);
 
 /// The mean response time of every setting, Gray-Gray rows by Black-Gray columns. The reports are

@@ -75,6 +75,16 @@ EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
            .arg(arrow, widthText(edges.instantFallingWidthPx)),
        profiles.instantFalling, figure::kInstantPanel, Qt::DashLine},
   };
+  // Black and white cannot be overdriven past; the corona shows between gray levels.
+  if (const std::optional<MidLevelEdges>& mid = report.midLevelEdges) {
+    const auto corona = [&](const EdgeProfile& profile) {
+      return QStringLiteral("%1%2%3, this panel (corona %4 levels)")
+          .arg(QString::number(profile.from()), arrow, QString::number(profile.to()),
+               QString::number(edgeOvershootLevels(profile)));
+    };
+    curves.push_back({corona(mid->rising), mid->rising, figure::kCorona, Qt::SolidLine});
+    curves.push_back({corona(mid->falling), mid->falling, figure::kCorona, Qt::DashLine});
+  }
 
   // From a little left of where the slowest profile settles to a little right of the edge.
   int left = -2 * speed;
@@ -84,14 +94,15 @@ EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
   const int right = std::max(4, speed);
 
   auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("Perceived moving edges at %1 px/frame%2: Gray-Gray %3, "
-                                 "Black-Gray %4, %5 Hz (edge widths %6)")
-                      .arg(QString::number(speed),
-                           QString::fromStdString(dutySuffix(duty, "backlight duty")),
-                           QString::number(report.setting.panel.grayGray),
-                           QString::number(report.setting.panel.blackGray),
-                           QString::fromStdString(decimalText(measurement.refreshRateHz)),
-                           QString::fromStdString(thresholdText(measurement.threshold))));
+  chart->setTitle(
+      QStringLiteral("Perceived moving edges at %1 px/frame%2: Gray-Gray %3, "
+                     "Black-Gray %4, %5 Hz (edge widths %6)")
+          .arg(QString::number(speed), QString::fromStdString(dutySuffix(duty, "backlight duty")),
+               QString::number(report.setting.panel.grayGray),
+               QString::number(report.setting.panel.blackGray) +
+                   QString::fromStdString(overdriveSuffix(report.setting.panel.overdrivePercent)),
+               QString::fromStdString(decimalText(measurement.refreshRateHz)),
+               QString::fromStdString(thresholdText(measurement.threshold))));
   chart->setTitleFont(figure::font(figure::kTitlePixels, true));
   chart->setTitleBrush(figure::kText);
   chart->setBackgroundBrush(figure::kBackground);

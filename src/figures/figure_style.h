@@ -23,5 +23,7 @@ inline const QColor kGrid{208, 208, 208};
 /// This panel and the instant panel, wherever both are drawn.
 inline const QColor kPanel{200, 60, 40};
 inline const QColor kInstantPanel{40, 90, 200};
+/// The mid-level edges of an overdriven panel, where the corona shows.
+inline const QColor kCorona{130, 50, 170};
 
 }  // namespace tftsim::figure

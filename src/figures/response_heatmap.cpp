@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "analysis/decimal_text.h"
@@ -39,26 +40,42 @@ QColor textOn(const QColor& cell) {
   return luminance < 0.5 ? QColor(Qt::white) : figure::kText;
 }
 
-struct Matrix {
-  QString title;
-  std::optional<double> (*ms)(const PanelReport&, const TransitionFigures&);
+// A cell's colour and its text.
+struct Cell {
+  QColor colour;
+  QString text;
 };
 
-int matrixLeft(int matrix) { return kMargin + matrix * (kMatrixWidth + kGap); }
+struct Matrix {
+  QString title;
+  std::function<Cell(const TransitionFigures&)> cell;
+};
+
+// The second row of matrices, with overdrive, lies one picture of the first row further down.
+constexpr int kRowStep = kHeatmapHeight - 40;
+
+int matrixLeft(int matrix) { return kMargin + (matrix % 2) * (kMatrixWidth + kGap); }
+int matrixTop(int matrix) { return kTop + (matrix / 2) * kRowStep; }
+
+// A cell coloured by the refreshes its time takes, grey where it is not reached.
+Cell timeCell(const PanelReport& report, const std::optional<double>& ms) {
+  const QColor colour = ms ? refreshesColour(*ms / report.toMs(1)) : kNotReachedCell;
+  return {colour, ms ? QString::number(*ms, 'f', 1) : QString::fromLatin1(kNotReachedMark)};
+}
 
 void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matrix, int index) {
   const int left = matrixLeft(index);
-  const double refreshMs = report.toMs(1);
+  const int top = matrixTop(index);
   painter.setPen(figure::kText);
   painter.setFont(figure::font(figure::kLabelPixels + 2, true));
-  painter.drawText(QRect(left, kTop - 44, kMatrixWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRect(left, top - 44, kMatrixWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    matrix.title);
 
   const int cellsLeft = left + kRowLabelWidth;
-  const int cellsTop = kTop + 22;
+  const int cellsTop = top + 22;
   painter.setFont(figure::font(figure::kLabelPixels));
   painter.setPen(figure::kMutedText);
-  painter.drawText(QRect(cellsLeft, kTop - 20, 6 * kCellWidth, 18), Qt::AlignCenter,
+  painter.drawText(QRect(cellsLeft, top - 20, 6 * kCellWidth, 18), Qt::AlignCenter,
                    QStringLiteral("to level"));
   painter.save();
   painter.translate(left + 12, cellsTop + 3 * kCellHeight);
@@ -70,7 +87,7 @@ void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matr
   painter.setPen(figure::kText);
   for (int i = 0; i < 6; ++i) {
     const QString level = QString::number(kReportLevels[i]);
-    painter.drawText(QRect(cellsLeft + i * kCellWidth, kTop, kCellWidth, 20), Qt::AlignCenter,
+    painter.drawText(QRect(cellsLeft + i * kCellWidth, top, kCellWidth, 20), Qt::AlignCenter,
                      level);
     painter.drawText(QRect(left + 22, cellsTop + i * kCellHeight, kRowLabelWidth - 30, kCellHeight),
                      Qt::AlignRight | Qt::AlignVCenter, level);
@@ -83,15 +100,12 @@ void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matr
       if (row == column) {
         painter.fillRect(cell, figure::kBackground);
       } else {
-        const TransitionFigures& figures =
-            report.transition(kReportLevels[row], kReportLevels[column]);
-        const std::optional<double> ms = matrix.ms(report, figures);
-        const QColor colour = ms ? refreshesColour(*ms / refreshMs) : kNotReachedCell;
-        painter.fillRect(cell, colour);
-        painter.setPen(textOn(colour));
+        const Cell shown =
+            matrix.cell(report.transition(kReportLevels[row], kReportLevels[column]));
+        painter.fillRect(cell, shown.colour);
+        painter.setPen(textOn(shown.colour));
         painter.setFont(valueFont);
-        painter.drawText(cell, Qt::AlignCenter,
-                         ms ? QString::number(*ms, 'f', 1) : QString::fromLatin1(kNotReachedMark));
+        painter.drawText(cell, Qt::AlignCenter, shown.text);
       }
       painter.setPen(QPen(figure::kBackground, 2));
       painter.drawRect(cell);
@@ -131,7 +145,45 @@ void drawScale(QPainter& painter, const PanelReport& report, int top) {
                        .arg(QString::fromStdString(decimalText(report.measurement.refreshRateHz))));
 }
 
+// The overshoot's scale: none to half the step or more, in percent of the step.
+void drawOvershootScale(QPainter& painter, int top) {
+  const int left = kMargin + kRowLabelWidth;
+  const int width = 6 * kCellWidth;
+  const int height = 16;
+  QLinearGradient gradient(left, 0, left + width, 0);
+  for (int i = 0; i <= 50; ++i) {
+    gradient.setColorAt(i / 50.0, overshootColour(i));
+  }
+  painter.fillRect(QRect(left, top, width, height), gradient);
+  painter.setPen(QPen(figure::kGrid, 1));
+  painter.drawRect(QRect(left, top, width, height));
+  painter.setFont(figure::font(figure::kLabelPixels));
+  painter.setPen(figure::kText);
+  for (int percent = 0; percent <= 50; percent += 10) {
+    const int x = left + width * percent / 50;
+    painter.drawLine(x, top + height, x, top + height + 4);
+    painter.drawText(QRect(x - 40, top + height + 4, 80, 18), Qt::AlignCenter,
+                     QStringLiteral("%1 %").arg(percent));
+  }
+  painter.drawText(
+      QRect(left + width + 16, top - 2, 520, 20), Qt::AlignLeft | Qt::AlignVCenter,
+      QStringLiteral("overshoot, % of the step: pale none, purple half the step or more"));
+  painter.setPen(figure::kMutedText);
+  painter.drawText(QRect(left + width + 16, top + 18, 520, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("the perceived response takes the time scale above"));
+}
+
 }  // namespace
+
+int heatmapHeight(const PanelReport& report) {
+  return report.setting.panel.overdrivePercent > 0 ? kHeatmapHeight + kRowStep : kHeatmapHeight;
+}
+
+QColor overshootColour(double percent) {
+  const QColor none{238, 238, 238};
+  const QColor half{120, 40, 160};
+  return mix(none, half, std::clamp(percent / 50, 0.0, 1.0));
+}
 
 QColor refreshesColour(double refreshes) {
   if (refreshes <= 1) {
@@ -149,11 +201,12 @@ QColor refreshesColour(double refreshes) {
 
 QRect heatmapCell(int matrix, int from, int to) {
   return QRect(matrixLeft(matrix) + kRowLabelWidth + to * kCellWidth,
-               kTop + 22 + from * kCellHeight, kCellWidth, kCellHeight);
+               matrixTop(matrix) + 22 + from * kCellHeight, kCellWidth, kCellHeight);
 }
 
 QImage drawResponseHeatmap(const PanelReport& report) {
-  QImage image(kHeatmapWidth, kHeatmapHeight, QImage::Format_RGB32);
+  const bool overdriven = report.setting.panel.overdrivePercent > 0;
+  QImage image(kHeatmapWidth, heatmapHeight(report), QImage::Format_RGB32);
   image.fill(figure::kBackground);
   QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
@@ -167,7 +220,9 @@ QImage drawResponseHeatmap(const PanelReport& report) {
   painter.drawText(
       QRect(kMargin, 18, kHeatmapWidth - 2 * kMargin, 24), Qt::AlignLeft | Qt::AlignVCenter,
       QStringLiteral("Panel response at Gray-Gray %1, Black-Gray %2%3")
-          .arg(QString::number(panel.grayGray), QString::number(panel.blackGray),
+          .arg(QString::number(panel.grayGray),
+               QString::number(panel.blackGray) +
+                   QString::fromStdString(overdriveSuffix(panel.overdrivePercent)),
                QString::fromStdString(dutySuffix(motion.dutyPercent, "backlight duty"))));
   painter.setFont(figure::font(figure::kLabelPixels + 1));
   painter.setPen(figure::kMutedText);
@@ -184,16 +239,37 @@ QImage drawResponseHeatmap(const PanelReport& report) {
   const QString threshold = QString::fromStdString(thresholdText(measurement.threshold));
   drawMatrix(
       painter, report,
-      {QStringLiteral("Response time (ms), %1").arg(threshold),
-       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); }},
+      {QStringLiteral("%1 (ms), %2")
+           .arg(overdriven ? QStringLiteral("Initial response") : QStringLiteral("Response time"),
+                threshold),
+       [&](const TransitionFigures& f) { return timeCell(report, report.toMs(f.responseFrames)); }},
       0);
   drawMatrix(painter, report,
              {QStringLiteral("Moving-edge time (ms) at %1 px/frame%2")
                   .arg(QString::number(motion.speed),
                        QString::fromStdString(dutySuffix(motion.dutyPercent))),
-              [](const PanelReport& r, const TransitionFigures& f) { return r.edgeTimeMs(f); }},
+              [&](const TransitionFigures& f) { return timeCell(report, report.edgeTimeMs(f)); }},
              1);
   drawScale(painter, report, kTop + 22 + 6 * kCellHeight + 40);
+  if (overdriven) {
+    drawMatrix(painter, report,
+               {QStringLiteral("Perceived response (ms), settled within %1")
+                    .arg(QString::fromStdString(bandText(measurement.threshold))),
+                [&](const TransitionFigures& f) {
+                  return timeCell(report, report.toMs(f.perceivedFrames));
+                }},
+               2);
+    drawMatrix(painter, report,
+               {QStringLiteral("Overshoot, levels past the target and % of the step"),
+                [](const TransitionFigures& f) {
+                  return Cell{overshootColour(f.overshootPercent),
+                              QStringLiteral("%1\n%2 %")
+                                  .arg(f.overshootLevels)
+                                  .arg(f.overshootPercent, 0, 'f', 0)};
+                }},
+               3);
+    drawOvershootScale(painter, kRowStep + kTop + 22 + 6 * kCellHeight + 40);
+  }
   return image;
 }
 

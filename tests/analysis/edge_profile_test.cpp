@@ -165,6 +165,23 @@ INSTANTIATE_TEST_SUITE_P(
                               Threshold::percent(10), (-1 + 78.5 / 104) - (-10 + 4.5 / 11), 50}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The corona: behind an overdriven edge the perceived level passes the target.
+TEST(EdgeProfile, ShowsTheOvershootOfAnOverdrivenStepAsACorona) {
+  // Halfway, 102 -> 153 at 200 % (c = 102, 178, 165, 159, ...), speed 2: columns -1 and -2 show
+  // 178, -3 and -4 165. The window (178, 102) gives sqrt(21044) = 145.07 -> 145, (178, 178) 178,
+  // (165, 178) sqrt(29453) = 171.62 -> 172, (165, 165) 165.
+  const EdgeProfile corona = edgeProfile(stepResponse(halfwayTable(), 102, 153, 200), 2);
+  EXPECT_EQ(perceivedLevels(corona, -1, -4), (std::vector<int>{145, 178, 172, 165}));
+  EXPECT_EQ(edgeOvershootLevels(corona), 25);
+  // Falling at a strobe of 50 % (w = 1): the columns themselves, down to 76, 26 past 102.
+  const EdgeProfile dark = edgeProfile(stepResponse(halfwayTable(), 153, 102, 200), 2, 50);
+  EXPECT_EQ(perceivedLevels(dark, -1, -3), (std::vector<int>{76, 76, 89}));
+  EXPECT_EQ(edgeOvershootLevels(dark), 26);
+  // Without overdrive no column passes the target; to white the drive is clamped.
+  EXPECT_EQ(edgeOvershootLevels(edgeProfile(stepResponse(halfwayTable(), 102, 153), 2)), 0);
+  EXPECT_EQ(edgeOvershootLevels(edgeProfile(stepResponse(instantTable(), 51, 255, 400), 7)), 0);
+}
+
 TEST(EdgeWidth, IsUnknownWhereTheStepStalls) {
   // Halfway stops at 254, short of 0.2 % (254.49); Gray-Gray 12 stops 153 -> 204 at 202, short
   // of 97 % (202.47).

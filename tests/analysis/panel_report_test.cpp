@@ -193,5 +193,93 @@ TEST(PanelReport, TheSweepReportsEverySetting) {
   EXPECT_EQ(reports[47].summary.meanEdgeTimeMs, alone.summary.meanEdgeTimeMs);
 }
 
+// Figures of the default setting and of a slow strobed one taken from the report before the
+// overdrive existed: at 0 % they stay those doubles exactly.
+TEST(PanelReport, WithoutOverdriveKeepsTheFiguresItHadBefore) {
+  const PanelReport plain = panelReport(ModelSetting{}, {});
+  const TransitionFigures& up = plain.transition(51, 153);
+  EXPECT_EQ(up.responseFrames, 1.9787383671291277);
+  EXPECT_EQ(up.settledFrames, 2.0746416414185123);
+  EXPECT_EQ(up.edgeWidthPx, 10.263157894736839);
+  EXPECT_EQ(plain.transition(204, 255).settledFrames, 2.147931104698276);
+  EXPECT_EQ(plain.summary.meanResponseMs, 32.5722898985812);
+  EXPECT_EQ(plain.summary.meanEdgeTimeMs, 33.615258347261744);
+  const PanelReport slow = panelReport({{12, 11}, {3, 37.5}}, {});
+  EXPECT_EQ(slow.transition(153, 51).settledFrames, 7.924522391277744);
+  EXPECT_EQ(slow.transition(153, 51).edgeWidthPx, 21.46969696969697);
+  EXPECT_EQ(slow.summary.meanResponseMs, 113.26883438058377);
+  EXPECT_EQ(slow.summary.meanEdgeTimeMs, 109.28467095139438);
+  for (const PanelReport* report : {&plain, &slow}) {
+    for (const TransitionFigures& figures : report->transitions) {
+      EXPECT_EQ(figures.perceivedFrames, figures.responseFrames);
+      EXPECT_EQ(figures.overshootLevels, 0);
+      EXPECT_EQ(figures.edgeOvershootLevels, 0);
+    }
+    EXPECT_EQ(report->summary.meanPerceivedMs, report->summary.meanResponseMs);
+    EXPECT_EQ(report->summary.overshootingTransitions, 0);
+    EXPECT_EQ(report->summary.worstEdgeOvershootLevels, 0);
+  }
+}
+
+// The hand check at Gray-Gray 7, Black-Gray 8, and the summary of what overshoots.
+TEST(PanelReport, OverdriveAddsTheOvershootAndThePerceivedResponse) {
+  const PanelReport strong = panelReport({{7, 8, 100}, {}}, {});
+  const TransitionFigures& up = strong.transition(51, 153);
+  EXPECT_EQ(up.overshootLevels, 34);
+  EXPECT_NEAR(up.overshootPercent, 100.0 * 34 / 102, 1e-12);
+  EXPECT_EQ(up.edgeOvershootLevels, 34);
+  ASSERT_TRUE(up.perceivedFrames && up.responseFrames);
+  EXPECT_GT(*up.perceivedFrames, *up.responseFrames);
+  // To black and to white nothing can overshoot.
+  for (const TransitionFigures& figures : strong.transitions) {
+    if (figures.to == 0 || figures.to == 255) {
+      EXPECT_EQ(figures.overshootLevels, 0);
+    }
+  }
+  const PanelReport mild = panelReport({{7, 8, 50}, {}}, {});
+  EXPECT_EQ(mild.transition(153, 51).overshootLevels, 31);
+  EXPECT_EQ(mild.transition(51, 102).overshootLevels, 0);
+  // Summed from the transitions.
+  for (const PanelReport* report : {&strong, &mild}) {
+    int overshooting = 0;
+    int worst = 0;
+    double sum = 0;
+    for (const TransitionFigures& figures : report->transitions) {
+      overshooting += figures.overshootLevels > 0 ? 1 : 0;
+      worst = std::max(worst, figures.overshootLevels);
+      sum += figures.overshootLevels;
+    }
+    EXPECT_GT(overshooting, 0);
+    EXPECT_EQ(report->summary.overshootingTransitions, overshooting);
+    EXPECT_EQ(report->summary.worstOvershootLevels, worst);
+    EXPECT_NEAR(report->summary.meanOvershootLevels, sum / 30, 1e-12);
+    ASSERT_TRUE(report->summary.worstPerceivedTransition);
+    EXPECT_EQ(report->toMs(report
+                               ->transition(report->summary.worstPerceivedTransition->from,
+                                            report->summary.worstPerceivedTransition->to)
+                               .perceivedFrames),
+              report->summary.worstPerceivedMs);
+  }
+  EXPECT_GT(strong.summary.overshootingTransitions, mild.summary.overshootingTransitions);
+  // The mid-level edges whose weaker one overshoots the most: at 100 % 51 <-> 153 (34 and 31
+  // levels); at 200 % 51 -> 153 is clamped at white and 102 <-> 153 overshoots more.
+  ASSERT_TRUE(strong.midLevelEdges);
+  EXPECT_EQ(strong.midLevelEdges->rising.from(), 51);
+  EXPECT_EQ(strong.midLevelEdges->rising.to(), 153);
+  EXPECT_EQ(strong.midLevelEdges->falling.from(), 153);
+  EXPECT_EQ(strong.midLevelEdges->falling.to(), 51);
+  const PanelReport stronger = panelReport({{7, 8, 200}, {}}, {});
+  ASSERT_TRUE(stronger.midLevelEdges);
+  EXPECT_EQ(stronger.midLevelEdges->rising.from(), 102);
+  EXPECT_EQ(stronger.midLevelEdges->rising.to(), 153);
+  EXPECT_EQ(edgeOvershootLevels(stronger.midLevelEdges->falling),
+            stronger.transition(153, 102).edgeOvershootLevels);
+  EXPECT_FALSE(panelReport(ModelSetting{}, {}).midLevelEdges);
+  // The sweep carries the overdrive to every setting.
+  const std::vector<PanelReport> sweep = everySettingReports({}, {}, 100);
+  EXPECT_EQ(sweep[45].setting.panel, (PanelSetting{7, 7, 100}));
+  EXPECT_THROW(panelReport({{7, 8, 401}, {}}, {}), std::invalid_argument);
+}
+
 }  // namespace
 }  // namespace tftsim

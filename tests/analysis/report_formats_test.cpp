@@ -53,7 +53,7 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
   const Measurement& measurement = expected.measurement;
   const bool strobed = motion.dutyPercent < 100;
   QSet<QString> names = setOf({"gray_gray", "black_gray", "speed", "refresh_rate_hz", "threshold",
-                               "transitions", "summary", "edges_by_speed"});
+                               "transitions", "summary", "edges_by_speed", "overdrive_percent"});
   if (strobed) {
     names.insert("duty_percent");
     EXPECT_EQ(json["duty_percent"].toDouble(), motion.dutyPercent);
@@ -61,6 +61,7 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
   EXPECT_EQ(keysOf(json), names);
   EXPECT_EQ(json["gray_gray"].toInt(), panel.grayGray);
   EXPECT_EQ(json["black_gray"].toInt(), panel.blackGray);
+  EXPECT_EQ(json["overdrive_percent"].toInt(-1), panel.overdrivePercent);
   EXPECT_EQ(json["speed"].toInt(), motion.speed);
   EXPECT_EQ(json["refresh_rate_hz"].toDouble(), measurement.refreshRateHz);
   const QJsonObject threshold = json["threshold"].toObject();
@@ -76,7 +77,9 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
     SCOPED_TRACE(std::to_string(e.from) + " -> " + std::to_string(e.to));
     EXPECT_EQ(keysOf(t),
               setOf({"from", "to", "response_frames", "response_ms", "settled_frames", "settled_ms",
-                     "edge_width_px", "edge_time_ms", "instant_edge_width_px"}));
+                     "edge_width_px", "edge_time_ms", "instant_edge_width_px",
+                     "perceived_response_frames", "perceived_response_ms", "overshoot_levels",
+                     "overshoot_percent", "edge_overshoot_levels"}));
     EXPECT_EQ(t["from"].toInt(), e.from);
     EXPECT_EQ(t["to"].toInt(), e.to);
     expectFigure(t["response_frames"], e.responseFrames, "response_frames");
@@ -86,11 +89,32 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
     expectFigure(t["edge_width_px"], e.edgeWidthPx, "edge_width_px");
     expectFigure(t["edge_time_ms"], expected.edgeTimeMs(e), "edge_time_ms");
     expectFigure(t["instant_edge_width_px"], e.instantEdgeWidthPx, "instant_edge_width_px");
+    expectFigure(t["perceived_response_frames"], e.perceivedFrames, "perceived_response_frames");
+    expectFigure(t["perceived_response_ms"], expected.toMs(e.perceivedFrames),
+                 "perceived_response_ms");
+    EXPECT_EQ(t["overshoot_levels"].toInt(-1), e.overshootLevels);
+    expectFigure(t["overshoot_percent"], e.overshootPercent, "overshoot_percent");
+    EXPECT_EQ(t["edge_overshoot_levels"].toInt(-1), e.edgeOvershootLevels);
   }
 
   const QJsonObject summary = json["summary"].toObject();
-  EXPECT_EQ(keysOf(summary), setOf({"mean_response_ms", "worst_response_ms", "not_reached",
-                                    "within_one_refresh", "mean_edge_time_ms"}));
+  EXPECT_EQ(keysOf(summary),
+            setOf({"mean_response_ms", "worst_response_ms", "not_reached", "within_one_refresh",
+                   "mean_edge_time_ms", "mean_perceived_response_ms", "worst_perceived_response_ms",
+                   "mean_overshoot_levels", "worst_overshoot_levels", "mean_overshoot_percent",
+                   "worst_overshoot_percent", "mean_edge_overshoot_levels",
+                   "worst_edge_overshoot_levels", "overshooting_transitions"}));
+  const ReportSummary& s = expected.summary;
+  expectFigure(summary["mean_perceived_response_ms"], s.meanPerceivedMs, "mean_perceived");
+  expectFigure(summary["worst_perceived_response_ms"], s.worstPerceivedMs, "worst_perceived");
+  expectFigure(summary["mean_overshoot_levels"], s.meanOvershootLevels, "mean_overshoot_levels");
+  EXPECT_EQ(summary["worst_overshoot_levels"].toInt(-1), s.worstOvershootLevels);
+  expectFigure(summary["mean_overshoot_percent"], s.meanOvershootPercent, "mean_overshoot_pc");
+  expectFigure(summary["worst_overshoot_percent"], s.worstOvershootPercent, "worst_overshoot_pc");
+  expectFigure(summary["mean_edge_overshoot_levels"], s.meanEdgeOvershootLevels,
+               "mean_edge_overshoot_levels");
+  EXPECT_EQ(summary["worst_edge_overshoot_levels"].toInt(-1), s.worstEdgeOvershootLevels);
+  EXPECT_EQ(summary["overshooting_transitions"].toInt(-1), s.overshootingTransitions);
   expectFigure(summary["mean_response_ms"], expected.summary.meanResponseMs, "mean_response_ms");
   expectFigure(summary["worst_response_ms"], expected.summary.worstResponseMs, "worst_response_ms");
   EXPECT_EQ(summary["not_reached"].toInt(-1), expected.summary.notReached);
@@ -141,6 +165,8 @@ std::vector<FormatCase> formatCases() {
       {"InstantPanelAtAFractionalRate", {{3, 2}, {5}}, {59.94, Threshold::percent(2.5)}},
       {"StrobedAtHalfDuty", {{7, 8}, {7, 50}}, {}},
       {"StrobedSlowPanelWithStalls", {{12, 8}, {10, 12.5}}, {60, Threshold::percent(3)}},
+      {"Overdriven", {{7, 8, 100}, {5}}, {}},
+      {"StronglyOverdrivenStrobedTolerance", {{12, 11, 250}, {9, 50}}, {60, Threshold::levels(5)}},
   };
 }
 
@@ -182,11 +208,12 @@ TEST_P(ReportCsv, HasAHeaderAndARowPerTransition) {
             QByteArray("gray_gray,black_gray,speed,") + (strobed ? "duty_percent," : "") +
                 "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
                 "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,edge_time_ms,"
-                "instant_edge_width_px");
+                "instant_edge_width_px,perceived_response_frames,perceived_response_ms,"
+                "overshoot_levels,overshoot_percent,edge_overshoot_levels,overdrive_percent");
   const int first = strobed ? 7 : 6;  // the column of `from`
   for (int i = 0; i < 30; ++i) {
     const QList<QByteArray> cells = rows[i + 1].split(',');
-    ASSERT_EQ(cells.size(), first + 9) << rows[i + 1].toStdString();
+    ASSERT_EQ(cells.size(), first + 15) << rows[i + 1].toStdString();
     const TransitionFigures& e = report.transitions[static_cast<std::size_t>(i)];
     EXPECT_EQ(cells[0].toInt(), report.setting.panel.grayGray);
     EXPECT_EQ(cells[2].toInt(), report.setting.motion.speed);
@@ -208,6 +235,12 @@ TEST_P(ReportCsv, HasAHeaderAndARowPerTransition) {
     expectCell(first + 6, e.edgeWidthPx);
     expectCell(first + 7, report.edgeTimeMs(e));
     expectCell(first + 8, e.instantEdgeWidthPx);
+    expectCell(first + 9, e.perceivedFrames);
+    expectCell(first + 10, report.toMs(e.perceivedFrames));
+    EXPECT_EQ(cells[first + 11], QByteArray::number(e.overshootLevels));
+    expectCell(first + 12, e.overshootPercent);
+    EXPECT_EQ(cells[first + 13], QByteArray::number(e.edgeOvershootLevels));
+    EXPECT_EQ(cells[first + 14], QByteArray::number(report.setting.panel.overdrivePercent));
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,13 @@ std::vector<std::string> cellsOf(const std::string& line) {
 std::string cell(double ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%7.1f", ms);
+  return text;
+}
+
+// A summary line as the text writes it.
+std::string printedLine(const char* name, const std::string& value) {
+  char text[160];
+  std::snprintf(text, sizeof text, "  %-24s %s\n", name, value.c_str());
   return text;
 }
 
@@ -86,6 +95,31 @@ TEST(ReportText, WhatIsNotReachedIsMarked) {
       "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n"));
 }
 
+// An overdriven fall that overshoots and comes back a level short of its target has an initial
+// response but never settles within 0.2 %: its perceived response is not reached.
+TEST(ReportText, APerceivedResponseThatIsNotReachedIsMarked) {
+  const PanelReport report =
+      panelReport(test::halfwayTable(), {{7, 8, 200}, {}}, {60, Threshold::percent(0.2)});
+  const TransitionFigures& fall = report.transition(153, 102);
+  ASSERT_TRUE(fall.responseFrames);
+  ASSERT_FALSE(fall.perceivedFrames);
+  const std::string text = reportText(report);
+  const std::vector<std::string> lines = linesOf(text);
+  const auto title = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("Perceived response (ms), until settled within 0.2 % of the step");
+  });
+  ASSERT_NE(title, lines.end()) << text;
+  EXPECT_EQ(cellsOf(*(title + 5))[3], "n/r");  // row 153, column 102
+  const int settled = 30 - report.summary.perceivedNotReached;
+  EXPECT_NE(text.find(printedLine("mean perceived response",
+                                  msText(report.summary.meanPerceivedMs) + " (of the " +
+                                      std::to_string(settled) + " settled)")),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with(
+      "\nn/r: not reached; the panel stalls short of the threshold within 64 frames.\n"));
+}
+
 // A strobe is named wherever the edges are, and the instant panel then has a rise and a fall.
 TEST(ReportText, AStrobedReportNamesItsDuty) {
   const PanelReport report = panelReport({{7, 8}, {3, 37.5}}, {});
@@ -115,6 +149,50 @@ TEST(ReportText, AStrobedReportNamesItsDuty) {
 }
 
 // The mean response time of every setting, Gray-Gray 3..12 down by Black-Gray 2..11 across.
+// With overdrive the text adds the perceived response, the overshoot and the corona, and their
+// summary; without it, none of them.
+TEST(ReportText, OverdriveAddsItsTablesAndSummary) {
+  const PanelReport report = panelReport({{7, 8, 100}, {}}, {});
+  const std::string text = reportText(report);
+  const std::vector<std::string> lines = linesOf(text);
+  EXPECT_EQ(lines[1],
+            "Overdrive 100 %: each step's first frame is driven past its target, within 0..255");
+  const auto rowAfter = [&](const std::string& title, int row) {
+    const auto at = std::find_if(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return l.rfind(title, 0) == 0; });
+    EXPECT_NE(at, lines.end()) << title;
+    return at == lines.end() ? std::vector<std::string>{} : cellsOf(*(at + 1 + row));
+  };
+  // Row 51, column 153: 34 levels, 33 % of the step; the same corona behind the edge.
+  EXPECT_EQ(
+      rowAfter("Overshoot, levels past the target", 2),
+      (std::vector<std::string>{"51", "0",  "(",  "0", "%)", "-", "17", "(", "33", "%)", "34",
+                                "(",  "33", "%)", "0", "(",  "0", "%)", "0", "(",  "0",  "%)"}));
+  EXPECT_EQ(rowAfter("Edge overshoot (levels past the target)", 2),
+            (std::vector<std::string>{"51", "0", "-", "17", "34", "0", "0"}));
+  const std::vector<std::string> perceived = rowAfter("Perceived response (ms)", 2);
+  ASSERT_EQ(perceived.size(), 7u);
+  EXPECT_EQ(perceived[4],
+            cellsOf(cell(*report.toMs(report.transition(51, 153).perceivedFrames)))[0]);
+  EXPECT_NE(text.find("Initial response (ms), 10-90 %"), std::string::npos);
+  EXPECT_NE(text.find(printedLine(
+                "overshooting", std::to_string(report.summary.overshootingTransitions) + " of 30")),
+            std::string::npos);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 100u) << line;
+  // The longest words every line can hold: a tolerance, a strobe, the strongest overdrive.
+  const PanelReport longest =
+      panelReport({{12, 11, 400}, {10, 37.5}}, {59.94, Threshold::levels(25)});
+  for (const std::string& line : linesOf(reportText(longest))) {
+    EXPECT_LE(line.size(), 100u) << line;
+  }
+
+  const std::string plain = reportText(panelReport(ModelSetting{}, {}));
+  for (const char* word :
+       {"overdrive", "Overshoot", "overshoot", "Perceived", "perceived", "Initial"}) {
+    EXPECT_EQ(plain.find(word), std::string::npos) << word;
+  }
+}
+
 TEST(ReportText, TheSweepIsATableOfEverySettingsMean) {
   const std::vector<PanelReport> reports = everySettingReports({4}, {});
   const std::vector<std::string> lines = linesOf(sweepText(reports));

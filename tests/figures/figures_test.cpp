@@ -55,6 +55,40 @@ TEST(ResponseHeatmap, EachCellHasTheScalesColourForItsTime) {
   }
 }
 
+// With overdrive a second row adds the perceived response, on the time scale, and the overshoot,
+// on its own; the first row stays where it was.
+TEST(ResponseHeatmap, WithOverdriveAddsThePerceivedResponseAndTheOvershoot) {
+  const PanelReport report = panelReport({{7, 8, 100}, {}}, {});
+  const QImage heatmap = drawResponseHeatmap(report);
+  ASSERT_EQ(heatmap.size(), QSize(kHeatmapWidth, heatmapHeight(report)));
+  EXPECT_GT(heatmapHeight(report), kHeatmapHeight);
+  EXPECT_EQ(heatmapHeight(panelReport(ModelSetting{}, {})), kHeatmapHeight);
+  EXPECT_GE(heatmapCell(2, 0, 0).top(), kHeatmapHeight);
+  int overshooting = 0;
+  for (int from = 0; from < 6; ++from) {
+    for (int to = 0; to < 6; ++to) {
+      if (from == to) continue;
+      const TransitionFigures& figures = report.transition(kReportLevels[from], kReportLevels[to]);
+      SCOPED_TRACE(std::to_string(figures.from) + " -> " + std::to_string(figures.to));
+      EXPECT_EQ(cellColour(heatmap, heatmapCell(0, from, to)).rgb(),
+                refreshesColour(*report.toMs(figures.responseFrames) / report.toMs(1)).rgb());
+      EXPECT_EQ(cellColour(heatmap, heatmapCell(2, from, to)).rgb(),
+                refreshesColour(*report.toMs(figures.perceivedFrames) / report.toMs(1)).rgb());
+      EXPECT_EQ(cellColour(heatmap, heatmapCell(3, from, to)).rgb(),
+                overshootColour(figures.overshootPercent).rgb());
+      overshooting += figures.overshootLevels > 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(overshooting, report.summary.overshootingTransitions);
+}
+
+TEST(ResponseHeatmap, TheOvershootScaleRunsFromPaleToPurple) {
+  EXPECT_EQ(overshootColour(0), QColor(238, 238, 238));
+  EXPECT_EQ(overshootColour(50), QColor(120, 40, 160));
+  EXPECT_EQ(overshootColour(120), overshootColour(50));
+  EXPECT_LT(overshootColour(30).green(), overshootColour(10).green());
+}
+
 TEST(ResponseHeatmap, TheScaleRunsFromGreenThroughAmberToRed) {
   EXPECT_EQ(refreshesColour(0.5), refreshesColour(1));
   EXPECT_EQ(refreshesColour(1), QColor(46, 158, 79));
@@ -104,6 +138,44 @@ TEST(EdgeChart, TheCurvesEndAtTheLevelsOfTheEdges) {
   EXPECT_GE(report.edges.rising.perceivedAt(static_cast<int>(chart.firstColumn)), 250);
   // Where the instant rise has arrived the slow one is still on its way.
   EXPECT_FALSE(colourNear(chart.image, figure::kPanel, xOf(-7), yOf(255)));
+}
+
+// With overdrive a pair of mid-level edges shows its corona: the rise passes its target behind
+// the edge.
+TEST(EdgeChart, WithOverdriveShowsTheCoronaOfTheMidLevelEdges) {
+  const PanelReport report = panelReport({{7, 8, 100}, {5}}, {});
+  ASSERT_TRUE(report.midLevelEdges);
+  const EdgeChartPicture chart = drawEdgeChartPicture(report);
+  ASSERT_EQ(chart.image.size(), QSize(kEdgeChartWidth, kEdgeChartHeight));
+  const QRectF plot = chart.plotArea;
+  const auto xOf = [&](double column) {
+    return plot.left() +
+           (column - chart.firstColumn) / (chart.lastColumn - chart.firstColumn) * plot.width();
+  };
+  const auto yOf = [&](int level) { return plot.bottom() - level / 255.0 * plot.height(); };
+  const EdgeProfile& rising = report.midLevelEdges->rising;
+  int peak = -1;
+  for (int column = -1; column >= rising.firstColumn(); --column) {
+    if (rising.perceivedAt(column) > rising.perceivedAt(peak)) peak = column;
+  }
+  // At 100 % on the default panel: 51 -> 153, 34 levels past (docs/model.md#overdrives-figures).
+  EXPECT_EQ(rising.from(), 51);
+  EXPECT_EQ(rising.to(), 153);
+  EXPECT_EQ(report.midLevelEdges->falling.from(), 153);
+  EXPECT_EQ(rising.perceivedAt(peak), rising.to() + edgeOvershootLevels(rising));
+  EXPECT_GT(edgeOvershootLevels(rising), 0);
+  EXPECT_TRUE(colourNear(chart.image, figure::kCorona, xOf(peak), yOf(rising.perceivedAt(peak))));
+  EXPECT_TRUE(colourNear(chart.image, figure::kCorona, xOf(chart.firstColumn + 1), yOf(153)));
+  // Without overdrive there are no mid-level edges.
+  const PanelReport plain = panelReport({{7, 8}, {5}}, {});
+  EXPECT_FALSE(plain.midLevelEdges);
+  const QImage image = drawEdgeChart(plain);
+  bool corona = false;
+  for (int y = 0; y < image.height() && !corona; ++y) {
+    for (int x = 0; x < image.width() && !corona; ++x)
+      corona = image.pixelColor(x, y) == figure::kCorona;
+  }
+  EXPECT_FALSE(corona);
 }
 
 }  // namespace

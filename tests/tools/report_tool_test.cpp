@@ -89,7 +89,7 @@ TEST_P(ReportArguments, GiveTheLibrarysReportOfTheirSetting) {
   EXPECT_EQ(text(contents("r.csv")), reportsCsv({&expected, 1}));
   const QImage heatmap(path("h.png"));
   const QImage edges(path("e.png"));
-  EXPECT_EQ(heatmap.size(), QSize(kHeatmapWidth, kHeatmapHeight));
+  EXPECT_EQ(heatmap.size(), QSize(kHeatmapWidth, heatmapHeight(expected)));
   EXPECT_EQ(edges.size(), QSize(kEdgeChartWidth, kEdgeChartHeight));
 }
 
@@ -111,6 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {{3, 2}, {5}},
                      {59.94, Threshold::percent(2.5)}},
         ArgumentCase{"StrobedAtHalfDuty", {"--duty", "50", "--speed", "7"}, {{7, 8}, {7, 50}}, {}},
+        ArgumentCase{"Overdriven", {"--overdrive", "100"}, {{7, 8, 100}, {5}}, {}},
+        ArgumentCase{"OverdrivenStrobedWithATolerance",
+                     {"--overdrive=400", "--gray-gray", "10", "--duty", "50", "--tolerance", "3"},
+                     {{10, 8, 400}, {5, 50}},
+                     {60, Threshold::levels(3)}},
         ArgumentCase{"StrobedSlowPanelWithStalls",
                      {"--gray-gray", "12", "--duty=12.5", "--threshold", "3", "--speed", "10"},
                      {{12, 8}, {10, 12.5}},
@@ -224,6 +229,35 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_FALSE(QFile::exists(path("out.json")));
     QFile::remove(path("out.json"));
+  }
+}
+
+TEST_F(ReportTool, AllSettingsTakeTheOverdrive) {
+  const Outcome run = report({"--all-settings", "--overdrive", "50", "--csv", path("all.csv")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const std::vector<PanelReport> expected = everySettingReports({}, {}, 50);
+  EXPECT_EQ(text(contents("all.csv")), reportsCsv(expected));
+  EXPECT_EQ(text(run.out), sweepText(expected));
+  EXPECT_TRUE(run.out.contains("overdrive 50 %"));
+}
+
+TEST_F(ReportTool, BadOverdrivesAreUsageErrorsThatGiveTheRange) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-1", "--overdrive must be 0..400, not -1"},
+      {"401", "--overdrive must be 0..400, not 401"},
+      {"1.5", "--overdrive needs a whole number 0..400, not '1.5'"},
+      {"strong", "--overdrive needs a whole number 0..400, not 'strong'"},
+      {"", "--overdrive needs a whole number 0..400, not ''"},
+  };
+  for (const auto& [overdrive, message] : cases) {
+    SCOPED_TRACE(overdrive);
+    const Outcome run = report({"--overdrive", overdrive, "--json", path("out.json")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.startsWith(QByteArray("tftsim-report: ") + message + "\n"))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("Usage: tftsim-report"));
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(path("out.json")));
   }
 }
 

@@ -4,6 +4,7 @@
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,8 @@ namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--speed N] [--duty PERCENT]\n"
+    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--overdrive PERCENT]\n"
+    "                     [--speed N] [--duty PERCENT]\n"
     "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
@@ -42,6 +44,9 @@ constexpr const char* kUsage =
     "\n"
     "  --gray-gray POS     Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS    Black-Gray slider position, 2..11 (default 8)\n"
+    "  --overdrive PERCENT strength of the overdrive that drives each step's first frame past\n"
+    "                      its target, 0..400 (default 0, off); adds the perceived response,\n"
+    "                      the overshoot and the edge overshoot (the corona)\n"
     "  --speed N           edge motion in pixels per frame, 1..10 (default 5)\n"
     "  --duty PERCENT      share of each frame that the backlight is lit, 1..100, decimals\n"
     "                      allowed (default 100); it changes the edges, not the response times\n"
@@ -75,6 +80,16 @@ struct Options {
   std::optional<std::string> edgesFile;
 };
 
+// A strength the user may not know the range of: every refusal names it.
+int parseOverdrive(const std::string& text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+    throw UsageError{"--overdrive needs a whole number 0..400, not '" + text + "'"};
+  }
+  return parseInteger("--overdrive", text, kOverdriveRange);
+}
+
 void declareOptions(OptionParser& parser, Options& options) {
   ModelSetting& setting = options.setting;
   Measurement& measurement = options.measurement;
@@ -85,6 +100,9 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--black-gray", [&](const std::string& text) {
     setting.panel.blackGray = parseInteger("--black-gray", text, kBlackGrayRange);
     options.blackGrayGiven = true;
+  });
+  parser.value("--overdrive", [&](const std::string& text) {
+    setting.panel.overdrivePercent = parseOverdrive(text);
   });
   parser.value("--speed", [&](const std::string& text) {
     setting.motion.speed = parseInteger("--speed", text, kSpeedRange);
@@ -165,7 +183,8 @@ void writeStandardOutput(const std::string& text) {
 void writeReport(int& argc, char** argv, const Options& options) {
   const std::vector<PanelReport> reports =
       options.allSettings
-          ? everySettingReports(options.setting.motion, options.measurement)
+          ? everySettingReports(options.setting.motion, options.measurement,
+                                options.setting.panel.overdrivePercent)
           : std::vector<PanelReport>{panelReport(options.setting, options.measurement)};
 
   OutputFiles outputs;
