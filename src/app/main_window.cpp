@@ -180,6 +180,10 @@ void MainWindow::save() {
   if (result == nullptr) {
     throw Error("No simulated picture to save");
   }
+  // The result of a black surface is no result: it must not replace an earlier one.
+  if (!display().sourcePictureStatus().shownPicture) {
+    throw Error("No picture has loaded: there is nothing to save");
+  }
   // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
   std::string name = "~";
   // Named after the picture the result was computed from, which is not the slider's when the

@@ -63,8 +63,9 @@ class MainWindow final : public QWidget {
   void blackGrayChanged();
   void pictureChanged();
   /// Saves the simulated picture as "~N.bmp", N the picture it was computed from (the last one
-  /// that loaded; PictureNumber while none has). Throws when there is no
-  /// simulated picture (the display area never initialised) or the file cannot be written.
+  /// that loaded). Throws, touching no file, when there is no simulated picture (the display
+  /// area never initialised) or no picture has loaded yet; throws when the file cannot be
+  /// written.
   void save();
 
   /// Recompute sequences the window's handlers have started, all of them and those that reloaded

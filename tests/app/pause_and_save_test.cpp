@@ -179,16 +179,44 @@ TEST_F(WindowTest, SaveNamesTheResultAfterThePictureItWasComputedFrom) {
   EXPECT_TRUE(errors_.empty());
 }
 
-TEST_F(WindowTest, WithNoPictureEverLoadedTheResultFollowsTheSlider) {
+// Until a picture has loaded the display shows no picture, so there is nothing to save: an
+// earlier result of that name, or its absence, stays as it was.
+struct NothingLoadedCase {
+  const char* name;
+  const char* earlierResult;  // the content of ~1.bmp before the Save; null for no file
+  friend void PrintTo(const NothingLoadedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SaveWithNoPictureLoaded : public WindowTest,
+                                public testing::WithParamInterface<NothingLoadedCase> {};
+
+TEST_P(SaveWithNoPictureLoaded, SaysSoAndLeavesTheFileAlone) {
   for (int number = 1; number <= 10; ++number) {
     ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
   }
+  const char* earlier = GetParam().earlierResult;
+  if (earlier != nullptr) {
+    QFile file(inFolder("~1.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+  }
   startUp();
+  window_->saveButton.click();
   QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   window_->saveButton.click();
-  EXPECT_TRUE(QFileInfo::exists(inFolder("~2.bmp")));
-  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(errors_,
+            std::vector<std::string>(2, "No picture has loaded: there is nothing to save."));
+  if (earlier != nullptr) {
+    EXPECT_EQ(contentsOf(inFolder("~1.bmp")), QByteArray(earlier));
+  }
+  const QStringList expected = earlier != nullptr ? QStringList{"~1.bmp"} : QStringList{};
+  EXPECT_EQ(QDir(folder_.path()).entryList({"~*"}, QDir::AllEntries | QDir::Hidden), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, SaveWithNoPictureLoaded,
+                         testing::Values(NothingLoadedCase{"AnEarlierResult", "a good result"},
+                                         NothingLoadedCase{"NoFile", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tftsim::test
