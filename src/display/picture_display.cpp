@@ -114,7 +114,9 @@ void PictureDisplay::LoadSourcePicture() {
   }
   // A file of no pixels (an empty one) leaves the surface as it was, as a missing one does.
   if (picture && !picture->isNull()) {
-    source->loadPicture(*picture);
+    // Every row and the model take the same cell: white where a smaller picture does not reach,
+    // as the planes have it.
+    source->placePicture(*picture, colourValue(255, 255, 255));
     pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
     pictureStatus_.shownPicture = SimulationState.PictureNumber;
   } else {

@@ -67,8 +67,9 @@ class PictureDisplay final : public PictureTransfers {
   void pauseReleasedByKey() noexcept;
 
   /// "N.bmp" for PictureNumber N, from the current directory, into Surfaces[0] if it can be
-  /// opened for reading; then SourcePlanes from Surfaces[0] in every case (255 where a smaller
-  /// picture does not reach). A picture that cannot be decoded throws and changes nothing.
+  /// opened for reading: its top-left 200 x 100 pixels, white where a smaller picture does not
+  /// reach; then SourcePlanes from Surfaces[0] in every case. A picture that cannot be decoded
+  /// throws and changes nothing.
   void LoadSourcePicture() override;
   /// PerceivedPlanes into Surfaces[1].
   void StoreResultPicture() override;
