@@ -218,5 +218,80 @@ INSTANTIATE_TEST_SUITE_P(Window, SaveWithNoPictureLoaded,
                                          NothingLoadedCase{"NoFile", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each case makes an error in the folder; the box keeps the message and names below it the
+// file, in the current folder, and the cause.
+struct NamedErrorCase {
+  const char* name;
+  void (*act)(MainWindow& window, const QString& folder);
+  const char* message;
+  const char* detail;  // "%1" for the folder
+  friend void PrintTo(const NamedErrorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ErrorBelowItsMessage : public WindowTest,
+                             public testing::WithParamInterface<NamedErrorCase> {};
+
+void writeInto(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+TEST_P(ErrorBelowItsMessage, NamesTheFileAndTheCause) {
+  GetParam().act(*window_, folder_.path());
+  ASSERT_EQ(errors_, std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(errorDetails_,
+            std::vector<std::string>{
+                QString::fromLatin1(GetParam().detail).arg(QDir::currentPath()).toStdString()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ErrorBelowItsMessage,
+    testing::Values(NamedErrorCase{"ADamagedPictureAtStartUp",
+                                   [](MainWindow& window, const QString& folder) {
+                                     writeInto(folder + "/1.bmp", "not a picture");
+                                     window.show();
+                                   },
+                                   "Bitmap image is not valid.",
+                                   "Cannot read %1/1.bmp: Bitmap image is not valid."},
+                    NamedErrorCase{"ATruncatedPictureChosen",
+                                   [](MainWindow& window, const QString& folder) {
+                                     QFile picture(folder + "/2.bmp");
+                                     ASSERT_TRUE(picture.resize(5000));
+                                     window.show();
+                                     // The press alone: its release, which ends the move, loads
+                                     // once more.
+                                     QTest::keyPress(&window.pictureSlider, Qt::Key_Right);
+                                   },
+                                   "Bitmap image is truncated.",
+                                   "Cannot read %1/2.bmp: Bitmap image is truncated."},
+                    NamedErrorCase{"AFolderInTheWayOfSave",
+                                   [](MainWindow& window, const QString& folder) {
+                                     window.show();
+                                     ASSERT_TRUE(QDir(folder).mkdir("~1.bmp"));
+                                     window.saveButton.click();
+                                   },
+                                   "File access denied.",
+                                   "Cannot write %1/~1.bmp: a folder of that name is in the way."},
+                    NamedErrorCase{"AFullDiskOnSave",
+                                   [](MainWindow& window, const QString& folder) {
+                                     window.show();
+                                     ASSERT_TRUE(QFile::link("/dev/full", folder + "/~1.bmp"));
+                                     window.saveButton.click();
+                                   },
+                                   "Disk full.", "Cannot write %1/~1.bmp: Disk full."},
+                    NamedErrorCase{"SaveWithNoPictureLoaded",
+                                   [](MainWindow& window, const QString& folder) {
+                                     for (int number = 1; number <= 10; ++number) {
+                                       ASSERT_TRUE(QFile::remove(
+                                           folder + QStringLiteral("/%1.bmp").arg(number)));
+                                     }
+                                     window.show();
+                                     window.saveButton.click();
+                                   },
+                                   "No picture has loaded: there is nothing to save.",
+                                   "The window reads 1.bmp to 10.bmp from the folder %1."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tftsim::test
