@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTime>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -109,7 +110,8 @@ MainWindow::MainWindow()
           displayArea, [this](LiveDisplay&) { startUp(); },
           [](const std::exception& error) { ErrorBox::show(error); }),
       pauseEvents_(live_.display(), &pauseButton),
-      tips_(*this) {
+      tips_(*this),
+      buttonTips_(*this) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   // A parentless tool window does not end the program when it closes; this one is the program.
@@ -238,6 +240,12 @@ void MainWindow::save() {
     throw DetailedError(error.what(),
                         "Cannot write " + inFolder(currentFolder(), name) + ": " + cause);
   }
+  lastSave_ = SavedResult{name,
+                          display().shownPictureNumber(),
+                          SimulationState.Speed,
+                          grayGraySlider.value(),
+                          blackGraySlider.value(),
+                          QTime::currentTime()};
 }
 
 void MainWindow::setVisible(bool visible) {

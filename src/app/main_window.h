@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
+#include "button_tips.h"
 #include "display/live_display.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
@@ -75,6 +77,8 @@ class MainWindow final : public QWidget {
 
   /// The sliders' tooltips.
   const SliderTips& tips() const { return tips_; }
+  /// What the last Save wrote; none before the first.
+  const std::optional<SavedResult>& lastSave() const { return lastSave_; }
 
   /// Centres the window on its screen before its first showing.
   void setVisible(bool visible) override;
@@ -96,6 +100,8 @@ class MainWindow final : public QWidget {
   LiveDisplay live_;
   PauseButtonEvents pauseEvents_;
   SliderTips tips_;
+  ButtonTips buttonTips_;
+  std::optional<SavedResult> lastSave_;
   bool shownBefore_ = false;
 };
 
