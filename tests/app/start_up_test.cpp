@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
@@ -275,6 +276,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
     });
+
+// Light pixels of the back surface's rows from top to top + 100, where a black one was drawn.
+int lightPixels(const QImage& back, int top) {
+  int count = 0;
+  for (int y = top; y < top + 100; ++y) {
+    for (int x = 0; x < 800; ++x) count += qGray(back.pixel(x, y)) > 128 ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(WindowTest, AnEmptyFolderIsNamedInTheDisplayAreaUntilAPictureLoads) {
+  for (int number = 1; number <= 10; ++number) {
+    ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
+  }
+  startUp();
+  EXPECT_EQ(window_->display().notice(),
+            "No picture yet: the window shows 1.bmp to 10.bmp (BMP files of 200 x 100 pixels)\n"
+            "from the folder " +
+                QDir::currentPath() +
+                "\nPut them there, or start tftsim in a folder that holds them.");
+  SimulationState.RedrawNeeded = true;
+  window_->display().tick();
+  const QImage& back = window_->displayArea.backSurface().image();
+  // The notice is in the bottom row; the black picture everywhere else.
+  EXPECT_GT(lightPixels(back, 200), 200);
+  EXPECT_EQ(lightPixels(back, 0), 0);
+
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TFTSIM_PICTURES_DIR "/2.bmp"), inFolder("2.bmp")));
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  ASSERT_TRUE(errors_.empty());
+  EXPECT_TRUE(window_->display().notice().isEmpty());
+  window_->display().tick();
+  for (int left = 0; left < 800; left += 200) {
+    EXPECT_EQ(back.copy(left, 200, 200, 100), samplePicture(2)) << left;
+  }
+}
 
 TEST_F(WindowTest, TheGrayGraySliderHasTheFocusAtFirst) {
   startUp();
