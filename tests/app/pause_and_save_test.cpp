@@ -112,6 +112,34 @@ INSTANTIATE_TEST_SUITE_P(
                                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// While the window is inactive no frame comes; the pause that ended as it became inactive must
+// still be drawn, or the middle row would stay sharp for as long as the window is inactive.
+TEST_F(WindowTest, APauseThatEndsOnDeactivationIsDrawnOnce) {
+  startUp();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  // No frame from the timer here: only what the deactivation draws.
+  window_->frameTimer().setEnabled(false);
+  QTest::mousePress(&window_->pauseButton, Qt::LeftButton);
+  window_->display().tick();
+  const PictureSurface& back = window_->displayArea.backSurface();
+  const QImage sharp = back.image().copy(0, 100, 200, 100);
+  ASSERT_EQ(sharp, window_->display().Surfaces[0]->image());
+  const auto presents = window_->displayArea.presentCount();
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(SimulationState.Running);
+  EXPECT_EQ(window_->displayArea.presentCount(), presents + 1);
+  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  // The perceived picture again, at its offset.
+  const int offset = SimulationState.Speed / 2;
+  EXPECT_EQ(back.image().copy(offset, 100, 200 - offset, 100),
+            window_->display().Surfaces[1]->image().copy(0, 0, 200 - offset, 100));
+}
+
 QByteArray contentsOf(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
