@@ -4,14 +4,18 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStringList>
+#include <QTime>
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "core/error.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "error_box.h"
+#include "pictures/picture_errors.h"
 #include "save_surface_as_bitmap.h"
 
 namespace tftsim {
@@ -54,6 +58,40 @@ void placeButton(QPushButton& button, int left, int top, const char* caption) {
   button.setAutoDefault(true);
 }
 
+std::string inFolder(const std::string& folder, const std::string& fileName) {
+  return (std::filesystem::path(folder) / fileName).string();
+}
+
+std::string causeOf(const std::exception& error) {
+  const auto* inOut = dynamic_cast<const InOutError*>(&error);
+  return inOut != nullptr ? describe(*inOut) : std::string(error.what());
+}
+
+// Runs work that loads the source picture. The error of a picture that cannot be read leaves it
+// with the file named below its message; one that names its file already (from a nested run of
+// the start-up sequence) passes as it is.
+template <typename Work>
+void namingThePicture(const PictureDisplay& display, Work&& work) {
+  try {
+    work();
+  } catch (const DetailedError&) {
+    throw;
+  } catch (const std::exception& error) {
+    const SourcePictureStatus& status = display.sourcePictureStatus();
+    if (status.outcome != SourcePictureStatus::Outcome::CannotBeRead ||
+        status.problem != error.what()) {
+      throw;
+    }
+    throw DetailedError(error.what(), "Cannot read " + inFolder(status.folder, status.fileName) +
+                                          ": " + causeOf(error));
+  }
+}
+
+std::string currentFolder() {
+  std::error_code noFolder;
+  return std::filesystem::current_path(noFolder).string();
+}
+
 }  // namespace
 
 MainWindow::MainWindow()
@@ -72,7 +110,8 @@ MainWindow::MainWindow()
           displayArea, [this](LiveDisplay&) { startUp(); },
           [](const std::exception& error) { ErrorBox::show(error); }),
       pauseEvents_(live_.display(), &pauseButton),
-      tips_(*this) {
+      tips_(*this),
+      buttonTips_(*this) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   // A parentless tool window does not end the program when it closes; this one is the program.
@@ -150,7 +189,7 @@ void MainWindow::startUp() {
   displayArea.setHeight(360);
   displayArea.setSurfaceHeight(360);
 
-  live_.makeSurfacesAndRecompute();
+  namingThePicture(display(), [this] { live_.makeSurfacesAndRecompute(); });
 }
 
 void MainWindow::speedChanged() {
@@ -172,7 +211,7 @@ void MainWindow::blackGrayChanged() {
 
 void MainWindow::pictureChanged() {
   SimulationState.PictureNumber = pictureSlider.sliderPosition();
-  live_.recomputeWithPicture();
+  namingThePicture(display(), [this] { live_.recomputeWithPicture(); });
 }
 
 void MainWindow::save() {
@@ -180,13 +219,33 @@ void MainWindow::save() {
   if (result == nullptr) {
     throw Error("No simulated picture to save");
   }
+  // The result of a black surface is no result: it must not replace an earlier one.
+  if (!display().sourcePictureStatus().shownPicture) {
+    throw DetailedError("No picture has loaded: there is nothing to save",
+                        "The window reads 1.bmp to 10.bmp from the folder " + currentFolder());
+  }
   // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
   std::string name = "~";
   // Named after the picture the result was computed from, which is not the slider's when the
   // slider's picture is missing.
   name += std::to_string(display().shownPictureNumber());
   name += ".bmp";
-  SaveSurfaceAsBitmap(*result, name);
+  try {
+    SaveSurfaceAsBitmap(*result, name);
+  } catch (const InOutError& error) {
+    std::error_code noStatus;
+    const std::string cause = std::filesystem::is_directory(name, noStatus)
+                                  ? "a folder of that name is in the way"
+                                  : describe(error);
+    throw DetailedError(error.what(),
+                        "Cannot write " + inFolder(currentFolder(), name) + ": " + cause);
+  }
+  lastSave_ = SavedResult{name,
+                          display().shownPictureNumber(),
+                          SimulationState.Speed,
+                          grayGraySlider.value(),
+                          blackGraySlider.value(),
+                          QTime::currentTime()};
 }
 
 void MainWindow::setVisible(bool visible) {

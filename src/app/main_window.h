@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <optional>
 
+#include "button_tips.h"
 #include "display/live_display.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
@@ -63,8 +65,9 @@ class MainWindow final : public QWidget {
   void blackGrayChanged();
   void pictureChanged();
   /// Saves the simulated picture as "~N.bmp", N the picture it was computed from (the last one
-  /// that loaded; PictureNumber while none has). Throws when there is no
-  /// simulated picture (the display area never initialised) or the file cannot be written.
+  /// that loaded). Throws, touching no file, when there is no simulated picture (the display
+  /// area never initialised) or no picture has loaded yet; throws when the file cannot be
+  /// written.
   void save();
 
   /// Recompute sequences the window's handlers have started, all of them and those that reloaded
@@ -74,6 +77,8 @@ class MainWindow final : public QWidget {
 
   /// The sliders' tooltips.
   const SliderTips& tips() const { return tips_; }
+  /// What the last Save wrote; none before the first.
+  const std::optional<SavedResult>& lastSave() const { return lastSave_; }
 
   /// Centres the window on its screen before its first showing.
   void setVisible(bool visible) override;
@@ -95,6 +100,8 @@ class MainWindow final : public QWidget {
   LiveDisplay live_;
   PauseButtonEvents pauseEvents_;
   SliderTips tips_;
+  ButtonTips buttonTips_;
+  std::optional<SavedResult> lastSave_;
   bool shownBefore_ = false;
 };
 

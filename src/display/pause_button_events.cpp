@@ -52,10 +52,17 @@ bool PauseButtonEvents::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
     case QEvent::FocusOut:
-    case QEvent::WindowDeactivate:
     case QEvent::Hide:
       // The release would go to another widget, or to none: end the pause now.
       release();
+      break;
+    case QEvent::WindowDeactivate:
+      // As above; but no frame comes while the window is inactive, so the tick that shows the
+      // end of the pause runs here, once.
+      if (hold_ != Hold::None) {
+        release();
+        display_.tick();
+      }
       break;
     default:
       break;

@@ -8,7 +8,9 @@
 //
 // A pause ends with its release, or as soon as that release can no longer reach the button: when
 // the button loses the focus (an arrow key or Shift+Tab moves it on, a click lands elsewhere) or
-// the window stops being active while a key or a mouse button holds the pause.
+// the window stops being active while a key or a mouse button holds the pause. Since no frame
+// comes while the window is inactive, a pause that ends that way is drawn by one frame tick there
+// and then.
 
 #include <QObject>
 

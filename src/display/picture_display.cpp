@@ -1,10 +1,16 @@
 #include "picture_display.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "core/colour_planes.h"
 #include "core/simulation_state.h"
@@ -14,6 +20,10 @@
 
 namespace tftsim {
 namespace {
+
+// The notice covers the bottom row.
+constexpr int kNoticeWidth = kStaticCopies * kCellWidth;
+constexpr QRect kNoticeRect{0, 0, kNoticeWidth, kCellRect.height()};
 
 std::string pictureFileName(int pictureNumber) { return std::to_string(pictureNumber) + ".bmp"; }
 
@@ -46,6 +56,9 @@ void PictureDisplay::releasePictureSurfaces() noexcept {
   for (int slot : {0, 1}) {
     Surfaces[slot].reset();
   }
+  // Drawn again at the next load that finds no picture.
+  notice_.reset();
+  noticeText_.clear();
 }
 
 void PictureDisplay::tick() noexcept {
@@ -71,6 +84,8 @@ void PictureDisplay::tick() noexcept {
         back.copyFrom(x, kMiddleRowY, kCellRect, source);
       }
     }
+    // Nothing while there is no notice.
+    back.copyFrom(0, kBottomRowY, kNoticeRect, notice_.get());
   }
   state.RedrawNeeded = false;
   if (state.Running) {
@@ -114,13 +129,49 @@ void PictureDisplay::LoadSourcePicture() {
   }
   // A file of no pixels (an empty one) leaves the surface as it was, as a missing one does.
   if (picture && !picture->isNull()) {
-    source->loadPicture(*picture);
+    // Every row and the model take the same cell: white where a smaller picture does not reach,
+    // as the planes have it.
+    source->placePicture(*picture, colourValue(255, 255, 255));
     pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
     pictureStatus_.shownPicture = SimulationState.PictureNumber;
   } else {
     pictureStatus_.outcome = SourcePictureStatus::Outcome::NotFound;
   }
+  updateNotice();
   readPlanes(source->canvas(), SourcePlanes);
+}
+
+void PictureDisplay::updateNotice() {
+  if (pictureStatus_.shownPicture) {
+    noticeText_.clear();
+    notice_.reset();
+    return;
+  }
+  const QString text =
+      QStringLiteral(
+          "No picture yet: the window shows 1.bmp to 10.bmp (BMP files of 200 x 100 pixels)\n"
+          "from the folder %1\nPut them there, or start tftsim in a folder that holds them.")
+          .arg(QFile::decodeName(QByteArray::fromStdString(pictureStatus_.folder)));
+  if (text == noticeText_) {
+    return;
+  }
+  // Drawn here, once, so that the frame tick only copies it.
+  QImage drawn(kNoticeRect.size(), QImage::Format_RGB32);
+  drawn.fill(Qt::black);
+  {
+    QPainter painter(&drawn);
+    QFont font;
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(15);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(drawn.rect(), Qt::AlignCenter | Qt::TextWordWrap, text);
+  }
+  auto surface = std::make_unique<PictureSurface>();
+  surface->setSize(drawn.width(), drawn.height());
+  surface->placePicture(drawn, 0);
+  notice_ = std::move(surface);
+  noticeText_ = text;
 }
 
 int PictureDisplay::shownPictureNumber() const {

@@ -13,6 +13,7 @@
 // through PauseButtonEvents. The area must outlive the display; finalise the area before the
 // display goes.
 
+#include <QString>
 #include <array>
 #include <memory>
 #include <optional>
@@ -52,7 +53,7 @@ class PictureDisplay final : public PictureTransfers {
   /// Slot 1, then slot 0: releases what it holds and puts a new 200 x 100 black surface there.
   /// Throws "Surface cannot be made"; the slot is then empty.
   void CreatePictureSurfaces();
-  /// Slot 0, then slot 1: releases what it holds.
+  /// Slot 0, then slot 1: releases what it holds; and the notice.
   void releasePictureSurfaces() noexcept;
 
   /// One frame tick. Nothing at all while Busy or while the area cannot draw; otherwise the
@@ -67,8 +68,9 @@ class PictureDisplay final : public PictureTransfers {
   void pauseReleasedByKey() noexcept;
 
   /// "N.bmp" for PictureNumber N, from the current directory, into Surfaces[0] if it can be
-  /// opened for reading; then SourcePlanes from Surfaces[0] in every case (255 where a smaller
-  /// picture does not reach). A picture that cannot be decoded throws and changes nothing.
+  /// opened for reading: its top-left 200 x 100 pixels, white where a smaller picture does not
+  /// reach; then SourcePlanes from Surfaces[0] in every case. A picture that cannot be decoded
+  /// throws and changes nothing.
   void LoadSourcePicture() override;
   /// PerceivedPlanes into Surfaces[1].
   void StoreResultPicture() override;
@@ -81,9 +83,19 @@ class PictureDisplay final : public PictureTransfers {
   /// Recorded by LoadSourcePicture and CreatePictureSurfaces; read only when someone asks.
   const SourcePictureStatus& sourcePictureStatus() const { return pictureStatus_; }
 
+  /// What the bottom row says, in place of the black picture, while no picture has loaded since
+  /// LoadSourcePicture last looked for one: which files it looks for and in which folder. Empty
+  /// otherwise.
+  const QString& notice() const { return noticeText_; }
+
  private:
+  void updateNotice();
+
   DisplayArea& area_;
   SourcePictureStatus pictureStatus_;
+  QString noticeText_;
+  // The notice drawn once, for the frame tick to copy; null while there is none.
+  std::unique_ptr<PictureSurface> notice_;
 };
 
 }  // namespace tftsim

@@ -108,4 +108,22 @@ void PictureSurface::loadPicture(const QImage& picture) {
   changed_ = bounds();
 }
 
+void PictureSurface::placePicture(const QImage& picture, ColourValue beyond) {
+  if (image_.isNull() || picture.isNull() || picture.width() <= 0 || picture.height() <= 0) {
+    return;
+  }
+  // Converted before the surface changes, so that a failure leaves it as it was.
+  const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+  if (pixels.isNull()) {
+    throw cannotBeMade("Surface");
+  }
+  image_.fill(opaque(beyond));
+  const QRect part = pixels.rect() & bounds();
+  const auto rowBytes = static_cast<std::size_t>(part.width()) * sizeof(QRgb);
+  for (int y = 0; y < part.height(); ++y) {
+    std::memcpy(image_.scanLine(y), pixels.constScanLine(y), rowBytes);
+  }
+  changed_ = bounds();
+}
+
 }  // namespace tftsim

@@ -55,6 +55,12 @@ class PictureSurface {
   /// pixels. Throws "Surface cannot be made"; the surface is then untouched.
   void loadPicture(const QImage& picture);
 
+  /// Puts a decoded picture's top-left into this surface, keeping its size, and fills the rest,
+  /// where a smaller picture does not reach, with the colour value. A picture without pixels, or
+  /// an empty surface, changes nothing. Throws "Surface cannot be made"; the surface is then
+  /// untouched.
+  void placePicture(const QImage& picture, ColourValue beyond);
+
   /// Single-pixel access in colour values; a read outside gives kInvalidColour.
   PictureCanvas& canvas() { return canvas_; }
   const PictureCanvas& canvas() const { return canvas_; }

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QTimer>
 #include <string>
@@ -49,7 +50,7 @@ class ThrowingObject final : public QObject {
 
 TEST(TftApplicationTest, ShowsAnErrorThatEscapesAnEventAndGoesOn) {
   std::vector<std::string> shown;
-  ErrorBox::setPresenter([&shown](const QString& title, const QString& text) {
+  ErrorBox::setPresenter([&shown](const QString& title, const QString& text, const QString&) {
     shown.push_back(title.toStdString() + ": " + text.toStdString());
   });
   ThrowingObject object;
@@ -61,12 +62,65 @@ TEST(TftApplicationTest, ShowsAnErrorThatEscapesAnEventAndGoesOn) {
                                              "tftsim_app_test: Bitmap image is not valid."}));
 }
 
+// What the real box showed for one error, closed at once through its OK button.
+struct ShownBox {
+  bool found = false;
+  QString text, detail;
+  int width = 0;
+  // A title bar holds the title and an icon and three buttons of about two lines' height each.
+  int titleBarWidth = 0;
+  // The detail on one line.
+  int detailWidth = 0;
+};
+
+ShownBox showInTheBox(const std::exception& error) {
+  ErrorBox::setPresenter({});
+  ShownBox seen;
+  QTimer examine;
+  QObject::connect(&examine, &QTimer::timeout, [&seen] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (box == nullptr || !box->isVisible()) continue;
+      const QFontMetrics metrics(QApplication::font());
+      seen = {true,
+              box->text(),
+              box->informativeText(),
+              box->width(),
+              metrics.horizontalAdvance(box->windowTitle()) + 8 * metrics.height(),
+              metrics.horizontalAdvance(box->informativeText())};
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  examine.start(0);
+  ErrorBox::show(error);
+  return seen;
+}
+
+TEST(ErrorBoxTest, ShowsTheFileAndCauseBelowTheMessage) {
+  const ShownBox seen = showInTheBox(DetailedError(
+      "Disk full", "Cannot write /home/someone/results of the panel study/~1.bmp: Disk full"));
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.text, "Disk full.");
+  EXPECT_EQ(seen.detail,
+            "Cannot write /home/someone/results of the panel study/~1.bmp: Disk full.");
+  // So that the file's name is not broken at its slashes.
+  EXPECT_GT(seen.width, seen.detailWidth);
+}
+
+TEST(ErrorBoxTest, IsWideEnoughForItsTitleWhateverTheMessage) {
+  for (const char* message : {"Disk full", "A", ""}) {
+    const ShownBox seen = showInTheBox(Error(message));
+    ASSERT_TRUE(seen.found) << message;
+    EXPECT_GE(seen.width, seen.titleBarWidth) << message;
+  }
+}
+
 TEST(ErrorBoxTest, IsACriticalBoxWithAnOkButton) {
   ErrorBox::setPresenter({});
   struct Seen {
     bool found = false;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QString title, text;
+    QString title, text, detail;
     QMessageBox::StandardButtons buttons;
   } seen;
   QTimer examine;
@@ -74,7 +128,12 @@ TEST(ErrorBoxTest, IsACriticalBoxWithAnOkButton) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* box = qobject_cast<QMessageBox*>(widget);
       if (box == nullptr || !box->isVisible()) continue;
-      seen = {true, box->icon(), box->windowTitle(), box->text(), box->standardButtons()};
+      seen = {true,
+              box->icon(),
+              box->windowTitle(),
+              box->text(),
+              box->informativeText(),
+              box->standardButtons()};
       box->button(QMessageBox::Ok)->click();
     }
   });
@@ -86,6 +145,7 @@ TEST(ErrorBoxTest, IsACriticalBoxWithAnOkButton) {
   EXPECT_EQ(seen.title, "tftsim_app_test");
   EXPECT_EQ(seen.text, "File access denied.");
   EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+  EXPECT_TRUE(seen.detail.isEmpty());
 }
 
 }  // namespace

@@ -112,6 +112,34 @@ INSTANTIATE_TEST_SUITE_P(
                                     }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// While the window is inactive no frame comes; the pause that ended as it became inactive must
+// still be drawn, or the middle row would stay sharp for as long as the window is inactive.
+TEST_F(WindowTest, APauseThatEndsOnDeactivationIsDrawnOnce) {
+  startUp();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  // No frame from the timer here: only what the deactivation draws.
+  window_->frameTimer().setEnabled(false);
+  QTest::mousePress(&window_->pauseButton, Qt::LeftButton);
+  window_->display().tick();
+  const PictureSurface& back = window_->displayArea.backSurface();
+  const QImage sharp = back.image().copy(0, 100, 200, 100);
+  ASSERT_EQ(sharp, window_->display().Surfaces[0]->image());
+  const auto presents = window_->displayArea.presentCount();
+
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  ASSERT_TRUE(SimulationState.Running);
+  EXPECT_EQ(window_->displayArea.presentCount(), presents + 1);
+  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  // The perceived picture again, at its offset.
+  const int offset = SimulationState.Speed / 2;
+  EXPECT_EQ(back.image().copy(offset, 100, 200 - offset, 100),
+            window_->display().Surfaces[1]->image().copy(0, 0, 200 - offset, 100));
+}
+
 QByteArray contentsOf(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -179,16 +207,119 @@ TEST_F(WindowTest, SaveNamesTheResultAfterThePictureItWasComputedFrom) {
   EXPECT_TRUE(errors_.empty());
 }
 
-TEST_F(WindowTest, WithNoPictureEverLoadedTheResultFollowsTheSlider) {
+// Until a picture has loaded the display shows no picture, so there is nothing to save: an
+// earlier result of that name, or its absence, stays as it was.
+struct NothingLoadedCase {
+  const char* name;
+  const char* earlierResult;  // the content of ~1.bmp before the Save; null for no file
+  friend void PrintTo(const NothingLoadedCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class SaveWithNoPictureLoaded : public WindowTest,
+                                public testing::WithParamInterface<NothingLoadedCase> {};
+
+TEST_P(SaveWithNoPictureLoaded, SaysSoAndLeavesTheFileAlone) {
   for (int number = 1; number <= 10; ++number) {
     ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
   }
+  const char* earlier = GetParam().earlierResult;
+  if (earlier != nullptr) {
+    QFile file(inFolder("~1.bmp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(earlier);
+  }
   startUp();
+  window_->saveButton.click();
   QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
   window_->saveButton.click();
-  EXPECT_TRUE(QFileInfo::exists(inFolder("~2.bmp")));
-  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(errors_,
+            std::vector<std::string>(2, "No picture has loaded: there is nothing to save."));
+  if (earlier != nullptr) {
+    EXPECT_EQ(contentsOf(inFolder("~1.bmp")), QByteArray(earlier));
+  }
+  const QStringList expected = earlier != nullptr ? QStringList{"~1.bmp"} : QStringList{};
+  EXPECT_EQ(QDir(folder_.path()).entryList({"~*"}, QDir::AllEntries | QDir::Hidden), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, SaveWithNoPictureLoaded,
+                         testing::Values(NothingLoadedCase{"AnEarlierResult", "a good result"},
+                                         NothingLoadedCase{"NoFile", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each case makes an error in the folder; the box keeps the message and names below it the
+// file, in the current folder, and the cause.
+struct NamedErrorCase {
+  const char* name;
+  void (*act)(MainWindow& window, const QString& folder);
+  const char* message;
+  const char* detail;  // "%1" for the folder
+  friend void PrintTo(const NamedErrorCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ErrorBelowItsMessage : public WindowTest,
+                             public testing::WithParamInterface<NamedErrorCase> {};
+
+void writeInto(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+TEST_P(ErrorBelowItsMessage, NamesTheFileAndTheCause) {
+  GetParam().act(*window_, folder_.path());
+  ASSERT_EQ(errors_, std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(errorDetails_,
+            std::vector<std::string>{
+                QString::fromLatin1(GetParam().detail).arg(QDir::currentPath()).toStdString()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, ErrorBelowItsMessage,
+    testing::Values(NamedErrorCase{"ADamagedPictureAtStartUp",
+                                   [](MainWindow& window, const QString& folder) {
+                                     writeInto(folder + "/1.bmp", "not a picture");
+                                     window.show();
+                                   },
+                                   "Bitmap image is not valid.",
+                                   "Cannot read %1/1.bmp: Bitmap image is not valid."},
+                    NamedErrorCase{"ATruncatedPictureChosen",
+                                   [](MainWindow& window, const QString& folder) {
+                                     QFile picture(folder + "/2.bmp");
+                                     ASSERT_TRUE(picture.resize(5000));
+                                     window.show();
+                                     // The press alone: its release, which ends the move, loads
+                                     // once more.
+                                     QTest::keyPress(&window.pictureSlider, Qt::Key_Right);
+                                   },
+                                   "Bitmap image is truncated.",
+                                   "Cannot read %1/2.bmp: Bitmap image is truncated."},
+                    NamedErrorCase{"AFolderInTheWayOfSave",
+                                   [](MainWindow& window, const QString& folder) {
+                                     window.show();
+                                     ASSERT_TRUE(QDir(folder).mkdir("~1.bmp"));
+                                     window.saveButton.click();
+                                   },
+                                   "File access denied.",
+                                   "Cannot write %1/~1.bmp: a folder of that name is in the way."},
+                    NamedErrorCase{"AFullDiskOnSave",
+                                   [](MainWindow& window, const QString& folder) {
+                                     window.show();
+                                     ASSERT_TRUE(QFile::link("/dev/full", folder + "/~1.bmp"));
+                                     window.saveButton.click();
+                                   },
+                                   "Disk full.", "Cannot write %1/~1.bmp: Disk full."},
+                    NamedErrorCase{"SaveWithNoPictureLoaded",
+                                   [](MainWindow& window, const QString& folder) {
+                                     for (int number = 1; number <= 10; ++number) {
+                                       ASSERT_TRUE(QFile::remove(
+                                           folder + QStringLiteral("/%1.bmp").arg(number)));
+                                     }
+                                     window.show();
+                                     window.saveButton.click();
+                                   },
+                                   "No picture has loaded: there is nothing to save.",
+                                   "The window reads 1.bmp to 10.bmp from the folder %1."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tftsim::test

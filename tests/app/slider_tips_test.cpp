@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTime>
 #include <QToolTip>
 
 #include <QScreen>
@@ -139,6 +141,62 @@ TEST_F(WindowTest, ThePictureTipSaysWhenThereIsNoPictureAtAll) {
   EXPECT_EQ(tipShownFor(window_->pictureSlider),
             "Picture 1: 1.bmp is missing or cannot be opened in " + QDir::currentPath() +
                 ";\nthe display shows no picture");
+}
+
+TEST_F(WindowTest, ThePauseTipSaysWhatHoldingItDoes) {
+  startUp();
+  EXPECT_EQ(tipShownFor(window_->pauseButton),
+            "Pause: hold it, with the mouse or a key, to stop the motion and see the sharp "
+            "picture\nin the middle row in place of the perceived one; release it to go on");
+}
+
+// The time a tip gives, "at HH:MM:SS", between two readings of the clock.
+testing::AssertionResult givesATimeBetween(const QString& tip, const QTime& before,
+                                           const QTime& after) {
+  const QRegularExpressionMatch match = QRegularExpression(" at (\\d\\d:\\d\\d:\\d\\d)").match(tip);
+  if (!match.hasMatch()) return testing::AssertionFailure() << "no time in " << tip.toStdString();
+  const QTime shown = QTime::fromString(match.captured(1), "HH:mm:ss");
+  const QTime from(before.hour(), before.minute(), before.second());
+  if (shown < from || shown > after) {
+    return testing::AssertionFailure() << match.captured(1).toStdString() << " is not between";
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST_F(WindowTest, TheSaveTipNamesTheFileAndAfterASaveWhatWasWrittenAndWhen) {
+  startUp();
+  const QString folder = QDir::currentPath();
+  const QString writes =
+      "Save: writes the perceived picture (the middle row) as ~%1.bmp, a 200 x 100 BMP,\n"
+      "in the folder " +
+      folder + ", replacing a file of that name";
+  EXPECT_EQ(tipShownFor(window_->saveButton), writes.arg(1));
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  QTest::keyClick(&window_->speedSlider, Qt::Key_Right);
+  EXPECT_EQ(tipShownFor(window_->saveButton), writes.arg(2));
+
+  const QTime before = QTime::currentTime();
+  window_->saveButton.click();
+  const QTime after = QTime::currentTime();
+  ASSERT_TRUE(errors_.empty());
+  // Moved on since: the tip still says what the Save wrote, from which settings.
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  const QString tip = tipShownFor(window_->saveButton);
+  EXPECT_TRUE(tip.startsWith(writes.arg(3) + "\nLast saved: ~2.bmp, the perceived picture of "
+                                             "2.bmp at Speed 6, Gray-Gray 7, Black-Gray 8, at "))
+      << tip.toStdString();
+  EXPECT_TRUE(givesATimeBetween(tip, before, after)) << tip.toStdString();
+}
+
+TEST_F(WindowTest, TheSaveTipSaysWhenThereIsNothingToSave) {
+  for (int number = 1; number <= 10; ++number) {
+    ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
+  }
+  startUp();
+  EXPECT_EQ(tipShownFor(window_->saveButton),
+            "Save: nothing to save until a picture has loaded;\nthe window reads 1.bmp to 10.bmp "
+            "from the folder " +
+                QDir::currentPath());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
@@ -204,6 +205,112 @@ TEST_F(WindowTest, AStartUpErrorIsShownOnceAndLeavesEveryRun) {
   // The innermost run failed; the error left the two runs around it before their recomputes.
   EXPECT_EQ(window_->recomputeCount(), 1);
   EXPECT_FALSE(SimulationState.Busy);
+}
+
+// Every row and the model take the same 200 x 100 picture: the file's top-left 200 x 100 pixels,
+// white where a smaller one does not reach.
+class PictureOfAnySize : public WindowTest, public testing::WithParamInterface<QSize> {
+ protected:
+  static QRgb pattern(int x, int y) {
+    return qRgb((x * 7) & 0xFF, (y * 5 + 1) & 0xFF, (x + y) & 0xFF);
+  }
+  static QRgb expected(int x, int y) {
+    return x < GetParam().width() && y < GetParam().height() ? pattern(x, y) : qRgb(255, 255, 255);
+  }
+  // The first pixel of the 200 x 100 cell at (left, top) of the back surface that differs.
+  testing::AssertionResult cellHoldsThePicture(int left, int top) {
+    const QImage& back = window_->displayArea.backSurface().image();
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (back.pixel(left + x, top + y) != expected(x, y)) {
+          return testing::AssertionFailure()
+                 << "cell (" << left << ", " << top << ") differs at (" << x << ", " << y << ")";
+        }
+      }
+    }
+    return testing::AssertionSuccess();
+  }
+};
+
+TEST_P(PictureOfAnySize, ShowsTheSameTopLeftCellInEveryRowAndModelsIt) {
+  QImage picture(GetParam(), QImage::Format_RGB32);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, pattern(x, y));
+  }
+  ASSERT_TRUE(picture.save(inFolder("1.bmp"), "BMP"));
+  startUp();
+  ASSERT_TRUE(errors_.empty());
+  for (int x = 0; x < 200; ++x) {
+    for (int y = 0; y < 100; ++y) {
+      const QRgb pixel = expected(x, y);
+      ASSERT_EQ(SourcePlanes.at(0, x, y), qRed(pixel)) << x << ", " << y;
+      ASSERT_EQ(SourcePlanes.at(1, x, y), qGreen(pixel)) << x << ", " << y;
+      ASSERT_EQ(SourcePlanes.at(2, x, y), qBlue(pixel)) << x << ", " << y;
+    }
+  }
+  // A running frame: the top row's copies and the bottom row.
+  const auto positions = SimulationState.CopyPositions;
+  SimulationState.RedrawNeeded = true;
+  window_->display().tick();
+  int topCopies = 0;
+  for (const int position : positions) {
+    if (position >= 0 && position <= 600) {
+      EXPECT_TRUE(cellHoldsThePicture(position, 0));
+      ++topCopies;
+    }
+  }
+  EXPECT_GT(topCopies, 0);
+  // A paused frame: the middle row shows the sharp picture too.
+  QTest::mousePress(&window_->pauseButton, Qt::LeftButton);
+  window_->display().tick();
+  for (int left = 0; left < 800; left += 200) {
+    EXPECT_TRUE(cellHoldsThePicture(left, 100));
+    EXPECT_TRUE(cellHoldsThePicture(left, 200));
+  }
+  QTest::mouseRelease(&window_->pauseButton, Qt::LeftButton);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, PictureOfAnySize,
+    testing::Values(QSize(20, 10), QSize(250, 40), QSize(120, 300), QSize(200, 100)),
+    [](const auto& info) {
+      return QStringLiteral("%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });
+
+// Light pixels of the back surface's rows from top to top + 100, where a black one was drawn.
+int lightPixels(const QImage& back, int top) {
+  int count = 0;
+  for (int y = top; y < top + 100; ++y) {
+    for (int x = 0; x < 800; ++x) count += qGray(back.pixel(x, y)) > 128 ? 1 : 0;
+  }
+  return count;
+}
+
+TEST_F(WindowTest, AnEmptyFolderIsNamedInTheDisplayAreaUntilAPictureLoads) {
+  for (int number = 1; number <= 10; ++number) {
+    ASSERT_TRUE(QFile::remove(inFolder(QString::number(number) + ".bmp")));
+  }
+  startUp();
+  EXPECT_EQ(window_->display().notice(),
+            "No picture yet: the window shows 1.bmp to 10.bmp (BMP files of 200 x 100 pixels)\n"
+            "from the folder " +
+                QDir::currentPath() +
+                "\nPut them there, or start tftsim in a folder that holds them.");
+  SimulationState.RedrawNeeded = true;
+  window_->display().tick();
+  const QImage& back = window_->displayArea.backSurface().image();
+  // The notice is in the bottom row; the black picture everywhere else.
+  EXPECT_GT(lightPixels(back, 200), 200);
+  EXPECT_EQ(lightPixels(back, 0), 0);
+
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TFTSIM_PICTURES_DIR "/2.bmp"), inFolder("2.bmp")));
+  QTest::keyClick(&window_->pictureSlider, Qt::Key_Right);
+  ASSERT_TRUE(errors_.empty());
+  EXPECT_TRUE(window_->display().notice().isEmpty());
+  window_->display().tick();
+  for (int left = 0; left < 800; left += 200) {
+    EXPECT_EQ(back.copy(left, 200, 200, 100), samplePicture(2)) << left;
+  }
 }
 
 TEST_F(WindowTest, TheGrayGraySliderHasTheFocusAtFirst) {

@@ -41,9 +41,10 @@ WindowTest::WindowTest() : previousFolder_(QDir::currentPath()) {
     EXPECT_TRUE(QFile::copy(samplePath(number), inFolder(QString::number(number) + ".bmp")));
   }
   QDir::setCurrent(folder_.path());
-  ErrorBox::setPresenter([this](const QString& title, const QString& text) {
+  ErrorBox::setPresenter([this](const QString& title, const QString& text, const QString& detail) {
     errorTitles_.push_back(title.toStdString());
     errors_.push_back(text.toStdString());
+    errorDetails_.push_back(detail.toStdString());
   });
   window_ = std::make_unique<MainWindow>();
 }

@@ -36,6 +36,8 @@ class WindowTest : public testing::Test {
   QString previousFolder_;
   std::vector<std::string> errors_;
   std::vector<std::string> errorTitles_;
+  /// What each box shows below its message; empty where it shows the message alone.
+  std::vector<std::string> errorDetails_;
   std::unique_ptr<MainWindow> window_;
 };
 

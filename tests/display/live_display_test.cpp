@@ -98,11 +98,12 @@ TEST_F(LiveDisplayTest, StopEndsTheTicksAndReleasesTheSurfacesOnce) {
   EXPECT_FALSE(area_.isInitialized());
   EXPECT_EQ(live.display().Surfaces[0], nullptr);
   EXPECT_EQ(live.display().Surfaces[1], nullptr);
-  // The pair; the area keeps its back surface, released.
-  EXPECT_EQ(PictureSurface::liveCount(), surfacesBefore - 2);
+  // The pair and the notice that there is no picture; the area keeps its back surface, released.
+  EXPECT_EQ(PictureSurface::liveCount(), surfacesBefore - 3);
+  EXPECT_TRUE(live.display().notice().isEmpty());
   EXPECT_TRUE(area_.backSurface().image().isNull());
   live.stop();
-  EXPECT_EQ(PictureSurface::liveCount(), surfacesBefore - 2);
+  EXPECT_EQ(PictureSurface::liveCount(), surfacesBefore - 3);
   EXPECT_TRUE(errors_.empty());
 }
 

@@ -58,6 +58,18 @@ class PictureTransfersTest : public testing::Test {
   }
   PictureSurface& source() { return *display_.Surfaces[0]; }
 
+  // The source surface holds the same 200 x 100 cell as the planes: the picture where it
+  // reaches, white beyond.
+  void expectSurfaceHoldsThePattern(int width, int height) {
+    ASSERT_EQ(source().bounds(), QRect(0, 0, 200, 100));
+    for (int x = 0; x < 200; ++x) {
+      for (int y = 0; y < 100; ++y) {
+        const bool inside = x < width && y < height;
+        ASSERT_EQ(source().image().pixel(x, y), inside ? filePattern(x, y) : qRgb(255, 255, 255))
+            << x << ", " << y;
+      }
+    }
+  }
   static void expectPlanesHoldThePattern(int width, int height) {
     for (int x = 0; x < 200; ++x) {
       for (int y = 0; y < 100; ++y) {
@@ -93,16 +105,16 @@ TEST_F(PictureTransfersTest, TheNumberNamesTheFile) {
   for (int number : {1, 2, 10}) {
     writePicture(QString::number(number) + ".bmp", 10 * number, 20);
     load(number);
-    EXPECT_EQ(source().width(), 10 * number);
+    expectSurfaceHoldsThePattern(10 * number, 20);
   }
 }
 
-TEST_F(PictureTransfersTest, PicturesOfEverySizeFillThePlanesWhereTheyReach) {
+TEST_F(PictureTransfersTest, PicturesOfEverySizeFillTheCellWhereTheyReach) {
   const QSize sizes[] = {{200, 100}, {100, 50}, {400, 200}, {250, 40}};
   for (const QSize size : sizes) {
     writePicture("3.bmp", size.width(), size.height());
     load(3);
-    EXPECT_EQ(source().bounds(), QRect(QPoint(0, 0), size));
+    expectSurfaceHoldsThePattern(size.width(), size.height());
     expectPlanesHoldThePattern(size.width(), size.height());
   }
 }
@@ -129,7 +141,7 @@ TEST_P(PictureThatIsNotLoaded, KeepsThePreviousPictureAndPlanes) {
   load(1);
   GetParam().make();
   load(2);
-  EXPECT_EQ(source().bounds(), QRect(0, 0, 100, 50));
+  expectSurfaceHoldsThePattern(100, 50);
   expectPlanesHoldThePattern(100, 50);
 }
 
@@ -147,7 +159,7 @@ TEST_F(PictureTransfersTest, AReadOnlyPictureIsShown) {
   writePicture("5.bmp", 100, 50);
   ASSERT_TRUE(QFile::setPermissions("5.bmp", QFile::ReadOwner | QFile::ReadGroup));
   load(5);
-  EXPECT_EQ(source().bounds(), QRect(0, 0, 100, 50));
+  expectSurfaceHoldsThePattern(100, 50);
   expectPlanesHoldThePattern(100, 50);
 }
 
@@ -161,7 +173,7 @@ TEST_F(PictureTransfersTest, ATextFileRaisesAndKeepsThePreviousPicture) {
   } catch (const InvalidPictureError& error) {
     EXPECT_STREQ(error.what(), "Bitmap image is not valid");
   }
-  EXPECT_EQ(source().bounds(), QRect(0, 0, 100, 50));
+  expectSurfaceHoldsThePattern(100, 50);
   expectPlanesHoldThePattern(100, 50);
 }
 

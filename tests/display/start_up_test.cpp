@@ -44,7 +44,9 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
   window.show();
 
   EXPECT_EQ(runs, 3);
-  EXPECT_EQ(PictureSurface::liveCount(), surfacesBefore + 3);  // the pair and the back surface
+  // The pair, the back surface and the notice that there is no picture.
+  EXPECT_EQ(PictureSurface::liveCount(), surfacesBefore + 4);
+  EXPECT_FALSE(display.notice().isEmpty());
   EXPECT_EQ(display.Surfaces[0].get(), lastMade[0]);
   EXPECT_EQ(display.Surfaces[1].get(), lastMade[1]);
   EXPECT_EQ(area.backSurface().bounds(), QRect(0, 0, 800, 360));
@@ -53,7 +55,7 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
   EXPECT_TRUE(SimulationState.RedrawNeeded);
 
   // The first tick draws all three rows: black source above and below, the simulated black in
-  // the middle, so only the area's clearing shows; then the state moves on.
+  // the middle, and the notice over the bottom row; then the state moves on.
   display.tick();
   EXPECT_FALSE(SimulationState.RedrawNeeded);
   EXPECT_EQ(area.presentCount(), 1u);

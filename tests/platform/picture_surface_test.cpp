@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -263,6 +264,43 @@ TEST_F(PictureSurfaceLoad, AFileThatCannotBeDecodedRaisesAndLeavesTheSurface) {
     EXPECT_STREQ(error.what(), "Bitmap image is not valid");
   }
   EXPECT_EQ(surface.bounds(), QRect(0, 0, 3, 2));
+  EXPECT_EQ(pixelsOf(surface), before);
+}
+
+// Placing keeps the surface's size: the picture's top-left where it reaches, the colour beyond.
+class PictureSurfacePlace : public testing::TestWithParam<QSize> {};
+
+TEST_P(PictureSurfacePlace, KeepsTheSizeAndFillsBeyondThePicture) {
+  PictureSurface picture;
+  paint(picture, GetParam().width(), GetParam().height());
+  PictureSurface surface;
+  surface.setSize(6, 4);
+  surface.takeChangedArea();
+  const ColourValue white = colourValue(255, 255, 255);
+  surface.placePicture(picture.image(), white);
+  EXPECT_EQ(surface.bounds(), QRect(0, 0, 6, 4));
+  EXPECT_EQ(surface.takeChangedArea(), QRect(0, 0, 6, 4));
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const bool inside = x < GetParam().width() && y < GetParam().height();
+      EXPECT_EQ(surface.canvas().pixel(x, y), inside ? pattern(x, y) : white) << x << ", " << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PictureSurfacePlace,
+                         testing::Values(QSize(2, 1), QSize(6, 4), QSize(9, 2), QSize(3, 7),
+                                         QSize(10, 10)),
+                         [](const auto& info) {
+                           return std::to_string(info.param.width()) + "x" +
+                                  std::to_string(info.param.height());
+                         });
+
+TEST(PictureSurface, PlacingAPictureWithoutPixelsChangesNothing) {
+  PictureSurface surface;
+  paint(surface, 3, 2);
+  const auto before = pixelsOf(surface);
+  surface.placePicture(QImage(), colourValue(255, 255, 255));
   EXPECT_EQ(pixelsOf(surface), before);
 }
 

@@ -1,0 +1,86 @@
+#include "button_tips.h"
+
+#include <QFile>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <filesystem>
+#include <system_error>
+
+#include "main_window.h"
+
+namespace tftsim {
+namespace {
+
+QString fromSystemName(const std::string& name) {
+  return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+}  // namespace
+
+QString pauseTip() {
+  return QStringLiteral(
+      "Pause: hold it, with the mouse or a key, to stop the motion and see the sharp picture\n"
+      "in the middle row in place of the perceived one; release it to go on");
+}
+
+QString saveTip(std::optional<int> shownPicture, const std::string& folder,
+                const std::optional<SavedResult>& lastSave) {
+  const QString where = fromSystemName(folder);
+  QString tip = shownPicture
+                    ? QStringLiteral(
+                          "Save: writes the perceived picture (the middle row) as ~%1.bmp, a "
+                          "200 x 100 BMP,\nin the folder %2, replacing a file of that name")
+                          .arg(*shownPicture)
+                          .arg(where)
+                    : QStringLiteral(
+                          "Save: nothing to save until a picture has loaded;\nthe window reads "
+                          "1.bmp to 10.bmp from the folder %1")
+                          .arg(where);
+  if (lastSave) {
+    tip += QStringLiteral(
+               "\nLast saved: %1, the perceived picture of %2.bmp at Speed %3, Gray-Gray %4, "
+               "Black-Gray %5, at %6")
+               .arg(fromSystemName(lastSave->fileName))
+               .arg(lastSave->pictureNumber)
+               .arg(lastSave->speed)
+               .arg(lastSave->grayGray)
+               .arg(lastSave->blackGray)
+               .arg(lastSave->time.toString(QStringLiteral("HH:mm:ss")));
+  }
+  return tip;
+}
+
+ButtonTips::ButtonTips(MainWindow& window) : window_(window) {
+  window.pauseButton.installEventFilter(this);
+  window.saveButton.installEventFilter(this);
+}
+
+ButtonTips::~ButtonTips() noexcept = default;
+
+QString ButtonTips::textFor(const QObject* button) const {
+  if (button == &window_.pauseButton) {
+    return pauseTip();
+  }
+  if (button == &window_.saveButton) {
+    // The folder Save writes into is the current one, whether or not a picture was looked for.
+    std::error_code noFolder;
+    return saveTip(window_.display().sourcePictureStatus().shownPicture,
+                   std::filesystem::current_path(noFolder).string(), window_.lastSave());
+  }
+  return {};
+}
+
+bool ButtonTips::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::ToolTip) {
+    return false;
+  }
+  const QString text = textFor(watched);
+  if (text.isEmpty()) {
+    return false;
+  }
+  QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text,
+                     static_cast<QWidget*>(watched));
+  return true;
+}
+
+}  // namespace tftsim

@@ -1,0 +1,50 @@
+#pragma once
+
+// The tooltips of Pause and Save: what each does and, for Save, the file and folder it writes and
+// what the last Save wrote and when. Like the sliders' tips they are made when Qt asks for them.
+
+#include <QObject>
+#include <QString>
+#include <QTime>
+#include <optional>
+#include <string>
+
+namespace tftsim {
+
+class MainWindow;
+
+/// What a Save wrote: the file, the picture and the slider positions it was computed from, and
+/// the time of day it was written.
+struct SavedResult {
+  std::string fileName;
+  int pictureNumber = 0;
+  int speed = 0;
+  int grayGray = 0;
+  int blackGray = 0;
+  QTime time;
+};
+
+QString pauseTip();
+
+/// What Save would write now: "~N.bmp" for the shown picture N in the folder, or nothing while no
+/// picture has loaded; and the last Save, if any.
+QString saveTip(std::optional<int> shownPicture, const std::string& folder,
+                const std::optional<SavedResult>& lastSave);
+
+/// Answers the tooltip events of the window's Pause and Save buttons.
+class ButtonTips final : public QObject {
+ public:
+  /// Watches the window's buttons, which must outlive it.
+  explicit ButtonTips(MainWindow& window);
+  ~ButtonTips() noexcept override;
+
+  /// The tip of Pause or Save as it would show now; empty for any other widget.
+  QString textFor(const QObject* button) const;
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+  MainWindow& window_;
+};
+
+}  // namespace tftsim
