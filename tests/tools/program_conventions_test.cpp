@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <cctype>
@@ -24,11 +25,26 @@ struct Finished {
   QByteArray err;
 };
 
-Finished run(const char* path, const QStringList& arguments) {
+Finished run(const char* path, const QStringList& arguments,
+             const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(environment);
   process.start(QString::fromLocal8Bit(path), arguments);
   EXPECT_TRUE(process.waitForFinished(30000));
   return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// tftsim-make-pictures: TftsimMakePictures
+std::string programTestName(const testing::TestParamInfo<Program>& info) {
+  std::string name;
+  bool wordStarts = true;
+  for (const char c : std::string(info.param.name)) {
+    if (c != '-') {
+      name += wordStarts ? static_cast<char>(std::toupper(c)) : c;
+    }
+    wordStarts = c == '-';
+  }
+  return name;
 }
 
 class ProgramConventions : public testing::TestWithParam<Program> {};
@@ -58,24 +74,45 @@ TEST_P(ProgramConventions, HelpShowsTheTextAndBadOptionsTheUsageLines) {
   EXPECT_TRUE(bad.out.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, ProgramConventions,
-                         testing::Values(Program{"tftsim-render", TFTSIM_RENDER_PATH},
-                                         Program{"tftsim-report", TFTSIM_REPORT_PATH},
-                                         Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH},
-                                         Program{"tftsim-make-pictures",
-                                                 TFTSIM_MAKE_PICTURES_PATH}),
-                         [](const auto& info) {
-                           // tftsim-make-pictures: TftsimMakePictures
-                           std::string name;
-                           bool wordStarts = true;
-                           for (const char c : std::string(info.param.name)) {
-                             if (c != '-') {
-                               name += wordStarts ? static_cast<char>(std::toupper(c)) : c;
-                             }
-                             wordStarts = c == '-';
-                           }
-                           return name;
-                         });
+// The programs that open a window, where there is no display: the command line is answered
+// first, and the window that cannot open says so in one line.
+class WindowPrograms : public testing::TestWithParam<Program> {};
+
+TEST_P(WindowPrograms, WithoutADisplaySayInOneLineThatThereIsNone) {
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  const std::string name = GetParam().name;
+
+  const Finished help = run(GetParam().path, {"--help"}, noDisplay);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.startsWith(("Usage: " + name).c_str())) << help.out.toStdString();
+  const Finished stray = run(GetParam().path, {"stray"}, noDisplay);
+  EXPECT_EQ(stray.exitCode, 2);
+  EXPECT_TRUE(stray.err.startsWith((name + ": unexpected operand 'stray'\n").c_str()))
+      << stray.err.toStdString();
+
+  const Finished window = run(GetParam().path, {}, noDisplay);
+  EXPECT_EQ(window.exitCode, 1);
+  EXPECT_EQ(window.err.toStdString(), name +
+                                          ": cannot open a window: no display (run it on a "
+                                          "desktop, or under xvfb-run -a)\n");
+  EXPECT_TRUE(window.out.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowPrograms,
+                         testing::Values(Program{"tftsim", TFTSIM_PATH},
+                                         Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH}),
+                         programTestName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, ProgramConventions,
+    testing::Values(Program{"tftsim", TFTSIM_PATH}, Program{"tftsim-render", TFTSIM_RENDER_PATH},
+                    Program{"tftsim-report", TFTSIM_REPORT_PATH},
+                    Program{"tftsim-pacing-check", TFTSIM_PACING_CHECK_PATH},
+                    Program{"tftsim-make-pictures", TFTSIM_MAKE_PICTURES_PATH}),
+    programTestName);
 
 }  // namespace
 }  // namespace tftsim

@@ -19,10 +19,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/display_required.h"
 #include "common/option_values.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
@@ -63,7 +65,9 @@ struct Options {
 
 int check(int argc, char** argv, const Options& options) {
   using namespace tftsim;
+  auto displayRequired = std::make_unique<DisplayRequired>("tftsim-pacing-check");
   QApplication application(argc, argv);
+  displayRequired.reset();
   SimulationState.PictureNumber = options.picture;
 
   QWidget window;
