@@ -202,6 +202,9 @@ DecodedPicture decodeWithQt(const QByteArray& data) {
       size.isValid() && exceedsPictureLimits(size.width(), size.height())) {
     failTooLarge(format, size);
   }
+  // Only an animation's frames (a TIFF's pages are not asked for: libtiff would complain); 0 where
+  // the reader cannot tell. The image is the first frame in any case.
+  const int frames = reader.supportsAnimation() ? std::max(1, reader.imageCount()) : 1;
   QImage image;
   if (!reader.read(&image)) {
     if (messages.contain("allocation limit")) {
@@ -224,7 +227,7 @@ DecodedPicture decodeWithQt(const QByteArray& data) {
       (format == "GIF" && gifEndsEarly(data))) {
     throw InvalidPictureError(format + " image is truncated");
   }
-  return {opaquePicture(image), format, messages.all()};
+  return {opaquePicture(image), format, messages.all(), frames};
 }
 
 constexpr std::int64_t kFormatProbeSize = 4096;

@@ -27,6 +27,8 @@ struct DecodedPicture {
   /// What the decoder reported about a picture that it could still decode (a JPEG's "Corrupt
   /// JPEG data: 2 extraneous bytes before marker 0xd9"), in order.
   std::vector<std::string> warnings;
+  /// The pictures that the data hold: more than 1 for an animation, of which image is the first.
+  int frames = 1;
 };
 
 /// Decodes a whole file's bytes. Besides the BMP reader's messages, throws InvalidPictureError:
@@ -40,7 +42,8 @@ DecodedPicture decodePicture(const QByteArray& data);
 /// Reads a picture from an open descriptor: a regular file, a pipe or a device (standard input).
 /// Reads a BMP only as far as its headers say it extends; reads any other format to its end, but
 /// gives "Picture file is too large (over 256 MiB)" as soon as it exceeds the largest picture
-/// file. A folder gives 5 "File access denied" with the detail "it is a folder". Throws as decodePicture, or InOutError.
+/// file. A folder gives 5 "File access denied" with the detail "it is a folder". Throws as
+/// decodePicture, or InOutError.
 DecodedPicture readPicture(int fd);
 
 /// Opens and reads a file; the name is the system's bytes, whatever their encoding. Throws as

@@ -43,7 +43,7 @@ SourcePicture readSourcePicture(const std::string& input, PictureFit fit) {
   if (picture.image.isNull()) {
     throw SourcePictureError("cannot read " + name + ": the picture has no pixels");
   }
-  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings)};
+  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings), picture.frames};
   try {
     readPlanes(ConstImageCanvas(fitPicture(picture.image, fit)), source.planes);
   } catch (const std::exception& error) {

@@ -28,6 +28,7 @@ struct SourcePicture {
   ColourPlanes planes;                // as the model uses the picture
   QSize size;                         // of the picture as read
   std::vector<std::string> warnings;  // what the decoder reported of a picture it still decoded
+  int frames = 1;                     // of an animation, whose first frame the planes hold
 };
 
 /// Reads the input ("-" for standard input) into planes. Throws SourcePictureError.

@@ -261,6 +261,27 @@ TEST_F(RenderPictures, TheDefaultSaysOnceWhenItCropsOrPads) {
   }
 }
 
+// A GIF of the picture twice over: its one picture block, then a copy of it, before the trailer.
+QByteArray twoFrameGif(const QImage& picture) {
+  const QByteArray gif = encodeGif(picture);
+  const auto flags = static_cast<unsigned char>(gif[10]);
+  const int blocksStart = 13 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0);
+  const QByteArray frame = gif.mid(blocksStart, gif.size() - 1 - blocksStart);
+  return gif.left(gif.size() - 1) + frame + gif.right(1);
+}
+
+// An animated picture is taken by its first frame, and the run says so, once, as for its size.
+TEST_F(RenderPictures, AnAnimatedPictureSaysThatItsFirstFrameIsUsed) {
+  const QString still = put("still.gif", encodeGif(stripes()));
+  const QString moving = put("moving.gif", twoFrameGif(stripes()));
+  ASSERT_EQ(runRender({still, path("still.bmp")}).exitCode, 0);
+  const auto run = runRender({moving, path("moving.bmp")});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.err, "tftsim-render: " + moving.toUtf8() +
+                         " is animated (2 frames); the model uses its first frame\n");
+  EXPECT_EQ(fileContents(path("moving.bmp")), fileContents(path("still.bmp")));
+}
+
 // Standard input is read like a file, and named so in the messages.
 TEST_F(RenderPictures, ADashReadsStandardInput) {
   const QByteArray png = encodeWithQt(blocks(300, 100, 2), "png");

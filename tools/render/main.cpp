@@ -250,7 +250,8 @@ std::unique_ptr<QApplication> startApplication() {
 }
 
 // The source picture, and on standard error, once each, what a user may not assume: that the
-// model crops or pads a picture that is not 200 x 100, and the decoder's first warning.
+// model crops or pads a picture that is not 200 x 100, that it takes an animation's first frame,
+// and the decoder's first warning.
 SourcePicture readSource(const Options& options) {
   SourcePicture picture;
   try {
@@ -264,6 +265,11 @@ SourcePicture readSource(const Options& options) {
     const std::string rest = more > 0 ? " (and " + std::to_string(more) + " more)" : "";
     std::fprintf(stderr, "tftsim-render: %s: %s%s\n", name.c_str(), picture.warnings[0].c_str(),
                  rest.c_str());
+  }
+  if (picture.frames > 1) {
+    std::fprintf(stderr,
+                 "tftsim-render: %s is animated (%d frames); the model uses its first frame\n",
+                 name.c_str(), picture.frames);
   }
   const int w = picture.size.width();
   const int h = picture.size.height();
