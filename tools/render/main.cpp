@@ -44,6 +44,7 @@ constexpr const char* kUsage =
     "INPUT is a picture of any format read here (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),\n"
     "told by its content; - reads standard input. As the window does, the model takes its\n"
     "top-left 200 x 100 pixels, white beyond a smaller picture, unless --fit says otherwise.\n"
+    "INPUT may be up to 32,768 pixels a side and 8192 x 8192 pixels in all.\n"
     "Each picture written takes its format from its name: .bmp is the 200 x 100 24-bit BMP that\n"
     "the window's Save writes, .png a PNG of the same pixels.\n"
     "\n"
