@@ -13,7 +13,7 @@ TFTSIM_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick python3 locales
-  dpkg-dev appstream desktop-file-utils
+  dpkg-dev appstream desktop-file-utils help2man lintian
 )
 
 # ensure_packages PACKAGE...: installs those of them that are missing.

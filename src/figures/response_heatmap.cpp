@@ -136,10 +136,14 @@ void drawScale(QPainter& painter, const PanelReport& report, int top) {
     painter.drawText(QRect(x - 40, top + height + 4, 80, 18), Qt::AlignCenter,
                      QString::number(report.toMs(refreshes), 'f', 1));
   }
-  painter.drawText(QRect(left + width + 16, top - 2, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  // The notes begin clear of the end label, whose right half reaches beyond the scale.
+  const int notesLeft =
+      left + width + 16 +
+      painter.fontMetrics().horizontalAdvance(QString::number(report.toMs(5), 'f', 1)) / 2;
+  painter.drawText(QRect(notesLeft, top - 2, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("ms: green within one refresh, red at four refreshes or more"));
   painter.setPen(figure::kMutedText);
-  painter.drawText(QRect(left + width + 16, top + 18, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
+  painter.drawText(QRect(notesLeft, top + 18, 420, 20), Qt::AlignLeft | Qt::AlignVCenter,
                    QStringLiteral("one refresh = %1 ms at %2 Hz")
                        .arg(report.toMs(1), 0, 'f', 1)
                        .arg(QString::fromStdString(decimalText(report.measurement.refreshRateHz))));

@@ -17,6 +17,8 @@ How a document marks its commands (fenced code blocks in the Markdown source):
 The commands of one document run in order, in one temporary folder of their own, which holds:
   pictures/   a copy of the sample pictures
   docs/       empty, for the pictures that a document shows and makes again
+  src/app/desktop/
+              empty, for the icons that a document makes again
   photo.jpg   a 640 x 400 photograph, sample picture 1 scaled by ImageMagick
   bin/, build/release/bin/, build/test/bin/
               the programs of this build, so that "tftsim-render" and
@@ -252,6 +254,7 @@ class Checker:
             (work / "build" / build / "bin").symlink_to(bin_folder)
         shutil.copytree(self.source / "pictures", work / "pictures")
         (work / "docs").mkdir()
+        (work / "src" / "app" / "desktop").mkdir(parents=True)
         (work / "home").mkdir()
         (work / "runtime").mkdir(mode=0o700)
         convert = shutil.which("convert")

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -98,6 +99,37 @@ TEST(ResponseHeatmap, TheScaleRunsFromGreenThroughAmberToRed) {
   // Between, each channel moves one way only.
   EXPECT_GT(refreshesColour(1.75).red(), refreshesColour(1.25).red());
   EXPECT_LT(refreshesColour(3.5).green(), refreshesColour(3).green());
+}
+
+// The scale's end label ("83.3") and the notes beside the scale ("one refresh = 16.7 ms") stay
+// apart: below the matrices, a run of blank columns divides the label's ink from the notes'.
+TEST(ResponseHeatmap, TheScalesEndLabelStaysClearOfTheNotes) {
+  for (const double hz : {60.0, 24.0, 0.5}) {
+    SCOPED_TRACE(hz);
+    const QImage heatmap = drawResponseHeatmap(panelReport({}, {hz, Threshold::percent(10)}));
+    const QRect lastCell = heatmapCell(0, 5, 5);
+    const auto blank = [&](int x) {
+      for (int y = lastCell.bottom() + 2; y < heatmap.height(); ++y) {
+        if (heatmap.pixelColor(x, y) != figure::kBackground) return false;
+      }
+      return true;
+    };
+    // Right of the scale's end: the end label's glyphs, a gap, the notes' words; the gaps within
+    // a label or between words are narrower.
+    int widestGap = 0;
+    int gap = 0;
+    bool inkAfterTheWidestGap = false;
+    for (int x = lastCell.right() + 1; x < lastCell.right() + 100; ++x) {
+      gap = blank(x) ? gap + 1 : 0;
+      if (gap > widestGap) {
+        widestGap = gap;
+        inkAfterTheWidestGap = false;
+      }
+      inkAfterTheWidestGap = inkAfterTheWidestGap || gap == 0;
+    }
+    EXPECT_GE(widestGap, 12);
+    EXPECT_TRUE(inkAfterTheWidestGap) << "the notes follow the gap";
+  }
 }
 
 // Whether a pixel of the colour lies within a few pixels of (x, y).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package that cpack makes holds the programs, exactly the ten sample pictures (not a
-# result that a Save wrote into pictures/), the desktop entry, launcher, icon and metainfo, and
-# depends on Qt, its plugins and a font.
+# The Debian package that cpack makes holds the programs with their manual pages, exactly the ten
+# sample pictures (not a result that a Save wrote into pictures/), the desktop entry, launcher,
+# icon and metainfo, the copyright file and the changelog, and depends on Qt, its plugins and a
+# font; lintian finds no error in it.
 #   deb_package_test.sh BUILD_DIR SOURCE_DIR PROGRAM...
 set -euo pipefail
 build=$(realpath "$1")
@@ -34,7 +35,10 @@ dpkg-deb -c "$package" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
 expect() { grep -qx "$1" "$work/files" || fail "the package lacks $1"; }
 for program in "$@" tftsim-start; do
   expect "/usr/bin/$program"
+  expect "/usr/share/man/man1/$program.1.gz"
 done
+expect /usr/share/doc/tftsim/copyright
+expect /usr/share/doc/tftsim/changelog.gz
 for number in 1 2 3 4 5 6 7 8 9 10; do
   expect "/usr/share/tftsim/pictures/$number.bmp"
 done
@@ -51,6 +55,30 @@ for dependency in libqt6widgets6 libqt6gui6 qt6-qpa-plugins qt6-image-formats-pl
   fonts-liberation; do
   grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
+
+# The long description is a paragraph: each line after the first starts with one space, which a
+# second would make a line shown verbatim.
+description=$(dpkg-deb -f "$package" Description)
+if tail -n +2 <<<"$description" | grep -q '^  '; then
+  fail "the long description has lines shown verbatim: $description"
+fi
+
+# The changelog's latest entry is this version.
+changelog_version=$(dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/doc/tftsim/changelog.gz |
+  gzip -dc | head -n 1 | sed -n 's/^tftsim (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$(dpkg-deb -f "$package" Version)" ] ||
+  fail "the changelog's latest version is '$changelog_version', not the package's"
+
+# Debian's checks: no error; the warnings that are left are listed. The project has no mail
+# address yet, so the maintainer's (tftsim@localhost) is not one that lintian takes: its two
+# tags are left out until there is one.
+lintian --fail-on error --tag-display-limit 0 \
+  --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$package" \
+  >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian finds errors"; }
+if grep -q '^[WIP]: ' "$work/lintian.log"; then
+  echo "lintian, left as they are:"
+  grep '^[WIP]: ' "$work/lintian.log"
+fi
 
 # What the package installs validates, and the launcher finds the pictures from its own place.
 mkdir "$work/root"

@@ -341,7 +341,8 @@ TEST_F(RenderPictures, OutputNamesMustSayTheirFormat) {
   const Case cases[] = {
       {{input, path("out.jpg")}, "OUTPUT must end in .bmp or .png, not '"},
       {{input, path("out")}, "OUTPUT must end in .bmp or .png, not '"},
-      {{input, "-"}, "OUTPUT must end in .bmp or .png, not '-'"},
+      {{"--displayed", "-", input, path("out.bmp")},
+       "--displayed must end in .bmp or .png, not '-'"},
       {{"--displayed", path("d.tif"), input, path("out.bmp")},
        "--displayed must end in .bmp or .png, not '"},
       {{"--source", path("s.bmpx"), input, path("out.bmp")},
@@ -359,6 +360,18 @@ TEST_F(RenderPictures, OutputNamesMustSayTheirFormat) {
     EXPECT_TRUE(run.err.contains("Usage: tftsim-render"));
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 1) << "nothing written";
   }
+}
+
+// OUTPUT "-" is standard output, which takes the result file as a pipe does; the other files of
+// the run are written as ever.
+TEST_F(RenderPictures, ADashOutputIsStandardOutput) {
+  const QString input = put("in.png", encodeWithQt(stripes(), "png"));
+  ASSERT_EQ(runRender({input, path("out.bmp")}).exitCode, 0);
+  const auto run = runRender({"--displayed", path("displayed.png"), input, "-"});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  EXPECT_EQ(run.out, fileContents(path("out.bmp")));
+  EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+  EXPECT_TRUE(QFile::exists(path("displayed.png")));
 }
 
 TEST_F(RenderPictures, EndingsAreMatchedInAnyCase) {

@@ -87,9 +87,19 @@ constexpr const char* kUsage =
     "  --help        show this text\n"
     "  --version     show the version\n";
 
+// The folder, made if it is missing; a missing folder above it is refused, as every program refuses
+// an output in a missing folder, so that a mistyped path makes nothing.
 QDir madeFolder(const std::string& name) {
   const QDir folder(QFile::decodeName(name.c_str()));
-  if (!folder.mkpath(QStringLiteral("."))) {
+  if (folder.exists()) {
+    return folder;
+  }
+  const QString parent = QFileInfo(folder.absolutePath()).path();
+  if (!QFileInfo(parent).isDir()) {
+    throw FileError{"cannot create the folder " + name + ": the folder " +
+                    QFile::encodeName(parent).toStdString() + " does not exist"};
+  }
+  if (!QDir().mkdir(folder.absolutePath())) {
     throw FileError{"cannot create the folder " + name};
   }
   return folder;

@@ -29,6 +29,7 @@
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "display/live_display.h"
+#include "pacing_goal.h"
 
 namespace {
 
@@ -137,10 +138,14 @@ int check(int argc, char** argv, const Options& options) {
               cpuShare,
               std::chrono::duration<double, std::micro>(tickWork).count() /
                   static_cast<double>(ticks.size()));
-  const bool good = std::abs(mean - refresh) <= refresh / 100 && p99 < 1.25 * refresh &&
-                    tooClose == 0 && cpuShare < 10.0;
-  std::printf("%s\n", good ? "goal met" : "goal NOT met");
-  return good ? 0 : 1;
+  const std::vector<std::string> unmet =
+      unmetPacingGoals({refresh, mean, p99, static_cast<long long>(tooClose), cpuShare});
+  std::string verdict = unmet.empty() ? "goal met" : "goal NOT met: ";
+  for (std::size_t i = 0; i < unmet.size(); ++i) {
+    verdict += (i > 0 ? "; " : "") + unmet[i];
+  }
+  std::printf("%s\n", verdict.c_str());
+  return unmet.empty() ? 0 : 1;
 }
 
 }  // namespace

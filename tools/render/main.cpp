@@ -2,8 +2,10 @@
 // motion simulation at the given settings and writes the perceived picture, or a contact sheet
 // of the perceived pictures at many settings.
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +46,10 @@ constexpr const char* kUsage =
     "INPUT is a picture of any format read here (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),\n"
     "told by its content; - reads standard input. As the window does, the model takes its\n"
     "top-left 200 x 100 pixels, white beyond a smaller picture, unless --fit says otherwise.\n"
+    "INPUT may be up to 32,768 pixels a side and 8192 x 8192 pixels in all.\n"
     "Each picture written takes its format from its name: .bmp is the 200 x 100 24-bit BMP that\n"
-    "the window's Save writes, .png a PNG of the same pixels.\n"
+    "the window's Save writes, .png a PNG of the same pixels; OUTPUT - writes the BMP to\n"
+    "standard output.\n"
     "\n"
     "  --speed N          motion in pixels per frame, 1..10 (default 5)\n"
     "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
@@ -178,6 +182,10 @@ std::vector<double> dutyValues(const std::optional<std::string>& text, double by
 }
 
 PictureFileType outputTypeOf(const std::string& what, const std::string& fileName) {
+  // Standard output takes the result file, as a pipe does.
+  if (what == "OUTPUT" && fileName == "-") {
+    return PictureFileType::ResultFile;
+  }
   if (const std::optional<PictureFileType> type = pictureFileTypeOf(fileName)) {
     return *type;
   }
@@ -317,13 +325,16 @@ void run(const Options& options) {
   const ColourPlanes& source = picture.planes;
 
   OutputFiles outputs;
+  std::vector<std::uint8_t> standardOutput;
   if (options.output || options.displayedFile || options.tableFile) {
     const ModelSetting setting = plan.firstSetting();
     const PanelTables tables = panelTablesFor(setting.panel);
     const LevelTable& table = tables.transition;
     Rendering rendering;
     simulate(source, tables, setting.motion, rendering);
-    if (options.output) {
+    if (options.output == "-") {
+      standardOutput = pictureFileBytes(rendering.perceived, plan.outputType);
+    } else if (options.output) {
       outputs.add(*options.output, pictureFileBytes(rendering.perceived, plan.outputType));
     }
     if (options.displayedFile) {
@@ -346,6 +357,13 @@ void run(const Options& options) {
     outputs.writeAll();
   } catch (const OutputFileError& error) {
     throw FileError{"cannot write " + error.fileName() + ": " + describe(error)};
+  }
+  // Checked at the end, so that a full disk or a closed pipe is not success.
+  if (!standardOutput.empty()) {
+    std::fwrite(standardOutput.data(), 1, standardOutput.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
+    }
   }
 }
 
