@@ -179,8 +179,9 @@ TEST_F(RenderTool, OverdriveOutsideItsRangeIsAUsageErrorThatGivesTheRange) {
   const std::pair<const char*, const char*> cases[] = {
       {"-1", "--overdrive must be 0..400, not -1"},
       {"401", "--overdrive must be 0..400, not 401"},
-      {"1.5", "--overdrive needs a number, not '1.5'"},
-      {"strong", "--overdrive needs a number, not 'strong'"},
+      {"1.5", "--overdrive needs a whole number 0..400, not '1.5'"},
+      {"strong", "--overdrive needs a whole number 0..400, not 'strong'"},
+      {"0,50", "--overdrive takes a list only with --sheet, not '0,50'"},
   };
   for (const auto& [value, message] : cases) {
     SCOPED_TRACE(value);

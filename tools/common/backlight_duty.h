@@ -16,4 +16,11 @@ double parseDuty(const std::string& text);
 /// The values of --duty LIST, separated by commas, none twice; throws UsageError.
 std::vector<double> parseDutyList(const std::string& text);
 
+/// The value of --overdrive PERCENT, a whole number 0..400: a strength the user may not know the
+/// range of, so every refusal names it. Throws UsageError.
+int parseOverdrive(const std::string& text);
+
+/// The values of --overdrive LIST, as parseIntegerList takes them, each as parseOverdrive does.
+std::vector<int> parseOverdriveList(const std::string& text);
+
 }  // namespace tftsim

@@ -201,8 +201,17 @@ Plan planOf(const Options& options) {
                                  kGrayGrayRange, sheet);
   plan.blackGrays = settingValues("--black-gray", options.blackGray, defaults.panel.blackGray,
                                   kBlackGrayRange, sheet);
-  plan.overdrives = settingValues("--overdrive", options.overdrive,
-                                  defaults.panel.overdrivePercent, kOverdriveRange, sheet);
+  if (!options.overdrive) {
+    plan.overdrives = {defaults.panel.overdrivePercent};
+  } else if (sheet) {
+    plan.overdrives = parseOverdriveList(*options.overdrive);
+  } else if (options.overdrive->find(',') != std::string::npos ||
+             options.overdrive->find('-', 1) != std::string::npos) {
+    throw UsageError{"--overdrive takes a list only with --sheet, not '" + *options.overdrive +
+                     "'"};
+  } else {
+    plan.overdrives = {parseOverdrive(*options.overdrive)};
+  }
   plan.duties = dutyValues(options.duty, defaults.motion.dutyPercent, sheet);
   if (options.zoom) {
     if (!sheet) {

@@ -4,7 +4,6 @@
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -79,16 +78,6 @@ struct Options {
   std::optional<std::string> heatmapFile;
   std::optional<std::string> edgesFile;
 };
-
-// A strength the user may not know the range of: every refusal names it.
-int parseOverdrive(const std::string& text) {
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    throw UsageError{"--overdrive needs a whole number 0..400, not '" + text + "'"};
-  }
-  return parseInteger("--overdrive", text, kOverdriveRange);
-}
 
 void declareOptions(OptionParser& parser, Options& options) {
   ModelSetting& setting = options.setting;
