@@ -31,10 +31,11 @@ fail() {
   exit 1
 }
 
-# Polls a command for up to about ten seconds.
+# Polls a command for up to about thirty seconds: beside other tests (ctest -j, the package
+# test's lintian) the window can take several seconds to come up.
 eventually() {
   local attempt
-  for attempt in $(seq 100); do
+  for attempt in $(seq 300); do
     if "$@"; then return 0; fi
     sleep 0.1
   done
