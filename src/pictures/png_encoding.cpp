@@ -1,26 +1,201 @@
 #include "png_encoding.h"
 
+#include <libdeflate.h>
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QImageWriter>
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "core/error.h"
 
 namespace tftsim {
+namespace {
 
-std::vector<std::uint8_t> encodePng(const QImage& image, PngCompression compression) {
+// Qt's PNG writer takes a quality q as the zlib level (100 - q) * 9 / 91: 85 gives level 1.
+constexpr int kQtFastestQuality = 85;
+// libdeflate's fastest level compresses a sheet about as well as zlib's, in well under half the
+// time; its higher levels cost more than they save (docs/development.md).
+constexpr int kDeflateLevel = 1;
+// Any length up to 2^31 - 1 is allowed; a mebibyte keeps the chunks' share of the file negligible.
+constexpr std::size_t kDataChunkBytes = std::size_t{1} << 20;
+constexpr std::uint8_t kSubFilter = 1;
+constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+std::vector<std::uint8_t> encodeWithQt(const QImage& image, PngCompression compression) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
-  if (compression == PngCompression::Fast) {
-    // Qt's PNG writer takes a quality q as the zlib level (100 - q) * 9 / 91: 85 gives level 1.
-    writer.setQuality(85);
-  }
+  if (compression == PngCompression::Fast) writer.setQuality(kQtFastestQuality);
   if (!writer.write(image)) {
     throw Error("the picture cannot be encoded as PNG: " + writer.errorString().toStdString());
   }
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// What the fast writer does not store: more than eight bits a channel, a colour space, text.
+// Qt's writer keeps them, at its fastest level.
+bool needsQtWriter(const QImage& image) {
+  switch (image.format()) {
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_BGR30:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_RGB30:
+    case QImage::Format_A2RGB30_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+      return true;
+    default:
+      return image.colorSpace().isValid() || !image.textKeys().isEmpty();
+  }
+}
+
+// The image in a format whose rows give the PNG's channels directly, or as 0xffRRGGBB words.
+struct PngPixels {
+  QImage rows;
+  int channels = 3;
+  std::uint8_t colourType = 2;
+};
+
+PngPixels pngPixelsOf(const QImage& image) {
+  PngPixels pixels;
+  if (image.format() == QImage::Format_Grayscale8) {
+    pixels = {image, 1, 0};
+  } else if (image.hasAlphaChannel()) {
+    // PNG stores colour apart from opacity: premultiplied pixels are divided out, as Qt does.
+    pixels = {image.convertToFormat(QImage::Format_RGBA8888), 4, 6};
+  } else {
+    pixels = {image.convertToFormat(QImage::Format_RGB32), 3, 2};
+  }
+  if (pixels.rows.isNull()) throw std::bad_alloc();
+  return pixels;
+}
+
+// The rows as PNG filter type 1 (Sub) stores them: a filter byte, then every byte less the same
+// byte of the pixel to its left. In a picture's smooth and flat areas that leaves small values
+// that compress well, at a fraction of the cost of choosing a filter for each row.
+std::unique_ptr<std::uint8_t[]> filteredRows(const PngPixels& pixels, std::size_t rowBytes) {
+  const int width = pixels.rows.width();
+  const std::size_t channels = static_cast<std::size_t>(pixels.channels);
+  auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(
+      (rowBytes + 1) * static_cast<std::size_t>(pixels.rows.height()));
+  std::vector<std::uint8_t> packed(channels == 3 ? rowBytes : 0);
+  for (int y = 0; y < pixels.rows.height(); ++y) {
+    const std::uint8_t* row = pixels.rows.constScanLine(y);
+    if (channels == 3) {
+      const auto* words = reinterpret_cast<const QRgb*>(row);
+      for (int x = 0; x < width; ++x) {
+        packed[3 * x] = static_cast<std::uint8_t>(qRed(words[x]));
+        packed[3 * x + 1] = static_cast<std::uint8_t>(qGreen(words[x]));
+        packed[3 * x + 2] = static_cast<std::uint8_t>(qBlue(words[x]));
+      }
+      row = packed.data();
+    }
+    std::uint8_t* out = filtered.get() + static_cast<std::size_t>(y) * (rowBytes + 1);
+    *out++ = kSubFilter;
+    std::copy_n(row, channels, out);
+    for (std::size_t i = channels; i < rowBytes; ++i) {
+      out[i] = static_cast<std::uint8_t>(row[i] - row[i - channels]);
+    }
+  }
+  return filtered;
+}
+
+void append32(std::vector<std::uint8_t>& file, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    file.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+}
+
+void appendChunk(std::vector<std::uint8_t>& file, const char* type, const std::uint8_t* data,
+                 std::size_t length) {
+  append32(file, static_cast<std::uint32_t>(length));
+  const std::size_t start = file.size();
+  file.insert(file.end(), type, type + 4);
+  file.insert(file.end(), data, data + length);
+  append32(file, libdeflate_crc32(0, file.data() + start, length + 4));
+}
+
+void appendChunk(std::vector<std::uint8_t>& file, const char* type,
+                 const std::vector<std::uint8_t>& data) {
+  appendChunk(file, type, data.data(), data.size());
+}
+
+std::vector<std::uint8_t> bigEndian(std::initializer_list<std::uint32_t> words) {
+  std::vector<std::uint8_t> bytes;
+  for (std::uint32_t word : words) append32(bytes, word);
+  return bytes;
+}
+
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+  }
+};
+
+std::vector<std::uint8_t> encodeFast(const QImage& image) {
+  const PngPixels pixels = pngPixelsOf(image);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
+  const std::size_t filteredBytes = (rowBytes + 1) * static_cast<std::size_t>(image.height());
+
+  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
+      libdeflate_alloc_compressor(kDeflateLevel));
+  if (!compressor) throw std::bad_alloc();
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredBytes);
+  auto compressed = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+  const std::size_t compressedBytes =
+      libdeflate_zlib_compress(compressor.get(), filteredRows(pixels, rowBytes).get(),
+                               filteredBytes, compressed.get(), bound);
+  if (compressedBytes == 0) throw Error("the picture cannot be encoded as PNG: compression failed");
+
+  std::vector<std::uint8_t> file(std::begin(kSignature), std::end(kSignature));
+  file.reserve(file.size() + 25 + 21 + compressedBytes +
+               12 * (compressedBytes / kDataChunkBytes + 1) + 12);
+  std::vector<std::uint8_t> header = bigEndian(
+      {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height())});
+  // Eight bits a channel; deflate, adaptive filtering, no interlacing.
+  header.insert(header.end(), {8, pixels.colourType, 0, 0, 0});
+  appendChunk(file, "IHDR", header);
+  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
+    std::vector<std::uint8_t> density =
+        bigEndian({static_cast<std::uint32_t>(image.dotsPerMeterX()),
+                   static_cast<std::uint32_t>(image.dotsPerMeterY())});
+    density.push_back(1);  // the unit is the metre
+    appendChunk(file, "pHYs", density);
+  }
+  for (std::size_t at = 0; at < compressedBytes; at += kDataChunkBytes) {
+    appendChunk(file, "IDAT", compressed.get() + at,
+                std::min(kDataChunkBytes, compressedBytes - at));
+  }
+  appendChunk(file, "IEND", {});
+  return file;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodePng(const QImage& image, PngCompression compression) {
+  if (compression == PngCompression::Default || image.isNull() || needsQtWriter(image)) {
+    return encodeWithQt(image, compression);
+  }
+  try {
+    return encodeFast(image);
+  } catch (const std::bad_alloc&) {
+    throw Error("the picture cannot be encoded as PNG: " + std::to_string(image.width()) + " x " +
+                std::to_string(image.height()) + " pixels need more memory than there is");
+  }
 }
 
 }  // namespace tftsim
