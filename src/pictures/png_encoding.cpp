@@ -1,13 +1,13 @@
 #include "png_encoding.h"
 
-#include <libdeflate.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImageWriter>
 #include <algorithm>
-#include <memory>
 #include <new>
 #include <string>
 
@@ -18,11 +18,14 @@ namespace {
 
 // Qt's PNG writer takes a quality q as the zlib level (100 - q) * 9 / 91: 85 gives level 1.
 constexpr int kQtFastestQuality = 85;
-// libdeflate's fastest level compresses a sheet about as well as zlib's, in well under half the
-// time; its higher levels cost more than they save (docs/development.md).
-constexpr int kDeflateLevel = 1;
+// ISA-L's level 2 compresses a sheet about as well as zlib's fastest, in a third of libdeflate's
+// fastest level's time and a sixth of zlib's; its level 1 is no faster and makes larger files of
+// photographs, its level 3 takes twice as long (docs/development.md).
+constexpr std::uint32_t kDeflateLevel = 2;
 // Any length up to 2^31 - 1 is allowed; a mebibyte keeps the chunks' share of the file negligible.
 constexpr std::size_t kDataChunkBytes = std::size_t{1} << 20;
+// Rows are filtered and compressed a few hundred kilobytes at a time, which stay in the cache.
+constexpr std::size_t kStripBytes = std::size_t{256} << 10;
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -106,21 +109,14 @@ void subtractLeft(const std::uint8_t* row, std::size_t rowBytes, std::size_t cha
   }
 }
 
-std::unique_ptr<std::uint8_t[]> filteredRows(const PngPixels& pixels, std::size_t rowBytes) {
-  const std::size_t channels = static_cast<std::size_t>(pixels.channels);
-  auto filtered = std::make_unique_for_overwrite<std::uint8_t[]>(
-      (rowBytes + 1) * static_cast<std::size_t>(pixels.rows.height()));
-  for (int y = 0; y < pixels.rows.height(); ++y) {
-    const std::uint8_t* row = pixels.rows.constScanLine(y);
-    std::uint8_t* out = filtered.get() + static_cast<std::size_t>(y) * (rowBytes + 1);
-    *out++ = kSubFilter;
-    if (channels == 3) {
-      subtractLeft(reinterpret_cast<const QRgb*>(row), pixels.rows.width(), out);
-    } else {
-      subtractLeft(row, rowBytes, channels, out);
-    }
+void filterRow(const PngPixels& pixels, int y, std::size_t rowBytes, std::uint8_t* out) {
+  const std::uint8_t* row = pixels.rows.constScanLine(y);
+  *out++ = kSubFilter;
+  if (pixels.channels == 3) {
+    subtractLeft(reinterpret_cast<const QRgb*>(row), pixels.rows.width(), out);
+  } else {
+    subtractLeft(row, rowBytes, static_cast<std::size_t>(pixels.channels), out);
   }
-  return filtered;
 }
 
 void append32(std::vector<std::uint8_t>& file, std::uint32_t value) {
@@ -135,7 +131,7 @@ void appendChunk(std::vector<std::uint8_t>& file, const char* type, const std::u
   const std::size_t start = file.size();
   file.insert(file.end(), type, type + 4);
   file.insert(file.end(), data, data + length);
-  append32(file, libdeflate_crc32(0, file.data() + start, length + 4));
+  append32(file, crc32_gzip_refl(0, file.data() + start, length + 4));
 }
 
 void appendChunk(std::vector<std::uint8_t>& file, const char* type,
@@ -149,31 +145,61 @@ std::vector<std::uint8_t> bigEndian(std::initializer_list<std::uint32_t> words) 
   return bytes;
 }
 
-struct FreeCompressor {
-  void operator()(libdeflate_compressor* compressor) const {
-    libdeflate_free_compressor(compressor);
+// The zlib stream of the filtered rows, in IDAT chunks of kDataChunkBytes as it comes.
+class DataChunks {
+ public:
+  explicit DataChunks(std::vector<std::uint8_t>& file)
+      : file_(file), levelBuffer_(ISAL_DEF_LVL2_DEFAULT), chunk_(kDataChunkBytes) {
+    isal_deflate_init(&stream_);
+    stream_.level = kDeflateLevel;
+    stream_.level_buf = levelBuffer_.data();
+    stream_.level_buf_size = static_cast<std::uint32_t>(levelBuffer_.size());
+    stream_.gzip_flag = IGZIP_ZLIB;
+    stream_.next_out = chunk_.data();
+    stream_.avail_out = static_cast<std::uint32_t>(chunk_.size());
   }
+
+  void compress(std::uint8_t* data, std::size_t length, bool last) {
+    // The stream counts its input in 32 bits: a strip of very long rows goes in parts.
+    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+    do {
+      const std::size_t part = std::min(length, kMostAtOnce);
+      stream_.next_in = data;
+      stream_.avail_in = static_cast<std::uint32_t>(part);
+      stream_.end_of_stream = last && part == length;
+      data += part;
+      length -= part;
+      while (stream_.avail_in > 0 ||
+             (stream_.end_of_stream && stream_.internal_state.state != ZSTATE_END)) {
+        if (isal_deflate(&stream_) != COMP_OK) {
+          throw Error("the picture cannot be encoded as PNG: compression failed");
+        }
+        if (stream_.avail_out == 0) flush();
+      }
+    } while (length > 0);
+    if (last) flush();
+  }
+
+ private:
+  void flush() {
+    const std::size_t length = chunk_.size() - stream_.avail_out;
+    if (length > 0) appendChunk(file_, "IDAT", chunk_.data(), length);
+    stream_.next_out = chunk_.data();
+    stream_.avail_out = static_cast<std::uint32_t>(chunk_.size());
+  }
+
+  std::vector<std::uint8_t>& file_;
+  std::vector<std::uint8_t> levelBuffer_;
+  std::vector<std::uint8_t> chunk_;
+  isal_zstream stream_{};
 };
 
 std::vector<std::uint8_t> encodeFast(const QImage& image) {
   const PngPixels pixels = pngPixelsOf(image);
   const std::size_t rowBytes =
       static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
-  const std::size_t filteredBytes = (rowBytes + 1) * static_cast<std::size_t>(image.height());
-
-  std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(
-      libdeflate_alloc_compressor(kDeflateLevel));
-  if (!compressor) throw std::bad_alloc();
-  const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredBytes);
-  auto compressed = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
-  const std::size_t compressedBytes =
-      libdeflate_zlib_compress(compressor.get(), filteredRows(pixels, rowBytes).get(),
-                               filteredBytes, compressed.get(), bound);
-  if (compressedBytes == 0) throw Error("the picture cannot be encoded as PNG: compression failed");
 
   std::vector<std::uint8_t> file(std::begin(kSignature), std::end(kSignature));
-  file.reserve(file.size() + 25 + 21 + compressedBytes +
-               12 * (compressedBytes / kDataChunkBytes + 1) + 12);
   std::vector<std::uint8_t> header = bigEndian(
       {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height())});
   // Eight bits a channel; deflate, adaptive filtering, no interlacing.
@@ -186,9 +212,18 @@ std::vector<std::uint8_t> encodeFast(const QImage& image) {
     density.push_back(1);  // the unit is the metre
     appendChunk(file, "pHYs", density);
   }
-  for (std::size_t at = 0; at < compressedBytes; at += kDataChunkBytes) {
-    appendChunk(file, "IDAT", compressed.get() + at,
-                std::min(kDataChunkBytes, compressedBytes - at));
+
+  DataChunks data(file);
+  const int stripRows = static_cast<int>(std::max<std::size_t>(1, kStripBytes / (rowBytes + 1)));
+  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripRows) * (rowBytes + 1));
+  for (int top = 0; top < image.height(); top += stripRows) {
+    const int rows = std::min(stripRows, image.height() - top);
+    for (int y = 0; y < rows; ++y) {
+      filterRow(pixels, top + y, rowBytes,
+                strip.data() + static_cast<std::size_t>(y) * (rowBytes + 1));
+    }
+    data.compress(strip.data(), static_cast<std::size_t>(rows) * (rowBytes + 1),
+                  top + rows == image.height());
   }
   appendChunk(file, "IEND", {});
   return file;

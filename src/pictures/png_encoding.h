@@ -9,8 +9,8 @@ namespace tftsim {
 /// How hard the encoder works for a smaller file. Default is Qt's PNG writer at its default
 /// level, whose bytes the small pictures have always had. Fast is for pictures of tens of millions
 /// of pixels, such as a contact sheet of hundreds of tiles: every row filtered by its left
-/// neighbour and compressed by libdeflate at its fastest level, about three times faster than
-/// Qt's writer at zlib's fastest level, in files of about the same size (docs/development.md).
+/// neighbour and compressed by ISA-L's fast deflate, several times faster than Qt's writer at
+/// zlib's fastest level, in files of about the same size (docs/development.md).
 enum class PngCompression { Default, Fast };
 
 /// The PNG file of an image, built in memory so that it can join an all-or-nothing batch of
