@@ -18,9 +18,9 @@ namespace {
 
 // Qt's PNG writer takes a quality q as the zlib level (100 - q) * 9 / 91: 85 gives level 1.
 constexpr int kQtFastestQuality = 85;
-// ISA-L's level 2 compresses a sheet about as well as zlib's fastest, in a third of libdeflate's
-// fastest level's time and a sixth of zlib's; its level 1 is no faster and makes larger files of
-// photographs, its level 3 takes twice as long (docs/development.md).
+// ISA-L's level 2 compresses a sheet about as well as zlib's fastest level, in a third of the time
+// of libdeflate's fastest and a sixth or less of zlib's; its level 1 is no faster and makes larger
+// files of the sample pictures, its level 3 takes twice as long (docs/development.md).
 constexpr std::uint32_t kDeflateLevel = 2;
 // Any length up to 2^31 - 1 is allowed; a mebibyte keeps the chunks' share of the file negligible.
 constexpr std::size_t kDataChunkBytes = std::size_t{1} << 20;
