@@ -1,9 +1,14 @@
 // The contact sheet of all 1,000 combinations of one picture (10 speeds x 10 Gray-Gray x 10
 // Black-Gray positions): every tile simulated and drawn, against 1,000 runs of BM_CoreRecompute
-// in the same run. Its PNG encoding, which the program adds, is measured on its own.
+// in the same run. Its PNG encoding, which the program adds, is measured on its own and against
+// drawing the sheet, with Qt's writer at zlib's fastest level, which sheets had before, beside it.
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QImageWriter>
+#include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -57,8 +62,68 @@ void BM_SheetPngEncoding(benchmark::State& bench) {
     const std::vector<std::uint8_t> png = encodePng(sheet, PngCompression::Fast);
     benchmark::DoNotOptimize(png.data());
   }
+  bench.counters["bytes_per_pixel"] =
+      static_cast<double>(encodePng(sheet, PngCompression::Fast).size()) /
+      (static_cast<double>(sheet.width()) * sheet.height());
 }
 BENCHMARK(BM_SheetPngEncoding)->Unit(benchmark::kMillisecond);
+
+std::size_t qtFastestPngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
+  writer.setQuality(85);  // zlib level 1
+  writer.write(image);
+  return static_cast<std::size_t>(bytes.size());
+}
+
+double median(std::vector<double>& values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Drawing the sheet, its PNG encoding and Qt's at its fastest level, in turns within each
+// iteration, so that this shared machine's slow spells slow all three alike. png_to_sheet and
+// qt_png_to_sheet are the medians of the encodings' times over the drawing's of the same
+// iteration; size_to_qt is the new encoding's file size over Qt's.
+void BM_SheetPngAgainstSheet(benchmark::State& bench) {
+  using Clock = std::chrono::steady_clock;
+  const ColourPlanes source = randomPicture();
+  allCombinations();
+  QImage sheet;
+  std::size_t pngBytes = 0;
+  std::size_t qtBytes = 0;
+  auto seconds = [](auto work) {
+    const auto begin = Clock::now();
+    work();
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+  };
+  auto draw = [&] {
+    sheet = allCombinations().draw(source);
+    benchmark::DoNotOptimize(sheet.constBits());
+  };
+  auto encode = [&] { pngBytes = encodePng(sheet, PngCompression::Fast).size(); };
+  auto encodeWithQt = [&] { qtBytes = qtFastestPngBytes(sheet); };
+  std::vector<double> png;
+  std::vector<double> qt;
+  bool encodeFirst = false;
+  for (auto _ : bench) {
+    const double drawing = seconds(draw);
+    if (encodeFirst) {
+      png.push_back(seconds(encode) / drawing);
+      qt.push_back(seconds(encodeWithQt) / drawing);
+    } else {
+      qt.push_back(seconds(encodeWithQt) / drawing);
+      png.push_back(seconds(encode) / drawing);
+    }
+    encodeFirst = !encodeFirst;
+  }
+  bench.counters["png_to_sheet"] = median(png);
+  bench.counters["qt_png_to_sheet"] = median(qt);
+  bench.counters["size_to_qt"] = static_cast<double>(pngBytes) / static_cast<double>(qtBytes);
+}
+BENCHMARK(BM_SheetPngAgainstSheet)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 }  // namespace tftsim

@@ -5,6 +5,7 @@ TFTSIM_RUN_PACKAGES=(
   cmake g++ make pkg-config
   qt6-base-dev libqt6opengl6-dev libgl-dev
   qt6-charts-dev qt6-image-formats-plugins
+  libisal-dev
   fonts-liberation fonts-dejavu-core
 )
 

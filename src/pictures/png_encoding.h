@@ -6,13 +6,16 @@
 
 namespace tftsim {
 
-/// How hard the encoder works for a smaller file. Fast compresses at zlib's fastest level, about
-/// three times faster than the writer's default for 15 % more bytes: for pictures of tens of
-/// millions of pixels, such as a contact sheet of hundreds of tiles.
+/// How hard the encoder works for a smaller file. Default is Qt's PNG writer at its default
+/// level, whose bytes the small pictures have always had. Fast is for pictures of tens of millions
+/// of pixels, such as a contact sheet of hundreds of tiles: every row filtered by its left
+/// neighbour and compressed by ISA-L's fast deflate, several times faster than Qt's writer at
+/// zlib's fastest level, in files of about the same size (docs/development.md).
 enum class PngCompression { Default, Fast };
 
 /// The PNG file of an image, built in memory so that it can join an all-or-nothing batch of
-/// outputs. Throws tftsim::Error when the image cannot be encoded.
+/// outputs. Every pixel decodes as it was, at either level. Throws tftsim::Error when the image
+/// cannot be encoded.
 std::vector<std::uint8_t> encodePng(const QImage& image,
                                     PngCompression compression = PngCompression::Default);
 

@@ -2,7 +2,7 @@
 # The Debian package that cpack makes holds the programs with their manual pages, exactly the ten
 # sample pictures (not a result that a Save wrote into pictures/), the desktop entry, launcher,
 # icon and metainfo, the copyright file and the changelog, and depends on Qt, its plugins and a
-# font; lintian finds no error in it.
+# font, and on the compression library of its large PNGs; lintian finds no error in it.
 #   deb_package_test.sh BUILD_DIR SOURCE_DIR PROGRAM...
 set -euo pipefail
 build=$(realpath "$1")
@@ -51,7 +51,7 @@ for size in 48 128 256; do
 done
 
 depends=$(dpkg-deb -f "$package" Depends)
-for dependency in libqt6widgets6 libqt6gui6 qt6-qpa-plugins qt6-image-formats-plugins \
+for dependency in libqt6widgets6 libqt6gui6 libisal2 qt6-qpa-plugins qt6-image-formats-plugins \
   fonts-liberation; do
   grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
