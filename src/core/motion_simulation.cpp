@@ -253,14 +253,31 @@ struct DrivePlanes {
 // it, and the integration, which reads it, so the displayed planes are read back from the cache,
 // not from memory, however large the picture.
 
-constexpr int kMaxBandRows = 64;
+constexpr int kMaxBandRows = 256;
 
-// Rows a band: at most kMaxBandRows, a multiple of eight, and at least four bands a plane where
-// the picture has the rows, so that two threads finish together.
-int bandRowsFor(int height) {
+// Rows a band: at most kMaxBandRows and a multiple of eight, in as few bands as that allows on one
+// thread, and in at least two bands a plane on two, so that the threads finish together. Taller
+// bands read more of each column's cache lines in one pass, and set up each column's frames for
+// more rows.
+int bandRowsFor(int height, bool twoThreads) {
   if (height <= 8) return height;
-  const int quarter = (height + 3) / 4;
-  return std::clamp((quarter + 7) / 8 * 8, 8, kMaxBandRows);
+  const int bands = twoThreads ? 2 : 1;
+  const int share = (height + bands - 1) / bands;
+  return std::clamp((share + 7) / 8 * 8, 8, kMaxBandRows);
+}
+
+// How many columns ahead a band's column is asked for, and the asking: every cache line of `rows`
+// levels from `levels`.
+constexpr int kAhead = 8;
+inline void prefetchBand(const Level* levels, int rows, bool forWriting = false) {
+  for (int offset = 0; offset < rows + 63; offset += 64) {
+    const Level* at = levels + std::min(offset, rows - 1);
+    if (forWriting) {
+      __builtin_prefetch(at, 1);
+    } else {
+      __builtin_prefetch(at, 0);
+    }
+  }
 }
 
 // Where each frame's targets of a band lie: column j's rows of the band start at
@@ -304,7 +321,19 @@ void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const 
   for (int k = 0; k < kFrames; ++k) {
     sourceColumn[k] = static_cast<int>(static_cast<std::int64_t>(k) * speed % columns);
   }
+  // Each column is a stride of H levels from the next, too far for the processor to foresee the
+  // columns that frame 14 (the first to reach a column) and the output reach next: so they are
+  // asked for kAhead columns early.
+  int aheadSource = static_cast<int>((sourceColumn[kFrames - 1] + kAhead) % columns);
+  int aheadLater = static_cast<int>((sourceColumn[kFrames - 2] + kAhead) % columns);
   for (int x = 0; x < columns; ++x) {
+    prefetchBand(drives.first + static_cast<std::size_t>(aheadSource) * drives.stride, rows);
+    if (drives.later != drives.first) {
+      prefetchBand(drives.later + static_cast<std::size_t>(aheadLater) * drives.stride, rows);
+    }
+    if (x + kAhead < columns) prefetchBand(displayed.column(p, x + kAhead) + row, rows, true);
+    if (++aheadSource == columns) aheadSource = 0;
+    if (++aheadLater == columns) aheadLater = 0;
     const Level* frame[kFrames];
     for (int k = 0; k < kFrames - 1; ++k) {
       frame[k] = drives.later + static_cast<std::size_t>(sourceColumn[k]) * drives.stride;
@@ -354,7 +383,11 @@ template <typename Root>
     for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
   }
   int entering = m == columns ? 0 : m;
+  int ahead = (entering + kAhead) % columns;
   for (int x = 0; x < columns; ++x) {
+    prefetchBand(displayed.column(p, ahead) + row, rows);
+    if (x + kAhead < columns) prefetchBand(perceived.column(p, x + kAhead) + row, rows, true);
+    if (++ahead == columns) ahead = 0;
     const Level* __restrict leaving = displayed.column(p, x) + row;
     const Level* __restrict enters = displayed.column(p, entering) + row;
     Level* __restrict out = perceived.column(p, x) + row;
@@ -493,7 +526,7 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
   if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
-  const int bandRows = bandRowsFor(source.height());
+  const int bandRows = bandRowsFor(source.height(), twoThreads);
   const int bands = (source.height() + bandRows - 1) / bandRows;
   const int chunks = PicturePlanes::kPlanes * bands;
   const std::thread::id caller = std::this_thread::get_id();
