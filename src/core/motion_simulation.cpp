@@ -309,24 +309,27 @@ void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int
   }
 }
 
-// Pass 1 for rows [row, row + rows) of one plane, every column: blocks of eight rows, then four,
+// Pass 1 for rows [row, row + rows) of one plane, columns [firstColumn, endColumn): blocks of
+// eight rows, then four,
 // two and one for the rest. The frames' source columns (x + k s) mod W move on by one column with
 // x, so they are kept rather than divided out.
 void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const LevelTable& table,
-                   int speed, PicturePlanes& displayed, int p, int row, int rows) {
+                   int speed, PicturePlanes& displayed, int p, int row, int rows, int firstColumn,
+                   int endColumn) {
   const int columns = source.width();
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, columns - 1) + row;
   int sourceColumn[kFrames];
   for (int k = 0; k < kFrames; ++k) {
-    sourceColumn[k] = static_cast<int>(static_cast<std::int64_t>(k) * speed % columns);
+    sourceColumn[k] =
+        static_cast<int>((firstColumn + static_cast<std::int64_t>(k) * speed) % columns);
   }
   // Each column is a stride of H levels from the next, too far for the processor to foresee the
   // columns that frame 14 (the first to reach a column) and the output reach next: so they are
   // asked for kAhead columns early.
   int aheadSource = static_cast<int>((sourceColumn[kFrames - 1] + kAhead) % columns);
   int aheadLater = static_cast<int>((sourceColumn[kFrames - 2] + kAhead) % columns);
-  for (int x = 0; x < columns; ++x) {
+  for (int x = firstColumn; x < endColumn; ++x) {
     prefetchBand(drives.first + static_cast<std::size_t>(aheadSource) * drives.stride, rows);
     if (drives.later != drives.first) {
       prefetchBand(drives.later + static_cast<std::size_t>(aheadLater) * drives.stride, rows);
@@ -358,6 +361,27 @@ void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const 
   }
 }
 
+// Where the integration of a band has got to: the sums of squares of the whole columns of the
+// window, for the next column and for those of a group (integrateBandFractional), and the column
+// that enters the window next, x + m wrapped. The integration runs in ranges of columns, each
+// taking it on from where the last left it.
+struct BandIntegration {
+  static constexpr int kCheckedColumns = 8;
+  std::int32_t sums[kCheckedColumns + 1][kMaxBandRows];
+  int entering;
+};
+
+// The window of column 0: the squares of the displayed columns 0 .. m - 1, which must be done.
+void startBandIntegration(const PicturePlanes& displayed, int m, int p, int row, int rows,
+                          BandIntegration& state) {
+  std::fill_n(state.sums[0], rows, 0);
+  for (int k = 0; k < m; ++k) {
+    const Level* column = displayed.column(p, k) + row;
+    for (int y = 0; y < rows; ++y) state.sums[0][y] += column[y] * column[y];
+  }
+  state.entering = m == displayed.width() ? 0 : m;
+}
+
 // The perceived level of a window of whole columns: in singles up to ten columns, where they give
 // the model's double result for every sum (rounding.h), in double beyond, as defined.
 struct SingleRoot {
@@ -373,18 +397,16 @@ struct DoubleRoot {
 // gains the column that enters and loses the one that leaves, so the cost does not grow with m.
 // Integers: at most 1,000 x 255^2, every sum is exact.
 template <typename Root>
-[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed, int m,
+[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed,
                                                              Root root, PicturePlanes& perceived,
-                                                             int p, int row, int rows) {
+                                                             int p, int row, int rows,
+                                                             int firstColumn, int endColumn,
+                                                             BandIntegration& state) {
   const int columns = displayed.width();
-  std::int32_t sum[kMaxBandRows] = {};
-  for (int k = 0; k < m; ++k) {
-    const Level* column = displayed.column(p, k) + row;
-    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
-  }
-  int entering = m == columns ? 0 : m;
+  std::int32_t* __restrict sum = state.sums[0];
+  int entering = state.entering;
   int ahead = (entering + kAhead) % columns;
-  for (int x = 0; x < columns; ++x) {
+  for (int x = firstColumn; x < endColumn; ++x) {
     prefetchBand(displayed.column(p, ahead) + row, rows);
     if (x + kAhead < columns) prefetchBand(perceived.column(p, x + kAhead) + row, rows, true);
     if (++ahead == columns) ahead = 0;
@@ -397,19 +419,21 @@ template <typename Root>
     }
     if (++entering == columns) entering = 0;
   }
+  state.entering = entering;
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandInSingles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
-                       int row, int rows) {
-  integrateBandWholeColumns(displayed, m, SingleRoot{static_cast<float>(m)}, perceived, p, row,
-                            rows);
+                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, SingleRoot{static_cast<float>(m)}, perceived, p, row, rows,
+                            firstColumn, endColumn, state);
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
-                       int row, int rows) {
-  integrateBandWholeColumns(displayed, m, DoubleRoot{m}, perceived, p, row, rows);
+                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, DoubleRoot{m}, perceived, p, row, rows, firstColumn,
+                            endColumn, state);
 }
 
 // A backlight lit for part of the refresh, as integrateFractionalMotion does it: singles, and
@@ -419,23 +443,18 @@ integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& per
 // kept for the group, so that a pixel computed again costs one root, not m squares.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& width,
-                        PicturePlanes& perceived, int p, int row, int rows) {
-  constexpr int kCheckedColumns = 8;
+                        PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+                        int endColumn, BandIntegration& state) {
+  constexpr int kCheckedColumns = BandIntegration::kCheckedColumns;
   constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
   constexpr float kMargin = 1.0f / 8192;
   const int columns = displayed.width();
-  const int m = width.whole;
   const float share = static_cast<float>(width.fraction);
   const float inverseWidth = static_cast<float>(1.0 / width.columns);
-  std::int32_t sums[kCheckedColumns + 1][kMaxBandRows] = {};
-  std::int32_t* sum = sums[0];
-  for (int k = 0; k < m; ++k) {
-    const Level* column = displayed.column(p, k) + row;
-    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
-  }
-  int entering = m == columns ? 0 : m;  // the column of the share, x + m wrapped
-  for (int group = 0; group < columns; group += kCheckedColumns) {
-    const int groupEnd = std::min(group + kCheckedColumns, columns);
+  auto& sums = state.sums;
+  int entering = state.entering;  // the column of the share, x + m wrapped
+  for (int group = firstColumn; group < endColumn; group += kCheckedColumns) {
+    const int groupEnd = std::min(group + kCheckedColumns, endColumn);
     std::int32_t nearHalf[kMaxBandRows] = {};
     int shareColumn[kCheckedColumns];
     for (int x = group; x < groupEnd; ++x) {
@@ -471,22 +490,28 @@ integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& 
     }
     std::copy_n(sums[groupEnd - group], rows, sums[0]);
   }
+  state.entering = entering;
 }
 
-// Pass 2 for one band of one plane, once pass 1 has made the band of every column.
+// Pass 2 for columns [firstColumn, endColumn) of one band of one plane, once pass 1 has made
+// the band's columns up to endColumn + m (wrapped).
 void integrateBand(const PicturePlanes& displayed, const IntegrationWidth& width,
-                   PicturePlanes& perceived, int p, int row, int rows) {
+                   PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+                   int endColumn, BandIntegration& state) {
   if (width.whole == 0) {
-    for (int x = 0; x < displayed.width(); ++x) {
+    for (int x = firstColumn; x < endColumn; ++x) {
       std::memcpy(perceived.column(p, x) + row, displayed.column(p, x) + row,
                   static_cast<std::size_t>(rows));
     }
   } else if (width.fraction != 0) {
-    integrateBandFractional(displayed, width, perceived, p, row, rows);
+    integrateBandFractional(displayed, width, perceived, p, row, rows, firstColumn, endColumn,
+                            state);
   } else if (width.whole <= kSpeedRange.max) {
-    integrateBandInSingles(displayed, width.whole, perceived, p, row, rows);
+    integrateBandInSingles(displayed, width.whole, perceived, p, row, rows, firstColumn, endColumn,
+                           state);
   } else {
-    integrateBandInDoubles(displayed, width.whole, perceived, p, row, rows);
+    integrateBandInDoubles(displayed, width.whole, perceived, p, row, rows, firstColumn, endColumn,
+                           state);
   }
 }
 
@@ -505,8 +530,27 @@ void simulateBand(const PicturePlanes& source, const LevelTable& table, const Le
                       scratch.data() + bandSize);
     drives = {scratch.data(), scratch.data() + bandSize, static_cast<std::size_t>(rows)};
   }
-  runBandFrames(source, drives, table, speed, displayed, p, row, rows);
-  integrateBand(displayed, width, perceived, p, row, rows);
+  // The integration follows the frames a few columns behind, so that it reads the displayed
+  // columns from the nearest cache while they are fresh: column x once the frames have made
+  // column x + m. The window of column 0 needs columns 0 .. m - 1 first; the last m columns'
+  // windows wrap to those.
+  constexpr int kStepColumns = 32;
+  const int columns = source.width();
+  const int m = width.whole;
+  BandIntegration state;
+  int framesDone = std::min(columns, std::max(m, kStepColumns));
+  runBandFrames(source, drives, table, speed, displayed, p, row, rows, 0, framesDone);
+  startBandIntegration(displayed, m, p, row, rows, state);
+  int integrated = 0;
+  for (;;) {
+    const int ready = framesDone == columns ? columns : std::max(integrated, framesDone - m);
+    integrateBand(displayed, width, perceived, p, row, rows, integrated, ready, state);
+    integrated = ready;
+    if (integrated == columns) break;
+    const int next = std::min(columns, framesDone + kStepColumns);
+    runBandFrames(source, drives, table, speed, displayed, p, row, rows, framesDone, next);
+    framesDone = next;
+  }
 }
 
 void requireModelSpeed(int speed, int width) {
