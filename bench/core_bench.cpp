@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -14,6 +16,7 @@
 
 #include "core/drive_table.h"
 #include "core/motion_simulation.h"
+#include "core/picture_planes.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
 #include "core/transition_table_cache.h"
@@ -294,8 +297,8 @@ void BM_OverdrivenRecomputeAgainstPlain(benchmark::State& bench) {
   auto overdriven = [&] {
     ComputeCoefficients(state);
     BuildTransitionTable(state, out.table);
-    SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived,
-                   kFullDuty, &drive);
+    SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived, kFullDuty,
+                   &drive);
   };
   auto plain = [&] { coreRecompute(state, out); };
   auto timed = [&](auto recompute) {
@@ -362,6 +365,155 @@ void BM_HandOver(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_HandOver)->ArgName("asleep")->Arg(0)->Arg(1);
+
+// Planes of any size, of random levels.
+PicturePlanes randomPlanes(PlaneSize size) {
+  PicturePlanes planes(size);
+  std::mt19937 random(2024);
+  for (auto& level : planes.levels()) level = static_cast<Level>(random());
+  return planes;
+}
+
+// The processor time that work takes: of the calling thread, or of the whole process (both
+// threads). Unlike the time on the clock it does not count the time that other programs of this
+// shared machine take the cores, which would favour a run short enough to fit between them.
+double cpuSecondsOf(const std::function<void()>& work, bool wholeProcess) {
+  const clockid_t clock = wholeProcess ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID;
+  timespec begin{}, end{};
+  clock_gettime(clock, &begin);
+  work();
+  clock_gettime(clock, &end);
+  return static_cast<double>(end.tv_sec - begin.tv_sec) +
+         static_cast<double>(end.tv_nsec - begin.tv_nsec) * 1e-9;
+}
+
+double secondsOf(const std::function<void()>& work) {
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// The frame sequence and the integration over planes of any size against the floor, interleaved,
+// on one thread (argument 1) or two (2): each iteration times the floor's 900,000 look-ups, the
+// window's 200 x 100 and a 3840 x 2160 picture at speed 5, and the floor again. The counters are
+// medians over the iterations:
+// - small_per_lookup, large_per_lookup: the cost of one look-up of the whole run (15 a pixel and
+//   plane, the integration included) at 200 x 100 and at 3840 x 2160, as a ratio to one of the
+//   floor's on as many threads, in processor time;
+// - large_per_pixel: the processor time of a pixel at 3840 x 2160 as a ratio to one at 200 x 100;
+// - speedup_vs_floor: on two threads, the run's speed-up on the clock over one thread at
+//   3840 x 2160 as a ratio to the floor's speed-up over one thread.
+void BM_AnySizeAgainstFloor(benchmark::State& bench) {
+  const bool twoThreads = bench.range(0) == 2;
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  const LevelTable& table = out.table;
+  const Level* targets = fixedPicture().levels.data();
+  std::vector<Level> levels(300 * 200);
+  const PicturePlanes small = randomPlanes({200, 100});
+  const PicturePlanes large = randomPlanes({3840, 2160});
+  PicturePlanes displayed, perceived;
+  auto floorWork = [&](bool two) {
+    return [&, two] {
+      if (two) {
+        WorkSharing::shared().run(2, [&](int half) {
+          lookUpRows(table.entries.data(), targets, levels.data(), half == 0 ? 0 : 150,
+                     half == 0 ? 150 : 300);
+        });
+      } else {
+        lookUpRows(table.entries.data(), targets, levels.data(), 0, 300);
+      }
+      benchmark::DoNotOptimize(levels.data());
+    };
+  };
+  auto runWork = [&](const PicturePlanes& source, bool two) {
+    return [&, two] {
+      if (two) {
+        SimulateMotion(source, table, 5, displayed, perceived);
+      } else {
+        SimulateMotionOnOneThread(source, table, 5, displayed, perceived);
+      }
+      benchmark::DoNotOptimize(perceived.levels().data());
+    };
+  };
+  // The median of a few runs of something short.
+  auto medianOf = [&](auto time) {
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) runs.push_back(time());
+    return median(runs);
+  };
+  auto cpu = [&](const std::function<void()>& work) { return cpuSecondsOf(work, twoThreads); };
+  constexpr double kFloorLookups = 900'000;
+  const double smallLookups = 3.0 * 200 * 100 * 15;
+  const double largeLookups = 3.0 * 3840 * 2160 * 15;
+  std::vector<double> smallRatio, largeRatio, perPixel, speedup;
+  for (auto _ : bench) {
+    const double floorBefore = medianOf([&] { return cpu(floorWork(twoThreads)); });
+    const double smallTime = medianOf([&] { return cpu(runWork(small, twoThreads)); });
+    const double largeTime = cpu(runWork(large, twoThreads));
+    const double floorAfter = medianOf([&] { return cpu(floorWork(twoThreads)); });
+    const double floorPerLookup = (floorBefore + floorAfter) / 2 / kFloorLookups;
+    smallRatio.push_back(smallTime / smallLookups / floorPerLookup);
+    largeRatio.push_back(largeTime / largeLookups / floorPerLookup);
+    perPixel.push_back((largeTime / largeLookups) / (smallTime / smallLookups));
+    if (twoThreads) {
+      const double floorOne = medianOf([&] { return secondsOf(floorWork(false)); });
+      const double floorTwo = medianOf([&] { return secondsOf(floorWork(true)); });
+      const double largeOne = secondsOf(runWork(large, false));
+      const double largeTwo = secondsOf(runWork(large, true));
+      speedup.push_back((largeOne / largeTwo) / (floorOne / floorTwo));
+    }
+  }
+  bench.counters["small_per_lookup"] = median(smallRatio);
+  bench.counters["large_per_lookup"] = median(largeRatio);
+  bench.counters["large_per_pixel"] = median(perPixel);
+  if (twoThreads) bench.counters["speedup_vs_floor"] = median(speedup);
+}
+BENCHMARK(BM_AnySizeAgainstFloor)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The one-thread frame sequence of the window's fixed-size planes against the floor,
+// interleaved: the counter is the median of the ratios of one run to one floor run before it.
+void BM_SimulateMotionOneThreadAgainstFloor(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  const Level* targets = fixedPicture().levels.data();
+  std::vector<Level> levels(300 * 200);
+  std::vector<double> ratios;
+  for (auto _ : bench) {
+    const double floor = secondsOf([&] {
+      lookUpRows(out.table.entries.data(), targets, levels.data(), 0, 300);
+      benchmark::DoNotOptimize(levels.data());
+    });
+    const double run = secondsOf([&] {
+      SimulateMotionOnOneThread(fixedPicture(), out.table, 5, out.displayed, out.perceived);
+      benchmark::DoNotOptimize(out.perceived);
+    });
+    ratios.push_back(run / floor);
+  }
+  bench.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_SimulateMotionOneThreadAgainstFloor)->MinTime(1.0);
+
+// A run at 3840 x 2160 and the speed of the usual motion test, as tftsim-render --size makes it.
+void BM_SimulateMotion4k(benchmark::State& bench) {
+  const LevelTable table = transitionTableFor({7, 8});
+  const PicturePlanes source = randomPlanes({3840, 2160});
+  PicturePlanes displayed, perceived;
+  for (auto _ : bench) {
+    SimulateMotion(source, table, static_cast<int>(bench.range(0)), displayed, perceived);
+    benchmark::DoNotOptimize(perceived.levels().data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * 3840 * 2160);
+}
+BENCHMARK(BM_SimulateMotion4k)->ArgName("speed")->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tftsim

@@ -1,11 +1,14 @@
 #include "motion_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "model_setting.h"
 #include "rounding.h"
@@ -244,6 +247,351 @@ struct DrivePlanes {
   }
 };
 
+// Planes of any size. The same two passes, cut into bands of rows: a chunk of work is one band of
+// one plane, whose frames, drives and integration it runs alone, since no step mixes rows. A band
+// of every column is small enough to stay in the cache between the frame sequence, which writes
+// it, and the integration, which reads it, so the displayed planes are read back from the cache,
+// not from memory, however large the picture.
+
+constexpr int kMaxBandRows = 256;
+
+// Rows a band: at most kMaxBandRows and a multiple of eight, in as few bands as that allows on one
+// thread, and in at least two bands a plane on two, so that the threads finish together. Taller
+// bands read more of each column's cache lines in one pass, and set up each column's frames for
+// more rows.
+int bandRowsFor(int height, bool twoThreads) {
+  if (height <= 8) return height;
+  const int bands = twoThreads ? 2 : 1;
+  const int share = (height + bands - 1) / bands;
+  return std::clamp((share + 7) / 8 * 8, 8, kMaxBandRows);
+}
+
+// How many columns ahead a band's column is asked for, and the asking: every cache line of `rows`
+// levels from `levels`.
+constexpr int kAhead = 8;
+inline void prefetchBand(const Level* levels, int rows, bool forWriting = false) {
+  for (int offset = 0; offset < rows + 63; offset += 64) {
+    const Level* at = levels + std::min(offset, rows - 1);
+    if (forWriting) {
+      __builtin_prefetch(at, 1);
+    } else {
+      __builtin_prefetch(at, 0);
+    }
+  }
+}
+
+// Where each frame's targets of a band lie: column j's rows of the band start at
+// later + j * stride for frames 13..0 and at first + j * stride for frame 14.
+struct BandDrives {
+  const Level* later;
+  const Level* first;
+  std::size_t stride;
+};
+
+// The drive bands of overdrive for rows [row, row + rows) of one plane: OD[S(j)][S(j + s)] and
+// OD[S(j)][S(W - 1)] for every column j, `rows` levels a column.
+void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int speed, int p,
+                       int row, int rows, Level* later, Level* first) {
+  const int columns = source.width();
+  const Level* entries = drive.entries.data();
+  const Level* start = source.column(p, columns - 1) + row;
+  int next = speed % columns;
+  for (int j = 0; j < columns; ++j) {
+    const Level* target = source.column(p, j) + row;
+    const Level* following = source.column(p, next) + row;
+    Level* laterOut = later + static_cast<std::size_t>(j) * rows;
+    Level* firstOut = first + static_cast<std::size_t>(j) * rows;
+    for (int y = 0; y < rows; ++y) {
+      laterOut[y] = entries[target[y] * 256 + following[y]];
+      firstOut[y] = entries[target[y] * 256 + start[y]];
+    }
+    if (++next == columns) next = 0;
+  }
+}
+
+// Pass 1 for rows [row, row + rows) of one plane, columns [firstColumn, endColumn): blocks of
+// eight rows, then four,
+// two and one for the rest. The frames' source columns (x + k s) mod W move on by one column with
+// x, so they are kept rather than divided out.
+void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const LevelTable& table,
+                   int speed, PicturePlanes& displayed, int p, int row, int rows, int firstColumn,
+                   int endColumn) {
+  const int columns = source.width();
+  const Level* entries = table.entries.data();
+  const Level* start = source.column(p, columns - 1) + row;
+  int sourceColumn[kFrames];
+  for (int k = 0; k < kFrames; ++k) {
+    sourceColumn[k] =
+        static_cast<int>((firstColumn + static_cast<std::int64_t>(k) * speed) % columns);
+  }
+  // Each column is a stride of H levels from the next, too far for the processor to foresee the
+  // columns that frame 14 (the first to reach a column) and the output reach next: so they are
+  // asked for kAhead columns early.
+  int aheadSource = static_cast<int>((sourceColumn[kFrames - 1] + kAhead) % columns);
+  int aheadLater = static_cast<int>((sourceColumn[kFrames - 2] + kAhead) % columns);
+  for (int x = firstColumn; x < endColumn; ++x) {
+    prefetchBand(drives.first + static_cast<std::size_t>(aheadSource) * drives.stride, rows);
+    if (drives.later != drives.first) {
+      prefetchBand(drives.later + static_cast<std::size_t>(aheadLater) * drives.stride, rows);
+    }
+    if (x + kAhead < columns) prefetchBand(displayed.column(p, x + kAhead) + row, rows, true);
+    if (++aheadSource == columns) aheadSource = 0;
+    if (++aheadLater == columns) aheadLater = 0;
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames - 1; ++k) {
+      frame[k] = drives.later + static_cast<std::size_t>(sourceColumn[k]) * drives.stride;
+    }
+    frame[kFrames - 1] =
+        drives.first + static_cast<std::size_t>(sourceColumn[kFrames - 1]) * drives.stride;
+    Level* out = displayed.column(p, x) + row;
+    int y = 0;
+    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
+    if (y + 4 <= rows) {
+      runBlock<std::uint32_t>(entries, frame, start, out, y);
+      y += 4;
+    }
+    if (y + 2 <= rows) {
+      runBlock<std::uint16_t>(entries, frame, start, out, y);
+      y += 2;
+    }
+    if (y < rows) runBlock<std::uint8_t>(entries, frame, start, out, y);
+    for (int k = 0; k < kFrames; ++k) {
+      if (++sourceColumn[k] == columns) sourceColumn[k] = 0;
+    }
+  }
+}
+
+// Where the integration of a band has got to: the sums of squares of the whole columns of the
+// window, for the next column and for those of a group (integrateBandFractional), and the column
+// that enters the window next, x + m wrapped. The integration runs in ranges of columns, each
+// taking it on from where the last left it.
+struct BandIntegration {
+  static constexpr int kCheckedColumns = 8;
+  std::int32_t sums[kCheckedColumns + 1][kMaxBandRows];
+  int entering;
+};
+
+// The window of column 0: the squares of the displayed columns 0 .. m - 1, which must be done.
+void startBandIntegration(const PicturePlanes& displayed, int m, int p, int row, int rows,
+                          BandIntegration& state) {
+  std::fill_n(state.sums[0], rows, 0);
+  for (int k = 0; k < m; ++k) {
+    const Level* column = displayed.column(p, k) + row;
+    for (int y = 0; y < rows; ++y) state.sums[0][y] += column[y] * column[y];
+  }
+  state.entering = m == displayed.width() ? 0 : m;
+}
+
+// The perceived level of a window of whole columns: in singles up to ten columns, where they give
+// the model's double result for every sum (rounding.h), in double beyond, as defined.
+struct SingleRoot {
+  float divisor;
+  int operator()(std::int32_t sum) const { return perceivedLevel(sum, divisor); }
+};
+struct DoubleRoot {
+  int columns;
+  int operator()(std::int32_t sum) const { return perceivedLevelInDouble(sum, columns); }
+};
+
+// A window of m whole columns slides right one column at a time, wrapped: its sum of squares
+// gains the column that enters and loses the one that leaves, so the cost does not grow with m.
+// Integers: at most 1,000 x 255^2, every sum is exact.
+template <typename Root>
+[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed,
+                                                             Root root, PicturePlanes& perceived,
+                                                             int p, int row, int rows,
+                                                             int firstColumn, int endColumn,
+                                                             BandIntegration& state) {
+  const int columns = displayed.width();
+  std::int32_t* __restrict sum = state.sums[0];
+  int entering = state.entering;
+  int ahead = (entering + kAhead) % columns;
+  for (int x = firstColumn; x < endColumn; ++x) {
+    prefetchBand(displayed.column(p, ahead) + row, rows);
+    if (x + kAhead < columns) prefetchBand(perceived.column(p, x + kAhead) + row, rows, true);
+    if (++ahead == columns) ahead = 0;
+    const Level* __restrict leaving = displayed.column(p, x) + row;
+    const Level* __restrict enters = displayed.column(p, entering) + row;
+    Level* __restrict out = perceived.column(p, x) + row;
+    for (int y = 0; y < rows; ++y) {
+      out[y] = static_cast<Level>(root(sum[y]));
+      sum[y] += enters[y] * enters[y] - leaving[y] * leaving[y];
+    }
+    if (++entering == columns) entering = 0;
+  }
+  state.entering = entering;
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandInSingles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
+                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, SingleRoot{static_cast<float>(m)}, perceived, p, row, rows,
+                            firstColumn, endColumn, state);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
+                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, DoubleRoot{m}, perceived, p, row, rows, firstColumn,
+                            endColumn, state);
+}
+
+// A backlight lit for part of the refresh, as integrateFractionalMotion does it: singles, and
+// the rows whose root comes within kMargin of a half computed again in double. The margin holds
+// for sums past 2^24 too, whose conversion to a single adds one more rounding of 2^-24: the
+// root's error stays under 6.2e-5, half of 1/8192. Each column's sums of the whole columns are
+// kept for the group, so that a pixel computed again costs one root, not m squares.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& width,
+                        PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+                        int endColumn, BandIntegration& state) {
+  constexpr int kCheckedColumns = BandIntegration::kCheckedColumns;
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
+  constexpr float kMargin = 1.0f / 8192;
+  const int columns = displayed.width();
+  const float share = static_cast<float>(width.fraction);
+  const float inverseWidth = static_cast<float>(1.0 / width.columns);
+  auto& sums = state.sums;
+  int entering = state.entering;  // the column of the share, x + m wrapped
+  for (int group = firstColumn; group < endColumn; group += kCheckedColumns) {
+    const int groupEnd = std::min(group + kCheckedColumns, endColumn);
+    std::int32_t nearHalf[kMaxBandRows] = {};
+    int shareColumn[kCheckedColumns];
+    for (int x = group; x < groupEnd; ++x) {
+      const int c = x - group;
+      shareColumn[c] = entering;
+      const Level* __restrict next = displayed.column(p, entering) + row;
+      const Level* __restrict leaving = displayed.column(p, x) + row;
+      Level* __restrict out = perceived.column(p, x) + row;
+      const std::int32_t* __restrict before = sums[c];
+      std::int32_t* __restrict after = sums[c + 1];
+      for (int y = 0; y < rows; ++y) {
+        const float squares =
+            static_cast<float>(before[y]) + share * static_cast<float>(next[y] * next[y]);
+        const float root = std::sqrt(squares * inverseWidth);
+        const float level = (root + kShift) - kShift;
+        out[y] = static_cast<Level>(static_cast<int>(level));
+        nearHalf[y] |= std::fabs(root - level) > 0.5f - kMargin ? -1 : 0;
+        after[y] = before[y] + next[y] * next[y] - leaving[y] * leaving[y];
+      }
+      if (++entering == columns) entering = 0;
+    }
+    std::int32_t anyNearHalf = 0;
+    for (int y = 0; y < rows; ++y) anyNearHalf |= nearHalf[y];
+    if (anyNearHalf) {
+      for (int y = 0; y < rows; ++y) {
+        if (!nearHalf[y]) continue;
+        for (int x = group; x < groupEnd; ++x) {
+          const int next = displayed.column(p, shareColumn[x - group])[row + y];
+          perceived.column(p, x)[row + y] = static_cast<Level>(fractionalLevelInDouble(
+              sums[x - group][y], next * next, width.fraction, width.columns));
+        }
+      }
+    }
+    std::copy_n(sums[groupEnd - group], rows, sums[0]);
+  }
+  state.entering = entering;
+}
+
+// Pass 2 for columns [firstColumn, endColumn) of one band of one plane, once pass 1 has made
+// the band's columns up to endColumn + m (wrapped).
+void integrateBand(const PicturePlanes& displayed, const IntegrationWidth& width,
+                   PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+                   int endColumn, BandIntegration& state) {
+  if (width.whole == 0) {
+    for (int x = firstColumn; x < endColumn; ++x) {
+      std::memcpy(perceived.column(p, x) + row, displayed.column(p, x) + row,
+                  static_cast<std::size_t>(rows));
+    }
+  } else if (width.fraction != 0) {
+    integrateBandFractional(displayed, width, perceived, p, row, rows, firstColumn, endColumn,
+                            state);
+  } else if (width.whole <= kSpeedRange.max) {
+    integrateBandInSingles(displayed, width.whole, perceived, p, row, rows, firstColumn, endColumn,
+                           state);
+  } else {
+    integrateBandInDoubles(displayed, width.whole, perceived, p, row, rows, firstColumn, endColumn,
+                           state);
+  }
+}
+
+// One chunk: both passes of one band of one plane. With overdrive the band's drives are formed
+// first, into memory of the thread's own that later chunks reuse.
+void simulateBand(const PicturePlanes& source, const LevelTable& table, const LevelTable* drive,
+                  int speed, const IntegrationWidth& width, PicturePlanes& displayed,
+                  PicturePlanes& perceived, int p, int row, int rows) {
+  BandDrives drives{source.column(p, 0) + row, source.column(p, 0) + row,
+                    static_cast<std::size_t>(source.height())};
+  if (drive != nullptr) {
+    thread_local std::vector<Level> scratch;
+    const std::size_t bandSize = static_cast<std::size_t>(source.width()) * rows;
+    if (scratch.size() < 2 * bandSize) scratch.resize(2 * bandSize);
+    computeBandDrives(source, *drive, speed, p, row, rows, scratch.data(),
+                      scratch.data() + bandSize);
+    drives = {scratch.data(), scratch.data() + bandSize, static_cast<std::size_t>(rows)};
+  }
+  // The integration follows the frames a few columns behind, so that it reads the displayed
+  // columns from the nearest cache while they are fresh: column x once the frames have made
+  // column x + m. The window of column 0 needs columns 0 .. m - 1 first; the last m columns'
+  // windows wrap to those.
+  constexpr int kStepColumns = 32;
+  const int columns = source.width();
+  const int m = width.whole;
+  BandIntegration state;
+  int framesDone = std::min(columns, std::max(m, kStepColumns));
+  runBandFrames(source, drives, table, speed, displayed, p, row, rows, 0, framesDone);
+  startBandIntegration(displayed, m, p, row, rows, state);
+  int integrated = 0;
+  for (;;) {
+    const int ready = framesDone == columns ? columns : std::max(integrated, framesDone - m);
+    integrateBand(displayed, width, perceived, p, row, rows, integrated, ready, state);
+    integrated = ready;
+    if (integrated == columns) break;
+    const int next = std::min(columns, framesDone + kStepColumns);
+    runBandFrames(source, drives, table, speed, displayed, p, row, rows, framesDone, next);
+    framesDone = next;
+  }
+}
+
+void requireModelSpeed(int speed, int width) {
+  if (!kModelSpeedRange.contains(speed) || speed > width) {
+    throw std::invalid_argument(speedProblem(speed, width));
+  }
+}
+
+void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                           PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
+                           const LevelTable* driveTable, const MotionProgress* progress,
+                           bool twoThreads) {
+  if (source.empty()) {
+    throw std::invalid_argument("the source planes are empty");
+  }
+  requireModelSpeed(speed, source.width());
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
+  if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
+  const int bandRows = bandRowsFor(source.height(), twoThreads);
+  const int bands = (source.height() + bandRows - 1) / bandRows;
+  const int chunks = PicturePlanes::kPlanes * bands;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  auto chunk = [&](int i) {
+    const int p = i / bands;
+    const int row = i % bands * bandRows;
+    simulateBand(source, table, driveTable, speed, width, displayed, perceived, p, row,
+                 std::min(bandRows, source.height() - row));
+    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
+      (*progress)(finished, chunks);
+    }
+  };
+  if (twoThreads) {
+    WorkSharing::shared().run(chunks, chunk);
+  } else {
+    for (int i = 0; i < chunks; ++i) chunk(i);
+  }
+}
+
 }  // namespace
 
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
@@ -277,8 +625,8 @@ void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int spe
 }
 
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
-                               ColourPlanes& displayed, ColourPlanes& perceived,
-                               double dutyPercent, const LevelTable* driveTable) {
+                               ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
+                               const LevelTable* driveTable) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable);
@@ -307,6 +655,24 @@ void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
 void SimulateMotion() {
   SimulateMotion(SourcePlanes, TransitionTable, SimulationState.Speed, DisplayedPlanes,
                  PerceivedPlanes);
+}
+
+}  // namespace tftsim
+
+namespace tftsim {
+
+void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                    PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
+                    const LevelTable* driveTable, const MotionProgress& progress) {
+  simulatePictureMotion(source, table, speed, displayed, perceived, dutyPercent, driveTable,
+                        &progress, true);
+}
+
+void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,
+                               PicturePlanes& displayed, PicturePlanes& perceived,
+                               double dutyPercent, const LevelTable* driveTable) {
+  simulatePictureMotion(source, table, speed, displayed, perceived, dutyPercent, driveTable,
+                        nullptr, false);
 }
 
 }  // namespace tftsim
