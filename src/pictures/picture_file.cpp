@@ -53,7 +53,11 @@ std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFi
 
 std::vector<std::uint8_t> pictureFileBytes(const PicturePlanes& planes, PictureFileType type) {
   if (type == PictureFileType::Png) {
-    return encodePng(imageOfPlanes(planes));
+    // The window's size keeps the bytes it has always had; a larger picture takes the fast
+    // writer, whose cost stays below that of computing the picture.
+    const bool windowSize = planes.size() == kWindowPlaneSize;
+    return encodePng(imageOfPlanes(planes),
+                     windowSize ? PngCompression::Default : PngCompression::Fast);
   }
   return buildResultFile(planes);
 }
