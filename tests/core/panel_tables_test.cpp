@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <random>
+#include <utility>
 
 #include "core/rounding.h"
 #include "core/slider_conversion.h"
@@ -116,6 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RealPanelCase{"AHairBelowInstant", 0.99999994f, 0.99999994f},
                     RealPanelCase{"Odd", 0.123456789f, 0.87654321f}),
     [](const testing::TestParamInfo<RealPanelCase>& info) { return std::string(info.param.name); });
+
+TEST(TransitionEntries, EachEntryIsThatOfTheWholeTable) {
+  for (const auto& [gray, black] :
+       {std::pair{0.666666687f, 0.454545468f}, std::pair{1.0f, 1.0f}, std::pair{0.01f, 0.01f},
+        std::pair{0.955f, 0.7f}, std::pair{0.25f, 0.181818187f}, std::pair{0.3125f, 0.99f}}) {
+    PanelSetting panel;
+    panel.grayResponse = gray;
+    panel.blackResponse = black;
+    SimulationStateRecord state;
+    applyPanelSetting(panel, state);
+    const TransitionEntries entries(state);
+    const LevelTable table = transitionTableFor(panel);
+    for (int t = 0; t <= 255; ++t) {
+      for (int s = 0; s <= 255; ++s) {
+        ASSERT_EQ(entries.at(t, s), table.at(t, s))
+            << "T[" << t << "][" << s << "] of " << gray << ", " << black;
+      }
+    }
+  }
+}
 
 TEST(ToBlackCoef, IsTheSingleNearestItsExactValueForAnyGrayResponse) {
   std::mt19937 random(18);
