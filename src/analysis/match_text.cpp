@@ -39,11 +39,11 @@ std::vector<std::string> matrixLines(const PanelMatch& match, const std::string&
                                      const CellValue& value, bool withRowLabels, int width) {
   const std::vector<int> froms = matchFromLevels(match);
   const std::vector<int> tos = matchToLevels(match);
-  const std::string labelColumn = withRowLabels ? printed("%9s", "from \\ to") : "";
+  const std::string labelColumn = withRowLabels ? printed("%4s", "") : "";
   std::vector<std::string> lines{title, labelColumn};
   for (const int to : tos) lines.back() += printed("%*d", width, to);
   for (const int from : froms) {
-    std::string line = withRowLabels ? printed("%9d", from) : "";
+    std::string line = withRowLabels ? printed("%4d", from) : "";
     for (const int to : tos) {
       const MatchedTransition* transition = find(match, from, to);
       const std::string cell = from == to ? "-" : transition ? value(*transition) : ".";
@@ -99,9 +99,11 @@ std::string figureCell(const std::optional<double>& value) {
   return value ? printed("%.1f", *value) : kNotReachedMark;
 }
 
-std::string differenceCell(double value) {
-  // -0.0 would read as a miss that is not there.
-  return std::abs(value) < 0.05 ? "0.0" : printed("%+.1f", value);
+// A difference with its sign, to `decimals` places; one that rounds to 0 is 0, for -0.0 would read
+// as a miss that is not there.
+std::string differenceCell(double value, int decimals = 1) {
+  return std::abs(value) < 0.5 * std::pow(10.0, -decimals) ? printed("%.*f", decimals, 0.0)
+                                                           : printed("%+.*f", decimals, value);
 }
 
 std::string panelFound(const PanelSetting& panel) {
@@ -144,7 +146,7 @@ std::string departuresText(const PanelMatch& match) {
   text += "Where it misses (modelled - measured response):\n";
   for (const MatchGroup& group : groups) {
     text += printed("  %-20s %2d transition%s, RMS %5.1f ms, mean %+6.1f ms\n", group.name,
-                    group.transitions, group.transitions == 1 ? ", " : "s,", group.responseRmsMs,
+                    group.transitions, group.transitions == 1 ? "" : "s", group.responseRmsMs,
                     group.meanDifferenceMs);
   }
   text +=
@@ -184,7 +186,7 @@ std::string matchText(const PanelMatch& match) {
                   thresholdText(measurement.threshold).c_str(), match.transitions.size(),
                   withOvershoot(match) ? " with overshoot" : "",
                   static_cast<long long>(match.evaluations));
-  text += "\n";
+  text += "\nThe initial response and the overshoot, rows from, columns to:\n\n";
   text += sideBySide(
       match, {"Measured response (ms)", "Modelled (ms)", "Modelled - measured (ms)"},
       {[](const MatchedTransition& t) { return figureCell(t.measured.responseMs); },
@@ -200,7 +202,7 @@ std::string matchText(const PanelMatch& match) {
          },
          [](const MatchedTransition& t) { return printed("%.0f", t.modelledOvershootPercent); },
          [](const MatchedTransition& t) {
-           return t.overshootDifferencePercent ? printed("%+.0f", *t.overshootDifferencePercent)
+           return t.overshootDifferencePercent ? differenceCell(*t.overshootDifferencePercent, 0)
                                                : std::string("");
          }});
   }

@@ -159,7 +159,7 @@ void drawScale(QPainter& painter, int left, int top, int width, double low, doub
     const double value = low + (high - low) * i / 4;
     painter.drawLine(x, top + height, x, top + height + 3);
     painter.drawText(QRect(x - 30, top + height + 3, 60, 16), Qt::AlignCenter,
-                     QString::number(value, 'f', std::abs(high - low) < 8 ? 1 : 0));
+                     QString::number(value, 'f', std::abs(high - low) < 50 ? 1 : 0));
   }
   painter.setPen(figure::kMutedText);
   painter.drawText(QRect(left, top + height + 20, width + 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
