@@ -19,7 +19,7 @@
 // "instant_edge_width_px"; the summary's perceived-response and overshoot means and worsts and
 // "overshooting_transitions" at the end of the summary; "overdrive_percent" at the end of a
 // report's object and as the last CSV column. They are present at 0 % as well.
-
+//
 // A panel of a person's own (a panel file, core/panel_file.h) has no slider positions where it
 // gives a real response: "gray_gray" or "black_gray" is then null in JSON and empty in CSV. Such
 // a panel, and any panel with a name, adds "panel_name", "gray_response" and "black_response"
