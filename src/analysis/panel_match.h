@@ -1,8 +1,9 @@
 #pragma once
 
-// The panel of the model that best follows a measured one (docs/report.md#matching-a-published-
-// measurement): the GrayResponse and BlackResponse (real numbers 0.01..1) and the overdrive
-// (0..400 %) whose modelled transitions come closest to the measured ones.
+// The panel of the model that best follows a measured one, a review's matrix for example
+// (docs/report.md#matching-a-published-measurement): the GrayResponse and BlackResponse (real
+// numbers 0.01..1) and the overdrive (0..400 %) whose modelled transitions come closest to the
+// measured ones.
 //
 // The cost of a panel is the root mean square of (modelled - measured) initial response in ms
 // over the measured transitions, plus kMsPerOvershootPercent ms per percent of the root mean square

@@ -264,12 +264,15 @@ Measurement measurementFor(const MeasuredPanel& measured, const Options& options
   return measurementOf(measured, options.measurement);
 }
 
-// The name of the measurement's file without its folder and its .csv, for the panel found.
-std::string measurementName(const std::string& path) {
-  if (path == "-") {
-    return "matched";
+// The panel found is named after the measurement's file, without its folder and its .csv; from
+// standard input after the panel file it is saved to, or "matched".
+std::string matchedPanelName(const Options& options) {
+  if (*options.matchFile == "-") {
+    return options.savePanelFile && *options.savePanelFile != "-"
+               ? defaultPanelName(*options.savePanelFile)
+               : "matched";
   }
-  std::string name = defaultPanelName(path);
+  std::string name = defaultPanelName(*options.matchFile);
   if (name.size() > 4 && endsWithIgnoringCase(name, ".csv")) {
     name.resize(name.size() - 4);
   }
@@ -307,7 +310,7 @@ void writeMatch(int& argc, char** argv, const Options& options) {
   const MeasuredPanel measured = loadMeasuredCsv(*options.matchFile);
   const Measurement measurement = measurementFor(measured, options);
   PanelMatch match = matchPanel(measured, measurement);
-  match.panel.name = measurementName(*options.matchFile);
+  match.panel.name = matchedPanelName(options);
   Outputs outputs;
   if (options.jsonFile) {
     outputs.add(options.jsonFile, bytesOf(matchJson(match)));
