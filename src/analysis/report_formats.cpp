@@ -186,9 +186,8 @@ std::string reportJson(const PanelReport& report) {
   const std::string duty =
       strobed ? indent + "\"duty_percent\":" + decimalText(motion.dutyPercent) + ",\n" : "";
   return "{\n" + indent + "\"gray_gray\":" + positionJson(panel.grayResponse, panel.grayGray) +
-         ",\n" + indent +
-         "\"black_gray\":" + positionJson(panel.blackResponse, panel.blackGray) + ",\n" + indent +
-         "\"speed\":" + std::to_string(motion.speed) + ",\n" + duty + indent +
+         ",\n" + indent + "\"black_gray\":" + positionJson(panel.blackResponse, panel.blackGray) +
+         ",\n" + indent + "\"speed\":" + std::to_string(motion.speed) + ",\n" + duty + indent +
          "\"refresh_rate_hz\":" + decimalText(measurement.refreshRateHz) + ",\n" + indent +
          "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
@@ -230,15 +229,14 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
     const Measurement& measurement = report.measurement;
     const std::string setting =
         positionCsv(panel.grayResponse, panel.grayGray) + "," +
-        positionCsv(panel.blackResponse, panel.blackGray) + "," +
-        std::to_string(motion.speed) + "," +
-        (strobed ? decimalText(motion.dutyPercent) + "," : "") +
+        positionCsv(panel.blackResponse, panel.blackGray) + "," + std::to_string(motion.speed) +
+        "," + (strobed ? decimalText(motion.dutyPercent) + "," : "") +
         decimalText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) + "," +
         thresholdValue(measurement.threshold);
-    const std::string panelColumns =
-        panels ? "," + csvField(panel.name) + "," + singleText(grayResponseOf(panel)) + "," +
-                     singleText(blackResponseOf(panel))
-               : "";
+    const std::string panelColumns = panels ? "," + csvField(panel.name) + "," +
+                                                  singleText(grayResponseOf(panel)) + "," +
+                                                  singleText(blackResponseOf(panel))
+                                            : "";
     for (const TransitionFigures& figures : report.transitions) {
       text += setting + "," + std::to_string(figures.from) + "," + std::to_string(figures.to) +
               "," + csvFigure(figures.responseFrames) + "," +
