@@ -119,6 +119,52 @@ std::string jsonArray(const Range& elements, Format format, const std::string& i
   return text + "\n" + indent + "]";
 }
 
+// A slider position, or null where the panel gives the response as a real number.
+std::string positionJson(const std::optional<float>& response, int position) {
+  return response ? "null" : std::to_string(position);
+}
+
+std::string positionCsv(const std::optional<float>& response, int position) {
+  return response ? "" : std::to_string(position);
+}
+
+bool fromAFile(const PanelSetting& panel) {
+  return !panel.hasSliderPositions() || !panel.name.empty();
+}
+
+// A CSV field, quoted where it holds a comma or a quote.
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n") == std::string::npos) {
+    return text;
+  }
+  std::string quoted = "\"";
+  for (const char c : text) {
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  }
+  return quoted + "\"";
+}
+
+std::string jsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+    }
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// A panel of a person's own adds its name and both responses as the model takes them.
+std::string panelFileJson(const PanelSetting& panel, const std::string& indent) {
+  if (!fromAFile(panel)) {
+    return "";
+  }
+  return ",\n" + indent + "\"panel_name\":" + jsonString(panel.name) + ",\n" + indent +
+         "\"gray_response\":" + singleText(grayResponseOf(panel)) + ",\n" + indent +
+         "\"black_response\":" + singleText(blackResponseOf(panel));
+}
+
 }  // namespace
 
 std::string reportJson(const PanelReport& report) {
@@ -139,14 +185,15 @@ std::string reportJson(const PanelReport& report) {
       report.edgesBySpeed, [&](const EdgesAtSpeed& e) { return edgesJson(e, strobed); }, indent);
   const std::string duty =
       strobed ? indent + "\"duty_percent\":" + decimalText(motion.dutyPercent) + ",\n" : "";
-  return "{\n" + indent + "\"gray_gray\":" + std::to_string(panel.grayGray) + ",\n" + indent +
-         "\"black_gray\":" + std::to_string(panel.blackGray) + ",\n" + indent +
-         "\"speed\":" + std::to_string(motion.speed) + ",\n" + duty + indent +
+  return "{\n" + indent + "\"gray_gray\":" + positionJson(panel.grayResponse, panel.grayGray) +
+         ",\n" + indent + "\"black_gray\":" + positionJson(panel.blackResponse, panel.blackGray) +
+         ",\n" + indent + "\"speed\":" + std::to_string(motion.speed) + ",\n" + duty + indent +
          "\"refresh_rate_hz\":" + decimalText(measurement.refreshRateHz) + ",\n" + indent +
          "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
          "\"edges_by_speed\":" + edges + ",\n" + indent +
-         "\"overdrive_percent\":" + std::to_string(panel.overdrivePercent) + "\n}";
+         "\"overdrive_percent\":" + std::to_string(panel.overdrivePercent) +
+         panelFileJson(panel, indent) + "\n}";
 }
 
 std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
@@ -166,22 +213,30 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
   const bool strobed = std::any_of(reports.begin(), reports.end(), [](const PanelReport& report) {
     return isStrobed(report.setting.motion.dutyPercent);
   });
+  const bool panels = std::any_of(reports.begin(), reports.end(), [](const PanelReport& report) {
+    return fromAFile(report.setting.panel);
+  });
   std::string text = std::string("gray_gray,black_gray,speed,") + (strobed ? "duty_percent," : "") +
                      "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
                      "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,"
                      "edge_time_ms,instant_edge_width_px,perceived_response_frames,"
                      "perceived_response_ms,overshoot_levels,overshoot_percent,"
-                     "edge_overshoot_levels,overdrive_percent\n";
+                     "edge_overshoot_levels,overdrive_percent" +
+                     (panels ? ",panel_name,gray_response,black_response" : "") + "\n";
   for (const PanelReport& report : reports) {
     const PanelSetting& panel = report.setting.panel;
     const MotionSetting& motion = report.setting.motion;
     const Measurement& measurement = report.measurement;
     const std::string setting =
-        std::to_string(panel.grayGray) + "," + std::to_string(panel.blackGray) + "," +
-        std::to_string(motion.speed) + "," +
-        (strobed ? decimalText(motion.dutyPercent) + "," : "") +
+        positionCsv(panel.grayResponse, panel.grayGray) + "," +
+        positionCsv(panel.blackResponse, panel.blackGray) + "," + std::to_string(motion.speed) +
+        "," + (strobed ? decimalText(motion.dutyPercent) + "," : "") +
         decimalText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) + "," +
         thresholdValue(measurement.threshold);
+    const std::string panelColumns = panels ? "," + csvField(panel.name) + "," +
+                                                  singleText(grayResponseOf(panel)) + "," +
+                                                  singleText(blackResponseOf(panel))
+                                            : "";
     for (const TransitionFigures& figures : report.transitions) {
       text += setting + "," + std::to_string(figures.from) + "," + std::to_string(figures.to) +
               "," + csvFigure(figures.responseFrames) + "," +
@@ -193,7 +248,7 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
               "," + csvFigure(report.toMs(figures.perceivedFrames)) + "," +
               std::to_string(figures.overshootLevels) + "," + figureText(figures.overshootPercent) +
               "," + std::to_string(figures.edgeOvershootLevels) + "," +
-              std::to_string(panel.overdrivePercent) + "\n";
+              std::to_string(panel.overdrivePercent) + panelColumns + "\n";
     }
   }
   return text;

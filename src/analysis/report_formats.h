@@ -19,6 +19,12 @@
 // "instant_edge_width_px"; the summary's perceived-response and overshoot means and worsts and
 // "overshooting_transitions" at the end of the summary; "overdrive_percent" at the end of a
 // report's object and as the last CSV column. They are present at 0 % as well.
+//
+// A panel of a person's own (a panel file, core/panel_file.h) has no slider positions where it
+// gives a real response: "gray_gray" or "black_gray" is then null in JSON and empty in CSV. Such
+// a panel, and any panel with a name, adds "panel_name", "gray_response" and "black_response"
+// (the singles the model takes, as their shortest decimals) at the end of its JSON object and as
+// the last three CSV columns; a report of the sliders' panels is as before, byte for byte.
 
 #include <optional>
 #include <span>

@@ -14,22 +14,6 @@
 namespace tftsim {
 namespace {
 
-// Figures read the same wherever the program runs: a program that starts Qt takes the user's
-// locale, in which printf may write 47,4 for 47.4. So the text is formatted in the C locale,
-// on this thread alone.
-std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* format, ...) {
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  const locale_t outer = uselocale(cLocale);
-  char text[256];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  uselocale(outer);
-  return text;
-}
-
 std::string msCell(const std::optional<double>& ms) {
   return ms ? printed("%7.1f", *ms) : printed("%7s", kNotReachedMark);
 }
@@ -166,6 +150,33 @@ std::string edgesBySpeedText(const PanelReport& report) {
 
 }  // namespace
 
+// Figures read the same wherever the program runs: a program that starts Qt takes the user's
+// locale, in which printf may write 47,4 for 47.4. So the text is formatted in the C locale,
+// on this thread alone.
+std::string printed(const char* format, ...) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  const locale_t outer = uselocale(cLocale);
+  char text[256];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  uselocale(outer);
+  return text;
+}
+
+std::string responseText(float response) { return singleText(response); }
+
+std::string panelText(const PanelSetting& panel) {
+  const std::string gray = panel.grayResponse ? "gray response " + responseText(*panel.grayResponse)
+                                              : printed("Gray-Gray %d", panel.grayGray);
+  const std::string black = panel.blackResponse
+                                ? "black response " + responseText(*panel.blackResponse)
+                                : printed("Black-Gray %d", panel.blackGray);
+  const std::string responses = gray + ", " + black;
+  return panel.name.empty() ? responses : panel.name + " (" + responses + ")";
+}
+
 std::string thresholdText(const Threshold& threshold) {
   if (threshold.kind() == Threshold::Kind::Levels) {
     return printed("within %d levels", static_cast<int>(threshold.value()));
@@ -199,9 +210,9 @@ std::string bandText(const Threshold& threshold) {
 }
 
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement) {
-  std::string text = printed("Gray-Gray %d, Black-Gray %d, speed %d px/frame, %s Hz, ",
-                             setting.panel.grayGray, setting.panel.blackGray, setting.motion.speed,
-                             decimalText(measurement.refreshRateHz).c_str());
+  std::string text =
+      panelText(setting.panel) + printed(", speed %d px/frame, %s Hz, ", setting.motion.speed,
+                                         decimalText(measurement.refreshRateHz).c_str());
   text += thresholdText(measurement.threshold);
   return text;
 }

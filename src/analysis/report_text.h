@@ -11,6 +11,16 @@
 
 namespace tftsim {
 
+/// printf in the C locale, whatever the user's: 47.4, never 47,4. At most 255 characters.
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/// A real response as the shortest decimal of its single: 0.955.
+std::string responseText(float response);
+
+/// The panel in words: "Gray-Gray 7, Black-Gray 8" for the sliders' panels, "Office 27 (gray
+/// response 0.955, black response 0.7)" for a named one, each response as it is given.
+std::string panelText(const PanelSetting& panel);
+
 /// How a figure that is not reached shows: "n/r" in a table's cell, "not reached" in words.
 inline constexpr const char* kNotReachedMark = "n/r";
 inline constexpr const char* kNotReachedWords = "not reached";
@@ -39,7 +49,7 @@ std::string overdriveSuffix(int overdrivePercent);
 std::string bandText(const Threshold& threshold);
 
 /// The setting and the measurement in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame,
-/// 60 Hz, 10-90 %".
+/// 60 Hz, 10-90 %", the panel as panelText gives it.
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement);
 
 /// The response-time and edge-time matrices, the summary and the black <-> white edges by speed;

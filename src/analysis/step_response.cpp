@@ -59,6 +59,32 @@ StepResponse stepResponse(const LevelTable& table, int from, int to, int overdri
   return step;
 }
 
+StepResponse stepResponse(const TransitionEntries& entries, int from, int to,
+                          int overdrivePercent) {
+  checkStep(from, to);
+  const int firstDrive = driveLevel(overdrivePercent, to, from);
+  StepResponse step;
+  step.from = from;
+  step.to = to;
+  step.levels[0] = static_cast<Level>(from);
+  step.drives[0] = static_cast<Level>(from);
+  step.drives[1] = static_cast<Level>(firstDrive);
+  step.levels[1] = entries.at(firstDrive, from);
+  int n = 2;
+  for (; n <= StepResponse::kFrames; ++n) {
+    step.drives[n] = static_cast<Level>(to);
+    step.levels[n] = entries.at(to, step.levels[n - 1]);
+    if (step.levels[n] == step.levels[n - 1]) {
+      break;  // from frame 2 on every frame drives the target: the level stays for good
+    }
+  }
+  for (++n; n <= StepResponse::kFrames; ++n) {
+    step.drives[n] = static_cast<Level>(to);
+    step.levels[n] = step.levels[n - 1];
+  }
+  return step;
+}
+
 StepResponse instantStepResponse(int from, int to) {
   checkStep(from, to);
   StepResponse step;

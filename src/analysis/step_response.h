@@ -69,6 +69,11 @@ struct StepResponse {
 /// of 0..400 percent; std::invalid_argument otherwise.
 StepResponse stepResponse(const LevelTable& table, int from, int to, int overdrivePercent = 0);
 
+/// The same through single entries of a panel's table (transition_table.h), each computed when the
+/// step first visits it; bit for bit the step through the whole table.
+StepResponse stepResponse(const TransitionEntries& entries, int from, int to,
+                          int overdrivePercent = 0);
+
 /// The same on an instant panel (every entry its target), without overdrive: c(n) = to for every
 /// n >= 1.
 StepResponse instantStepResponse(int from, int to);

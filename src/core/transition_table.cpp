@@ -149,6 +149,54 @@ void BuildTransitionTable() {
   }
 }
 
+TransitionEntries::TransitionEntries(const SimulationStateRecord& state)
+    : d_(state.DarkLevel),
+      g_(state.GrayCoef),
+      tb_(state.ToBlackCoef),
+      fb_(state.FromBlackCoef),
+      fw_(state.FromBlackToWhiteCoef) {
+  if (d_ < 1 || d_ > 254) {
+    throw std::invalid_argument("DarkLevel must be 1..254 for single entries");
+  }
+}
+
+float TransitionEntries::column0(int target) const {
+  return target < d_ ? weightedMean(target, fb_, d_ - target, tb_)
+                     : weightedMean(target - d_, fw_, 255 - target, fb_);
+}
+
+float TransitionEntries::diagonal(int level) const {
+  return weightedMean(level, g_, d_ - level, tb_);
+}
+
+// The cases of ResponseRows::fill, one entry at a time.
+float TransitionEntries::fraction(int t, int s) const {
+  if (t == 0) {
+    return tb_;
+  }
+  if (s == 0) {
+    return column0(t);
+  }
+  if (t > d_) {
+    return s < d_ ? weightedMean(s, g_, d_ - s, column0(t)) : g_;
+  }
+  if (s < t) {
+    return weightedMean(s, diagonal(t), t - s, column0(t));
+  }
+  if (s == t) {
+    return diagonal(t);
+  }
+  if (s <= d_) {
+    return weightedMean(t, diagonal(s), s - t, tb_);
+  }
+  return weightedMean(t, g_, d_ - t, tb_);
+}
+
+Level TransitionEntries::at(int t, int s) const {
+  const double level = (t - s) * static_cast<double>(fraction(t, s)) + s;
+  return static_cast<Level>(static_cast<int>(roundHalfEven(level)));
+}
+
 LevelTable transitionTableFor(const PanelSetting& panel) {
   SimulationStateRecord state;
   applyPanelSetting(panel, state);

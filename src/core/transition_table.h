@@ -51,6 +51,33 @@ void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
 /// setting's positions. Throws std::invalid_argument for a setting out of range.
 LevelTable transitionTableFor(const PanelSetting& panel);
 
+/// Single entries of the table of a state's coefficients, each computed on its own with the
+/// operands the steps give it, so that it equals the entry of a whole build bit for bit. For
+/// figures that visit a few dozen entries of many panels (the match of a measured panel), where a
+/// build of all 65,536 would be most of the work.
+class TransitionEntries {
+ public:
+  /// DarkLevel must be 1..254.
+  explicit TransitionEntries(const SimulationStateRecord& state);
+
+  /// T[target][current].
+  Level at(int target, int current) const;
+  /// R[target][current], the fraction of the step covered in one frame.
+  float fraction(int target, int current) const;
+  /// Whether the entry depends on BlackResponse (through FromBlackCoef): a rise from below the
+  /// dark level, from black or inside the dark range. Every other entry follows from GrayCoef.
+  bool dependsOnBlackResponse(int target, int current) const {
+    return target > 0 && current < (target < d_ ? target : d_);
+  }
+
+ private:
+  float column0(int target) const;  // R[t][0]
+  float diagonal(int level) const;  // R[k][k] for k = 1..D
+
+  int d_;
+  float g_, tb_, fb_, fw_;
+};
+
 /// The table for the program-wide SimulationState into TransitionTable. A table already built for
 /// the same coefficients is reused (transition_table_cache.h); its bytes are those of a build.
 void BuildTransitionTable();

@@ -95,12 +95,10 @@ EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
 
   auto* chart = new QChart;
   chart->setTitle(
-      QStringLiteral("Perceived moving edges at %1 px/frame%2: Gray-Gray %3, "
-                     "Black-Gray %4, %5 Hz (edge widths %6)")
+      QStringLiteral("Perceived moving edges at %1 px/frame%2: %3%4, %5 Hz (edge widths %6)")
           .arg(QString::number(speed), QString::fromStdString(dutySuffix(duty, "backlight duty")),
-               QString::number(report.setting.panel.grayGray),
-               QString::number(report.setting.panel.blackGray) +
-                   QString::fromStdString(overdriveSuffix(report.setting.panel.overdrivePercent)),
+               QString::fromStdString(panelText(report.setting.panel)),
+               QString::fromStdString(overdriveSuffix(report.setting.panel.overdrivePercent)),
                QString::fromStdString(decimalText(measurement.refreshRateHz)),
                QString::fromStdString(thresholdText(measurement.threshold))));
   chart->setTitleFont(figure::font(figure::kTitlePixels, true));

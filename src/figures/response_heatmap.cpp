@@ -223,10 +223,9 @@ QImage drawResponseHeatmap(const PanelReport& report) {
   painter.setFont(figure::font(figure::kTitlePixels + 2, true));
   painter.drawText(
       QRect(kMargin, 18, kHeatmapWidth - 2 * kMargin, 24), Qt::AlignLeft | Qt::AlignVCenter,
-      QStringLiteral("Panel response at Gray-Gray %1, Black-Gray %2%3")
-          .arg(QString::number(panel.grayGray),
-               QString::number(panel.blackGray) +
-                   QString::fromStdString(overdriveSuffix(panel.overdrivePercent)),
+      QStringLiteral("Panel response at %1%2%3")
+          .arg(QString::fromStdString(panelText(panel)),
+               QString::fromStdString(overdriveSuffix(panel.overdrivePercent)),
                QString::fromStdString(dutySuffix(motion.dutyPercent, "backlight duty"))));
   painter.setFont(figure::font(figure::kLabelPixels + 1));
   painter.setPen(figure::kMutedText);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "analysis/decimal_text.h"
+#include "analysis/report_text.h"
 #include "figure_error.h"
 
 namespace tftsim {
@@ -45,8 +46,23 @@ SheetAxis blackGrayAxis(const std::vector<int>& positions) {
                      [](ModelSetting& s, int value) { s.panel.blackGray = value; });
 }
 
+SheetAxis panelAxis(const std::vector<PanelSetting>& panels) {
+  SheetAxis axis{"Panel", {}, {}};
+  for (const PanelSetting& panel : panels) {
+    axis.values.push_back(panel.name);
+    axis.meaning += (axis.meaning.empty() ? "" : "; ") + panelText(panel) +
+                    (panel.overdrivePercent > 0
+                         ? ", overdrive " + std::to_string(panel.overdrivePercent) + "\u00a0%"
+                         : "");
+  }
+  axis.apply = [panels](ModelSetting& setting, std::size_t i) { setting.panel = panels[i]; };
+  return axis;
+}
+
 SheetAxis overdriveAxis(const std::vector<int>& percents) {
-  SheetAxis axis{"Overdrive", {}, {},
+  SheetAxis axis{"Overdrive",
+                 {},
+                 {},
                  "overdrive: how far past each new level the controller drives the panel"};
   for (const int percent : percents) {
     axis.values.push_back(std::to_string(percent) + "\u00a0%");

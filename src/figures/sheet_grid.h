@@ -1,11 +1,11 @@
 #pragma once
 
 // The tiles of a contact sheet: one per combination of the values of its axes (speed, Gray-Gray,
-// Black-Gray, the overdrive and the duty, in that order; an axis of one value is fixed for the whole sheet). The
-// first axis with several values runs across, so a reader compares along a row; the combinations of
-// the other axes with several values run down, the last axis changing fastest. An axis is only a
-// name, its values as labels show them, and how a value changes the settings, so another setting
-// joins a sheet as one more axis.
+// Black-Gray, the overdrive and the duty, in that order; an axis of one value is fixed for the
+// whole sheet). The first axis with several values runs across, so a reader compares along a row;
+// the combinations of the other axes with several values run down, the last axis changing fastest.
+// An axis is only a name, its values as labels show them, and how a value changes the settings, so
+// another setting joins a sheet as one more axis.
 
 #include <cstddef>
 #include <functional>
@@ -29,6 +29,10 @@ struct SheetAxis {
 SheetAxis speedAxis(const std::vector<int>& speeds);
 SheetAxis grayGrayAxis(const std::vector<int>& positions);
 SheetAxis blackGrayAxis(const std::vector<int>& positions);
+
+/// Panels of a person's own (core/panel_file.h), each labelled with its name, "Panel Office 27";
+/// each sets the whole panel, its overdrive too, which an overdrive axis after it may change.
+SheetAxis panelAxis(const std::vector<PanelSetting>& panels);
 
 /// The overdrive in percent, "Overdrive 50 %".
 SheetAxis overdriveAxis(const std::vector<int>& percents);

@@ -79,6 +79,68 @@ TEST_F(RenderTool, WritesWhatTheModelComputes) {
   EXPECT_EQ(contents(path("table.bin")), bytesOf(table.entries));
 }
 
+void writeText(const QString& name, const char* text) {
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+}
+
+// A panel file of real responses gives the model's table of those responses and its overdrive;
+// one of slider positions, or of their singles written out, the sliders' pictures byte for byte.
+TEST_F(RenderTool, APanelFileStandsForItsResponses) {
+  writeText(path("real.json"),
+            R"({"gray_response": 0.955, "black_response": 0.3, "overdrive_percent": 35})");
+  ASSERT_EQ(render({"--speed", "6", "--panel", path("real.json"), "--table", path("table.bin"),
+                    path("in.bmp"), path("real.bmp")})
+                .exitCode,
+            0);
+  PanelSetting panel;
+  panel.grayResponse = 0.955f;
+  panel.blackResponse = 0.3f;
+  panel.overdrivePercent = 35;
+  Rendering rendering;
+  simulate(source_, {panel, {6, 100}}, rendering);
+  EXPECT_EQ(contents(path("real.bmp")), bytesOf(buildResultFile(rendering.perceived)));
+  EXPECT_EQ(contents(path("table.bin")), bytesOf(transitionTableFor(panel).entries));
+
+  writeText(path("sliders.json"), R"({"gray_gray": 10, "black_gray": 4})");
+  writeText(path("singles.json"), R"({"gray_response": 0.416666657, "black_gray": 4})");
+  ASSERT_EQ(render({"--panel", path("sliders.json"), path("in.bmp"), path("sliders.bmp")}).exitCode,
+            0);
+  ASSERT_EQ(render({"--panel", path("singles.json"), path("in.bmp"), path("singles.bmp")}).exitCode,
+            0);
+  ASSERT_EQ(
+      render({"--gray-gray", "10", "--black-gray", "4", path("in.bmp"), path("gg.bmp")}).exitCode,
+      0);
+  EXPECT_EQ(contents(path("sliders.bmp")), contents(path("gg.bmp")));
+  EXPECT_EQ(contents(path("singles.bmp")), contents(path("gg.bmp")));
+}
+
+TEST_F(RenderTool, PanelFilesThatCannotBeUsedAreRefused) {
+  writeText(path("p.json"), R"({"gray_gray": 10, "black_gray": 4})");
+  writeText(path("bad.json"), R"({"gray_gray": 10})");
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--panel", path("bad.json")}, 1, "no black_response (0.01..1) or black_gray (2..11)"},
+      {{"--panel", path("none.json")}, 1, "No such file or directory"},
+      {{"--panel", path("p.json"), "--black-gray", "3"}, 2, "leave out --black-gray"},
+      {{"--panel", path("p.json") + "," + path("p.json"), "--sheet", path("s.png")}, 2, "twice"},
+      {{"--panel", path("p.json") + "," + path("bad.json")}, 2, "only with --sheet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const auto run = render(QStringList(c.arguments) << path("in.bmp") << path("out.bmp"));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_TRUE(run.err.startsWith("tftsim-render: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(path("out.bmp")));
+  }
+}
+
 TEST_F(RenderTool, DefaultsAreTheSettingsAfterStartUp) {
   ASSERT_EQ(render({path("in.bmp"), path("default.bmp")}).exitCode, 0);
   ASSERT_EQ(

@@ -13,9 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis/match_text.h"
+#include "analysis/measured_panel.h"
+#include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
+#include "core/panel_file.h"
 #include "figures/edge_chart.h"
 #include "figures/response_heatmap.h"
 
@@ -311,6 +315,113 @@ TEST_F(ReportTool, AFullStandardOutputIsAnError) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_TRUE(run.err.startsWith("tftsim-report: cannot write standard output"))
       << run.err.toStdString();
+}
+
+void writeFile(const QString& name, const QByteArray& bytes) {
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// A panel file's panel, refresh rate and overdrive, with the options that replace the last two.
+TEST_F(ReportTool, APanelFileGivesTheReportOfItsPanel) {
+  writeFile(path("office.json"), R"({"name": "Office 27", "gray_response": 0.955,
+      "black_response": 0.7, "overdrive_percent": 35, "refresh_rate_hz": 144})");
+  PanelSetting panel;
+  panel.grayResponse = 0.955f;
+  panel.blackResponse = 0.7f;
+  panel.overdrivePercent = 35;
+  panel.name = "Office 27";
+  const Outcome run = report({"--panel", path("office.json")});
+  ASSERT_EQ(run.exitCode, 0) << text(run.err);
+  const PanelReport expected = panelReport({panel, {}}, {144, Threshold::percent(10)});
+  EXPECT_EQ(text(run.out), reportText(expected));
+  EXPECT_NE(text(run.out).find("Office 27 (gray response 0.955, black response 0.7)"),
+            std::string::npos);
+  const Outcome replaced = report(
+      {"--panel", path("office.json"), "--overdrive", "0", "--refresh-rate", "60", "--json", "-"});
+  ASSERT_EQ(replaced.exitCode, 0) << text(replaced.err);
+  panel.overdrivePercent = 0;
+  const PanelReport plain = panelReport({panel, {}}, {});
+  EXPECT_EQ(text(replaced.out), reportsJson({&plain, 1}, false));
+  EXPECT_NE(text(replaced.out).find("\"gray_gray\":null"), std::string::npos);
+}
+
+TEST_F(ReportTool, ABadPanelFileExitsWithOneInOneLine) {
+  writeFile(path("bad.json"), R"({"gray_response": 0.5, "black_gray": 8, "speed": 5})");
+  const Outcome run = report({"--panel", path("bad.json"), "--json", path("out.json")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(text(run.err), "tftsim-report: cannot read panel " + path("bad.json").toStdString() +
+                               ": unknown field 'speed'; a panel has name, gray_response or "
+                               "gray_gray, black_response or black_gray, overdrive_percent and "
+                               "refresh_rate_hz\n");
+  EXPECT_TRUE(run.out.isEmpty());
+  EXPECT_FALSE(QFile::exists(path("out.json")));
+}
+
+TEST_F(ReportTool, PanelsAndMatchesRefuseOptionsThatSayOtherwise) {
+  writeFile(path("p.json"), R"({"gray_gray": 5, "black_gray": 4})");
+  writeFile(path("m.csv"), "from,to,response_ms\n0,255,5\n255,0,4\n51,204,6\n");
+  const QStringList cases[] = {
+      {"--panel", path("p.json"), "--gray-gray", "7"},
+      {"--panel", path("p.json"), "--all-settings"},
+      {"--match", path("m.csv"), "--panel", path("p.json")},
+      {"--match", path("m.csv"), "--black-gray", "3"},
+      {"--match", path("m.csv"), "--overdrive", "20"},
+      {"--match", path("m.csv"), "--speed", "3"},
+      {"--match", path("m.csv"), "--edges", path("e.png")},
+      {"--save-panel", path("s.json")},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome run = report(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("Usage: tftsim-report")) << text(run.err);
+    EXPECT_FALSE(QFile::exists(path("s.json")));
+  }
+}
+
+// A report's CSV as the measurement: its refresh rate and threshold hold, an option that
+// disagrees is refused, and the panel saved reports the same figures.
+TEST_F(ReportTool, AReportsCsvMatchesItselfAndSavesItsPanel) {
+  ASSERT_EQ(report({"--gray-gray", "9", "--black-gray", "5", "--refresh-rate", "120", "--tolerance",
+                    "3", "--csv", path("own.csv")})
+                .exitCode,
+            0);
+  const Outcome disagrees = report({"--match", path("own.csv"), "--refresh-rate", "60"});
+  EXPECT_EQ(disagrees.exitCode, 2);
+  EXPECT_NE(text(disagrees.err).find("disagrees with the measurement's refresh_rate_hz 120"),
+            std::string::npos);
+  const Outcome run = report(
+      {"--match", path("own.csv"), "--save-panel", path("own.json"), "--json", path("match.json")});
+  ASSERT_EQ(run.exitCode, 0) << text(run.err);
+  const MeasuredPanel measured = parseMeasuredCsv(contents("own.csv").toStdString(), "own.csv");
+  const Measurement measurement = measurementOf(measured, {});
+  PanelMatch match = matchPanel(measured, measurement);
+  match.panel.name = "own";
+  EXPECT_EQ(text(run.out), matchText(match));
+  EXPECT_EQ(contents("match.json").toStdString(), matchJson(match));
+  EXPECT_LT(match.costMs, 0.05);
+  const PanelFile saved = parsePanelFile(contents("own.json").toStdString(), "own.json");
+  EXPECT_EQ(saved.panel, match.panel);
+  EXPECT_EQ(saved.refreshRateHz, 120);
+  const Outcome again = report({"--panel", path("own.json"), "--tolerance", "3", "--csv", "-"});
+  ASSERT_EQ(again.exitCode, 0) << text(again.err);
+  const MeasuredPanel remeasured = parseMeasuredCsv(again.out.toStdString(), "again.csv");
+  ASSERT_EQ(remeasured.transitions.size(), measured.transitions.size());
+  for (std::size_t i = 0; i < measured.transitions.size(); ++i) {
+    EXPECT_EQ(remeasured.transitions[i], measured.transitions[i]);
+  }
+}
+
+TEST_F(ReportTool, ABadMeasurementExitsWithOneAndWritesNothing) {
+  writeFile(path("m.csv"), "from,to,response_ms\n0,255,5\n255,0,fast\n51,204,6\n");
+  const Outcome run = report({"--match", path("m.csv"), "--save-panel", path("s.json")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(text(run.err), "tftsim-report: cannot read measurement " + path("m.csv").toStdString() +
+                               ": line 3: response_ms must be a number of ms of at least 0, or "
+                               "empty, not 'fast'\n");
+  EXPECT_FALSE(QFile::exists(path("s.json")));
 }
 
 }  // namespace

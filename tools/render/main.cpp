@@ -21,6 +21,7 @@
 #include "common/option_values.h"
 #include "common/progress_line.h"
 #include "core/model_setting.h"
+#include "core/panel_file.h"
 #include "core/simulation.h"
 #include "figures/contact_sheet.h"
 #include "figures/figure_error.h"
@@ -36,13 +37,14 @@ namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS]\n"
+    "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--duty PERCENT] [--size WxH] [--fit HOW]\n"
     "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
     "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
-    "                     [--black-gray LIST] [--overdrive LIST] [--duty LIST] [--zoom K]\n"
-    "                     [--size WxH] [--fit HOW] [--source FILE] [--quiet] INPUT [OUTPUT]\n"
+    "                     [--black-gray LIST] [--panel FILE,...] [--overdrive LIST]\n"
+    "                     [--duty LIST] [--zoom K] [--size WxH] [--fit HOW] [--source FILE]\n"
+    "                     [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
@@ -59,6 +61,9 @@ constexpr const char* kUsage =
     "                     (default 5; the window's speeds are 1..10)\n"
     "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS   Black-Gray slider position, 2..11 (default 8)\n"
+    "  --panel FILE       a panel file of real responses (docs/model.md), in place of\n"
+    "                     --gray-gray and --black-gray, with its overdrive unless --overdrive\n"
+    "                     is given; a sheet takes FILE,FILE,... as one axis of panel names\n"
     "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
     "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
     "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
@@ -90,6 +95,7 @@ struct Options {
   std::optional<std::string> speed;
   std::optional<std::string> grayGray;
   std::optional<std::string> blackGray;
+  std::optional<std::string> panel;
   std::optional<std::string> overdrive;
   std::optional<std::string> duty;
   std::optional<std::string> zoom;
@@ -108,6 +114,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--speed", [&](const std::string& text) { options.speed = text; });
   parser.value("--gray-gray", [&](const std::string& text) { options.grayGray = text; });
   parser.value("--black-gray", [&](const std::string& text) { options.blackGray = text; });
+  parser.value("--panel", [&](const std::string& text) { options.panel = text; });
   parser.value("--overdrive", [&](const std::string& text) { options.overdrive = text; });
   parser.value("--duty", [&](const std::string& text) { options.duty = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
@@ -151,6 +158,9 @@ struct Plan {
   std::vector<int> grayGrays;
   std::vector<int> blackGrays;
   std::vector<int> overdrives;
+  bool overdriveGiven = false;
+  std::vector<std::string> panelFiles;  // in place of the two positions
+  std::vector<PanelSetting> panels;     // read from them once the arguments are checked
   std::vector<double> duties;
   int zoom = 1;
   ModelSize size;
@@ -160,10 +170,17 @@ struct Plan {
 
   bool oneSetting() const {
     return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1 &&
-           overdrives.size() == 1 && duties.size() == 1;
+           overdrives.size() == 1 && duties.size() == 1 && panelFiles.size() <= 1;
   }
   ModelSetting firstSetting() const {
-    return {{grayGrays[0], blackGrays[0], overdrives[0]}, {speeds[0], duties[0]}};
+    if (panels.empty()) {
+      return {{grayGrays[0], blackGrays[0], overdrives[0]}, {speeds[0], duties[0]}};
+    }
+    ModelSetting setting{panels[0], {speeds[0], duties[0]}};
+    if (overdriveGiven) {
+      setting.panel.overdrivePercent = overdrives[0];
+    }
+    return setting;
   }
 };
 
@@ -193,6 +210,30 @@ std::vector<double> dutyValues(const std::optional<std::string>& text, double by
     throw UsageError{"--duty takes a list only with --sheet, not '" + *text + "'"};
   }
   return {parseDuty(*text)};
+}
+
+// One panel file, or with --sheet several separated by commas, none twice.
+std::vector<std::string> panelFileList(const std::string& text, bool sheet) {
+  std::vector<std::string> files;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    files.push_back(text.substr(start, comma - start));
+    if (files.back().empty()) {
+      throw UsageError{"--panel needs a file name between its commas, not '" + text + "'"};
+    }
+    if (std::count(files.begin(), files.end(), files.back()) > 1) {
+      throw UsageError{"--panel names " + files.back() + " twice"};
+    }
+    if (comma == std::string::npos) {
+      break;
+    }
+    start = comma + 1;
+  }
+  if (files.size() > 1 && !sheet) {
+    throw UsageError{"--panel takes a list only with --sheet, not '" + text + "'"};
+  }
+  return files;
 }
 
 PictureFileType outputTypeOf(const std::string& what, const std::string& fileName) {
@@ -256,6 +297,14 @@ Plan planOf(const Options& options) {
                                  kGrayGrayRange, sheet);
   plan.blackGrays = settingValues("--black-gray", options.blackGray, defaults.panel.blackGray,
                                   kBlackGrayRange, sheet);
+  if (options.panel) {
+    if (options.grayGray || options.blackGray) {
+      throw UsageError{"--panel gives both responses; leave out " +
+                       std::string(options.grayGray ? "--gray-gray" : "--black-gray")};
+    }
+    plan.panelFiles = panelFileList(*options.panel, sheet);
+  }
+  plan.overdriveGiven = options.overdrive.has_value();
   if (!options.overdrive) {
     plan.overdrives = {defaults.panel.overdrivePercent};
   } else if (sheet) {
@@ -303,11 +352,17 @@ Plan planOf(const Options& options) {
 }
 
 SheetGrid sheetGridOf(const Plan& plan) {
-  std::vector<SheetAxis> axes{speedAxis(plan.speeds), grayGrayAxis(plan.grayGrays),
-                              blackGrayAxis(plan.blackGrays)};
+  std::vector<SheetAxis> axes{speedAxis(plan.speeds)};
+  if (plan.panels.empty()) {
+    axes.push_back(grayGrayAxis(plan.grayGrays));
+    axes.push_back(blackGrayAxis(plan.blackGrays));
+  } else {
+    axes.push_back(panelAxis(plan.panels));
+  }
   // Without overdrive and with a backlight lit for the whole frame it is the window's panel: its
-  // sheet says nothing of either.
-  if (plan.overdrives.size() > 1 || plan.overdrives.front() != 0) {
+  // sheet says nothing of either. Panels bring their own overdrive, which --overdrive replaces.
+  if (plan.panels.empty() ? plan.overdrives.size() > 1 || plan.overdrives.front() != 0
+                          : plan.overdriveGiven) {
     axes.push_back(overdriveAxis(plan.overdrives));
   }
   if (plan.duties.size() > 1 || isStrobed(plan.duties.front())) {
@@ -369,7 +424,10 @@ SourcePicture readSource(const Options& options, const Plan& plan) {
 }
 
 void run(const Options& options) {
-  const Plan plan = planOf(options);
+  Plan plan = planOf(options);
+  for (const std::string& file : plan.panelFiles) {
+    plan.panels.push_back(loadPanelFile(file).panel);
+  }
   std::unique_ptr<QApplication> application;
   const auto sheetOf = [&](QSize pictureSize, PlaneSize model) {
     const QSize modelSize(model.width, model.height);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/match_text.h"
+#include "analysis/measured_panel.h"
+#include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
@@ -20,7 +23,9 @@
 #include "common/offscreen_application.h"
 #include "common/option_values.h"
 #include "core/model_setting.h"
+#include "core/panel_file.h"
 #include "figures/edge_chart.h"
+#include "figures/match_heatmap.h"
 #include "figures/response_heatmap.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
@@ -31,11 +36,14 @@ namespace tftsim {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--overdrive PERCENT]\n"
-    "                     [--speed N] [--duty PERCENT]\n"
+    "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
+    "                     [--overdrive PERCENT] [--speed N] [--duty PERCENT]\n"
     "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
+    "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
+    "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
+    "                     [--json FILE] [--csv FILE] [--heatmap FILE.png]\n"
     "\n"
     "Reports the response times and moving-edge blur of the modelled panel for the levels 0, 51,\n"
     "102, 153, 204 and 255: the response-time and edge-time matrices and a summary on standard\n"
@@ -43,6 +51,9 @@ constexpr const char* kUsage =
     "\n"
     "  --gray-gray POS     Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS    Black-Gray slider position, 2..11 (default 8)\n"
+    "  --panel FILE        a panel file of real responses (docs/model.md), in place of\n"
+    "                      --gray-gray and --black-gray; its refresh rate and overdrive hold\n"
+    "                      unless --refresh-rate or --overdrive is given\n"
     "  --overdrive PERCENT strength of the overdrive that drives each step's first frame past\n"
     "                      its target, 0..400 (default 0, off); adds the perceived response,\n"
     "                      the overshoot and the edge overshoot (the corona)\n"
@@ -58,6 +69,11 @@ constexpr const char* kUsage =
     "  --csv FILE          write one row per transition as CSV ('-' as for --json)\n"
     "  --heatmap FILE.png  draw the two matrices as heatmaps\n"
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
+    "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
+    "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
+    "                      --csv of this program too); prints the panel, its cost and the\n"
+    "                      measured and modelled matrices side by side\n"
+    "  --save-panel FILE   with --match, write the panel found as a panel file for --panel\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -70,6 +86,13 @@ struct Options {
   Measurement measurement;
   bool grayGrayGiven = false;
   bool blackGrayGiven = false;
+  bool overdriveGiven = false;
+  bool speedGiven = false;
+  bool dutyGiven = false;
+  bool refreshRateGiven = false;
+  std::optional<std::string> panelFile;
+  std::optional<std::string> matchFile;
+  std::optional<std::string> savePanelFile;
   bool thresholdGiven = false;
   bool toleranceGiven = false;
   bool allSettings = false;
@@ -92,15 +115,23 @@ void declareOptions(OptionParser& parser, Options& options) {
   });
   parser.value("--overdrive", [&](const std::string& text) {
     setting.panel.overdrivePercent = parseOverdrive(text);
+    options.overdriveGiven = true;
   });
   parser.value("--speed", [&](const std::string& text) {
     setting.motion.speed = parseInteger("--speed", text, kSpeedRange);
+    options.speedGiven = true;
   });
-  parser.value("--duty",
-               [&](const std::string& text) { setting.motion.dutyPercent = parseDuty(text); });
+  parser.value("--duty", [&](const std::string& text) {
+    setting.motion.dutyPercent = parseDuty(text);
+    options.dutyGiven = true;
+  });
   parser.value("--refresh-rate", [&](const std::string& text) {
     measurement.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
+    options.refreshRateGiven = true;
   });
+  parser.value("--panel", [&](const std::string& text) { options.panelFile = text; });
+  parser.value("--match", [&](const std::string& text) { options.matchFile = text; });
+  parser.value("--save-panel", [&](const std::string& text) { options.savePanelFile = text; });
   parser.value("--threshold", [&](const std::string& text) {
     measurement.threshold =
         Threshold::percent(parseDecimal("--threshold", text, 0, 50, false, false));
@@ -132,6 +163,33 @@ void checkOptions(const std::vector<std::string>& operands, const Options& optio
   if (options.thresholdGiven && options.toleranceGiven) {
     throw UsageError{"--threshold and --tolerance cannot be used together"};
   }
+  if (options.panelFile && (options.grayGrayGiven || options.blackGrayGiven)) {
+    throw UsageError{"--panel gives both responses; leave out " +
+                     std::string(options.grayGrayGiven ? "--gray-gray" : "--black-gray")};
+  }
+  if (options.panelFile && options.allSettings) {
+    throw UsageError{"--all-settings reports every slider position; leave out --panel"};
+  }
+  if (options.matchFile) {
+    const std::vector<std::pair<bool, const char*>> leftOut{
+        {options.grayGrayGiven, "--gray-gray"},
+        {options.blackGrayGiven, "--black-gray"},
+        {options.panelFile.has_value(), "--panel"},
+        {options.overdriveGiven, "--overdrive"},
+        {options.speedGiven, "--speed"},
+        {options.dutyGiven, "--duty"},
+        {options.allSettings, "--all-settings"},
+        {options.edgesFile.has_value(), "--edges"}};
+    for (const auto& [given, option] : leftOut) {
+      if (given) {
+        throw UsageError{std::string("--match finds the panel from the measurement; leave out ") +
+                         option};
+      }
+    }
+  }
+  if (options.savePanelFile && !options.matchFile) {
+    throw UsageError{"--save-panel writes the panel that --match finds; give --match"};
+  }
   if (options.allSettings && (options.grayGrayGiven || options.blackGrayGiven)) {
     throw UsageError{"--all-settings reports every position; leave out " +
                      std::string(options.grayGrayGiven ? "--gray-gray" : "--black-gray")};
@@ -146,10 +204,11 @@ void checkOptions(const std::vector<std::string>& operands, const Options& optio
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
-                           {"--edges", options.edgesFile}});
+                           {"--edges", options.edgesFile},
+                           {"--save-panel", options.savePanelFile}});
   int toStandardOutput = 0;
-  for (const auto* file :
-       {&options.jsonFile, &options.csvFile, &options.heatmapFile, &options.edgesFile}) {
+  for (const auto* file : {&options.jsonFile, &options.csvFile, &options.heatmapFile,
+                           &options.edgesFile, &options.savePanelFile}) {
     toStandardOutput += *file == "-" ? 1 : 0;
   }
   if (toStandardOutput > 1) {
@@ -169,7 +228,115 @@ void writeStandardOutput(const std::string& text) {
   }
 }
 
-void writeReport(int& argc, char** argv, const Options& options) {
+// The setting and the measurement with the panel file's panel, refresh rate and overdrive where
+// the options leave them.
+void applyPanelFile(Options& options) {
+  const PanelFile file = loadPanelFile(*options.panelFile);
+  const int overdrive = options.setting.panel.overdrivePercent;
+  options.setting.panel = file.panel;
+  if (options.overdriveGiven) {
+    options.setting.panel.overdrivePercent = overdrive;
+  }
+  if (!options.refreshRateGiven) {
+    options.measurement.refreshRateHz = file.refreshRateHz;
+  }
+}
+
+bool sameThreshold(const Threshold& a, const Threshold& b) {
+  return a.kind() == b.kind() && a.value() == b.value();
+}
+
+// The measurement's own refresh rate and threshold, where its columns give them, must agree with
+// the options that give them too.
+Measurement measurementFor(const MeasuredPanel& measured, const Options& options) {
+  if (measured.refreshRateHz && options.refreshRateGiven &&
+      *measured.refreshRateHz != options.measurement.refreshRateHz) {
+    throw UsageError{"--refresh-rate " + decimalText(options.measurement.refreshRateHz) +
+                     " disagrees with the measurement's refresh_rate_hz " +
+                     decimalText(*measured.refreshRateHz) + "; leave it out"};
+  }
+  if (measured.threshold && (options.thresholdGiven || options.toleranceGiven) &&
+      !sameThreshold(*measured.threshold, options.measurement.threshold)) {
+    throw UsageError{std::string(options.thresholdGiven ? "--threshold" : "--tolerance") +
+                     " disagrees with the measurement's threshold, " +
+                     thresholdText(*measured.threshold) + "; leave it out"};
+  }
+  return measurementOf(measured, options.measurement);
+}
+
+// The panel found is named after the measurement's file, without its folder and its .csv; from
+// standard input after the panel file it is saved to, or "matched".
+std::string matchedPanelName(const Options& options) {
+  if (*options.matchFile == "-") {
+    return options.savePanelFile && *options.savePanelFile != "-"
+               ? defaultPanelName(*options.savePanelFile)
+               : "matched";
+  }
+  std::string name = defaultPanelName(*options.matchFile);
+  if (name.size() > 4 && endsWithIgnoringCase(name, ".csv")) {
+    name.resize(name.size() - 4);
+  }
+  return name;
+}
+
+class Outputs {
+ public:
+  void add(const std::optional<std::string>& file, std::vector<std::uint8_t> bytes) {
+    if (*file == "-") {
+      standardOutput_ = std::move(bytes);
+    } else {
+      files_.add(*file, std::move(bytes));
+    }
+  }
+  void write(const std::string& text) {
+    try {
+      files_.writeAll();
+    } catch (const OutputFileError& error) {
+      throw FileError{"cannot write " + error.fileName() + ": " + describe(error)};
+    }
+    if (standardOutput_) {
+      writeStandardOutput(std::string(standardOutput_->begin(), standardOutput_->end()));
+    } else {
+      writeStandardOutput(text);
+    }
+  }
+
+ private:
+  OutputFiles files_;
+  std::optional<std::vector<std::uint8_t>> standardOutput_;
+};
+
+void writeMatch(int& argc, char** argv, const Options& options) {
+  const MeasuredPanel measured = loadMeasuredCsv(*options.matchFile);
+  const Measurement measurement = measurementFor(measured, options);
+  PanelMatch match = matchPanel(measured, measurement);
+  match.panel.name = matchedPanelName(options);
+  Outputs outputs;
+  if (options.jsonFile) {
+    outputs.add(options.jsonFile, bytesOf(matchJson(match)));
+  }
+  if (options.csvFile) {
+    outputs.add(options.csvFile, bytesOf(matchCsv(match)));
+  }
+  if (options.savePanelFile) {
+    outputs.add(options.savePanelFile,
+                bytesOf(panelFileText({match.panel, measurement.refreshRateHz})));
+  }
+  if (options.heatmapFile) {
+    const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
+    outputs.add(options.heatmapFile, encodePng(drawMatchHeatmap(match)));
+  }
+  outputs.write(matchText(match));
+}
+
+void writeReport(int& argc, char** argv, Options options) {
+  if (options.matchFile) {
+    writeMatch(argc, argv, options);
+    return;
+  }
+  if (options.panelFile) {
+    applyPanelFile(options);
+  }
   const std::vector<PanelReport> reports =
       options.allSettings
           ? everySettingReports(options.setting.motion, options.measurement,

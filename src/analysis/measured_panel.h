@@ -1,0 +1,57 @@
+#pragma once
+
+// A panel's response as a review publishes it: the response times of some gray-to-gray
+// transitions, measured under a threshold at a refresh rate, and often the overshoot of each.
+//
+// As a CSV file: a header row names the columns, in any order. `from`, `to` (levels 0..255,
+// different) and `response_ms` (at least 0; empty where the measurement never completes) are
+// needed; `overshoot_percent` (at least 0, empty where not given) is used when present. The
+// columns `refresh_rate_hz`, `threshold_kind` ("percent" or "levels") and `threshold_value` of
+// tftsim-report's --csv say how it was measured, the same in every row; other columns are left
+// alone, so that a report's CSV is a measurement as it stands. At least three transitions, none
+// twice.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "panel_report.h"
+
+namespace tftsim {
+
+/// A measurement that cannot be read; the message names the file, the line and the column.
+class MeasurementError : public Error {
+ public:
+  using Error::Error;
+};
+
+inline constexpr int kFewestMeasuredTransitions = 3;
+
+struct MeasuredTransition {
+  int from = 0;
+  int to = 0;
+  std::optional<double> responseMs;        // none: the measured panel never completes it
+  std::optional<double> overshootPercent;  // none: not given
+
+  bool operator==(const MeasuredTransition&) const = default;
+};
+
+struct MeasuredPanel {
+  std::vector<MeasuredTransition> transitions;  // in the file's order
+  /// The refresh rate and threshold the file states, where it has the columns.
+  std::optional<double> refreshRateHz;
+  std::optional<Threshold> threshold;
+
+  /// Whether any transition gives its overshoot.
+  bool withOvershoot() const;
+};
+
+/// The measurement in a CSV text; `fileName` names it in messages. Throws MeasurementError.
+MeasuredPanel parseMeasuredCsv(std::string_view text, const std::string& fileName);
+
+/// Reads and parses a CSV file ("-": standard input). Throws MeasurementError.
+MeasuredPanel loadMeasuredCsv(const std::string& path);
+
+}  // namespace tftsim

@@ -1,0 +1,418 @@
+#include "panel_match.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "core/simulation_state.h"
+#include "core/slider_conversion.h"
+#include "core/transition_table.h"
+#include "step_response.h"
+
+namespace tftsim {
+namespace {
+
+struct ModelledFigures {
+  std::optional<double> responseMs;
+  double overshootPercent = 0;
+};
+
+// As panelReport measures a transition: the initial response t(high) - t(low) and the overshoot.
+ModelledFigures figuresOf(const StepResponse& step, const Measurement& measurement) {
+  const int span = step.span();
+  ModelledFigures figures;
+  if (const std::optional<double> high = crossingTime(step, measurement.threshold.high(span))) {
+    const double low = *crossingTime(step, measurement.threshold.low(span));
+    figures.responseMs = framesToMs(*high - low, measurement.refreshRateHz);
+  }
+  figures.overshootPercent = 100.0 * overshootLevels(step) / span;
+  return figures;
+}
+
+double responseDifference(const std::optional<double>& modelled,
+                          const std::optional<double>& measured) {
+  if (modelled && measured) {
+    return *modelled - *measured;
+  }
+  if (measured) {
+    return *measured;  // the model never completes it: twice the measured time
+  }
+  if (modelled) {
+    return -*modelled;  // the measured panel never does: twice the modelled time
+  }
+  return 0;
+}
+
+// The two sums of squares that make a cost, and how many terms each has.
+class CostSum {
+ public:
+  void add(const MeasuredTransition& measured, const ModelledFigures& modelled) {
+    const double response = responseDifference(modelled.responseMs, measured.responseMs);
+    responseSquares_ += response * response;
+    ++responses_;
+    if (measured.overshootPercent) {
+      const double overshoot = modelled.overshootPercent - *measured.overshootPercent;
+      overshootSquares_ += overshoot * overshoot;
+      ++overshoots_;
+    }
+  }
+  double responseRms() const { return std::sqrt(responseSquares_ / responses_); }
+  std::optional<double> overshootRms() const {
+    return overshoots_ > 0 ? std::optional<double>(std::sqrt(overshootSquares_ / overshoots_))
+                           : std::nullopt;
+  }
+  double cost() const {
+    return responseRms() + kMsPerOvershootPercent * overshootRms().value_or(0);
+  }
+
+ private:
+  double responseSquares_ = 0;
+  double overshootSquares_ = 0;
+  int responses_ = 0;
+  int overshoots_ = 0;
+};
+
+PanelSetting realPanel(float grayResponse, float blackResponse, int overdrivePercent) {
+  PanelSetting panel;
+  panel.grayResponse = grayResponse;
+  panel.blackResponse = blackResponse;
+  panel.overdrivePercent = overdrivePercent;
+  return panel;
+}
+
+const char* groupOf(const MeasuredTransition& transition) {
+  if (transition.from == 0) {
+    return "from black";
+  }
+  if (transition.to == 0) {
+    return "to black";
+  }
+  return transition.to > transition.from ? "rises between grays" : "falls between grays";
+}
+
+std::vector<MatchGroup> groupsOf(const std::vector<MatchedTransition>& transitions) {
+  std::vector<MatchGroup> groups;
+  for (const char* name :
+       {"rises between grays", "falls between grays", "from black", "to black"}) {
+    MatchGroup group{name};
+    double squares = 0;
+    double sum = 0;
+    for (const MatchedTransition& transition : transitions) {
+      if (std::string(groupOf(transition.measured)) == name) {
+        ++group.transitions;
+        squares += transition.responseDifferenceMs * transition.responseDifferenceMs;
+        sum += transition.responseDifferenceMs;
+      }
+    }
+    if (group.transitions > 0) {
+      group.responseRmsMs = std::sqrt(squares / group.transitions);
+      group.meanDifferenceMs = sum / group.transitions;
+      groups.push_back(group);
+    }
+  }
+  return groups;
+}
+
+// The search's three values: GrayResponse and BlackResponse as doubles on their way to singles,
+// and the overdrive.
+struct Point {
+  double gray = 0;
+  double black = 0;
+  int overdrive = 0;
+};
+
+// The grid: GrayResponse and BlackResponse in equal steps over 0.01..1, the overdrive in steps of
+// 10 %; the sliders' own values join the responses (gridValues).
+constexpr int kGrayCells = 48;
+constexpr int kBlackCells = 16;
+constexpr int kOverdriveStep = 10;
+constexpr int kOverdriveCells = kOverdriveRange.max / kOverdriveStep + 1;
+constexpr int kSeeds = 12;
+// The refinement: each value in turn scanned at kScanPoints points across its bracket, the
+// brackets narrowed kNarrowing times a round, to below kFinestStep.
+constexpr int kScanPoints = 24;
+constexpr double kNarrowing = 4;
+constexpr double kFinestStep = 1e-7;
+
+// Equal steps over 0.01..1 and the sliders' own values, so that a panel of slider positions, as
+// a report of the model describes it, lies on the grid.
+std::vector<double> gridValues(int cells, IntegerRange sliderRange) {
+  std::vector<double> values;
+  for (int i = 0; i < cells; ++i) {
+    values.push_back(kLowestResponse + i * (1 - kLowestResponse) / (cells - 1));
+  }
+  for (int position = sliderRange.min; position <= sliderRange.max; ++position) {
+    values.push_back(responseFromPosition(position, sliderRange));
+  }
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
+float responseSingle(double value) {
+  return std::clamp(static_cast<float>(value), static_cast<float>(kLowestResponse), 1.0f);
+}
+
+SimulationStateRecord stateOf(double gray, double black) {
+  SimulationStateRecord state;
+  state.GrayResponse = responseSingle(gray);
+  state.BlackResponse = responseSingle(black);
+  ComputeCoefficients(state);
+  return state;
+}
+
+bool touchesBlackResponse(const StepResponse& step, const TransitionEntries& entries) {
+  for (int n = 1; n <= StepResponse::kFrames; ++n) {
+    if (entries.dependsOnBlackResponse(step.drives[n], step.levels[n - 1])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+class Search {
+ public:
+  Search(const MeasuredPanel& measured, const Measurement& measurement)
+      : measured_(measured), measurement_(measurement) {}
+
+  double cost(const Point& point) {
+    ++evaluations_;
+    const TransitionEntries entries(stateOf(point.gray, point.black));
+    CostSum sum;
+    for (const MeasuredTransition& transition : measured_.transitions) {
+      sum.add(transition, figures(entries, transition, point.overdrive));
+    }
+    return sum.cost();
+  }
+
+  // The grid's costs for every BlackResponse at one GrayResponse and overdrive: the transitions
+  // that never meet an entry of BlackResponse are measured once for all of them.
+  void blackRow(double gray, int overdrive, const std::vector<double>& blacks,
+                std::vector<double>& costs) {
+    const TransitionEntries first(stateOf(gray, blacks.front()));
+    CostSum common;
+    std::vector<const MeasuredTransition*> dependent;
+    for (const MeasuredTransition& transition : measured_.transitions) {
+      const StepResponse step = stepResponse(first, transition.from, transition.to, overdrive);
+      if (touchesBlackResponse(step, first)) {
+        dependent.push_back(&transition);
+      } else {
+        common.add(transition, figuresOf(step, measurement_));
+      }
+    }
+    costs.resize(blacks.size());
+    for (std::size_t i = 0; i < blacks.size(); ++i) {
+      ++evaluations_;
+      const TransitionEntries entries(stateOf(gray, blacks[i]));
+      CostSum sum = common;
+      for (const MeasuredTransition* transition : dependent) {
+        sum.add(*transition, figures(entries, *transition, overdrive));
+      }
+      costs[i] = sum.cost();
+    }
+  }
+
+  // Each value in turn scanned across a bracket around the best point, the least cost kept (the
+  // point itself on a tie), the brackets narrowed after each round, until the finest.
+  std::pair<Point, double> refine(Point point, double cost, double grayBracket, double blackBracket,
+                                  int overdriveBracket) {
+    while (grayBracket >= kFinestStep || blackBracket >= kFinestStep) {
+      for (int i = 0; i <= 2 * overdriveBracket && overdriveBracket > 0; ++i) {
+        Point next = point;
+        next.overdrive = std::clamp(point.overdrive - overdriveBracket + i, kOverdriveRange.min,
+                                    kOverdriveRange.max);
+        scan(next, point, cost);
+      }
+      for (int i = 0; i < kScanPoints; ++i) {
+        Point next = point;
+        next.gray = std::clamp(point.gray + grayBracket * (2.0 * i / (kScanPoints - 1) - 1),
+                               kLowestResponse, 1.0);
+        scan(next, point, cost);
+      }
+      for (int i = 0; i < kScanPoints; ++i) {
+        Point next = point;
+        next.black = std::clamp(point.black + blackBracket * (2.0 * i / (kScanPoints - 1) - 1),
+                                kLowestResponse, 1.0);
+        scan(next, point, cost);
+      }
+      grayBracket /= kNarrowing;
+      blackBracket /= kNarrowing;
+      overdriveBracket = overdriveBracket / 2;
+    }
+    return {point, cost};
+  }
+
+  std::int64_t evaluations() const { return evaluations_; }
+
+ private:
+  ModelledFigures figures(const TransitionEntries& entries, const MeasuredTransition& transition,
+                          int overdrive) const {
+    return figuresOf(stepResponse(entries, transition.from, transition.to, overdrive),
+                     measurement_);
+  }
+
+  void scan(const Point& next, Point& best, double& bestCost) {
+    const double nextCost = cost(next);
+    if (nextCost < bestCost) {
+      best = next;
+      bestCost = nextCost;
+    }
+  }
+
+  const MeasuredPanel& measured_;
+  const Measurement& measurement_;
+  std::int64_t evaluations_ = 0;
+};
+
+}  // namespace
+
+Measurement measurementOf(const MeasuredPanel& measured, const Measurement& given) {
+  Measurement measurement = given;
+  if (measured.refreshRateHz) {
+    measurement.refreshRateHz = *measured.refreshRateHz;
+  }
+  if (measured.threshold) {
+    measurement.threshold = *measured.threshold;
+  }
+  if (measurement.threshold.kind() == Threshold::Kind::Levels) {
+    const int levels = static_cast<int>(measurement.threshold.value());
+    for (const MeasuredTransition& transition : measured.transitions) {
+      const int span = std::abs(transition.to - transition.from);
+      if (span <= 2 * levels) {
+        throw MeasurementError("the transition " + std::to_string(transition.from) + " -> " +
+                               std::to_string(transition.to) + " spans " + std::to_string(span) +
+                               " levels; a tolerance of " + std::to_string(levels) +
+                               " levels needs more than " + std::to_string(2 * levels));
+      }
+    }
+  }
+  return measurement;
+}
+
+double matchCost(const MeasuredPanel& measured, const Measurement& measurement, float grayResponse,
+                 float blackResponse, int overdrivePercent) {
+  SimulationStateRecord state;
+  applyPanelSetting(realPanel(grayResponse, blackResponse, overdrivePercent), state);
+  const TransitionEntries entries(state);
+  CostSum sum;
+  for (const MeasuredTransition& transition : measured.transitions) {
+    sum.add(transition,
+            figuresOf(stepResponse(entries, transition.from, transition.to, overdrivePercent),
+                      measurement));
+  }
+  return sum.cost();
+}
+
+PanelMatch panelMatchOf(const MeasuredPanel& measured, const Measurement& measurement,
+                        const PanelSetting& panel) {
+  checkSetting(panel);
+  const LevelTable table = transitionTableFor(panel);
+  PanelMatch match;
+  match.panel = panel;
+  match.measurement = measurement;
+  CostSum sum;
+  for (const MeasuredTransition& transition : measured.transitions) {
+    const ModelledFigures figures = figuresOf(
+        stepResponse(table, transition.from, transition.to, panel.overdrivePercent), measurement);
+    sum.add(transition, figures);
+    MatchedTransition matched;
+    matched.measured = transition;
+    matched.modelledResponseMs = figures.responseMs;
+    matched.modelledOvershootPercent = figures.overshootPercent;
+    matched.responseDifferenceMs = responseDifference(figures.responseMs, transition.responseMs);
+    if (transition.overshootPercent) {
+      matched.overshootDifferencePercent = figures.overshootPercent - *transition.overshootPercent;
+    }
+    match.transitions.push_back(matched);
+  }
+  match.costMs = sum.cost();
+  match.responseRmsMs = sum.responseRms();
+  match.overshootRmsPercent = sum.overshootRms();
+  for (std::size_t i = 1; i < match.transitions.size(); ++i) {
+    if (std::abs(match.transitions[i].responseDifferenceMs) >
+        std::abs(match.transitions[match.worst].responseDifferenceMs)) {
+      match.worst = i;
+    }
+  }
+  match.groups = groupsOf(match.transitions);
+  return match;
+}
+
+PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement) {
+  Search search(measured, measurement);
+  const double grayStep = (1 - kLowestResponse) / (kGrayCells - 1);
+  const double blackStep = (1 - kLowestResponse) / (kBlackCells - 1);
+  const std::vector<double> grays = gridValues(kGrayCells, kGrayGrayRange);
+  const std::vector<double> blacks = gridValues(kBlackCells, kBlackGrayRange);
+  const int grayCells = static_cast<int>(grays.size());
+  const int blackCells = static_cast<int>(blacks.size());
+  std::vector<double> grid(static_cast<std::size_t>(grayCells) * blackCells * kOverdriveCells);
+  const auto at = [&](int g, int b, int od) -> double& {
+    return grid[(static_cast<std::size_t>(g) * kOverdriveCells + od) * blackCells + b];
+  };
+  const auto point = [&](int g, int b, int od) {
+    return Point{grays[static_cast<std::size_t>(g)], blacks[static_cast<std::size_t>(b)],
+                 od * kOverdriveStep};
+  };
+  std::vector<double> costs;
+  for (int g = 0; g < grayCells; ++g) {
+    for (int od = 0; od < kOverdriveCells; ++od) {
+      search.blackRow(point(g, 0, od).gray, od * kOverdriveStep, blacks, costs);
+      std::copy(costs.begin(), costs.end(), &at(g, 0, od));
+    }
+  }
+  // The seeds: the grid's local minima, the least first (the first in the grid's order on a tie).
+  struct Seed {
+    double cost;
+    int g, b, od;
+  };
+  std::vector<Seed> seeds;
+  for (int g = 0; g < grayCells; ++g) {
+    for (int b = 0; b < blackCells; ++b) {
+      for (int od = 0; od < kOverdriveCells; ++od) {
+        const double cost = at(g, b, od);
+        bool least = true;
+        for (int dg = -1; dg <= 1 && least; ++dg) {
+          for (int db = -1; db <= 1 && least; ++db) {
+            for (int dod = -1; dod <= 1 && least; ++dod) {
+              const int ng = g + dg, nb = b + db, nod = od + dod;
+              if (ng < 0 || ng >= grayCells || nb < 0 || nb >= blackCells || nod < 0 ||
+                  nod >= kOverdriveCells || (dg == 0 && db == 0 && dod == 0)) {
+                continue;
+              }
+              least = at(ng, nb, nod) >= cost;
+            }
+          }
+        }
+        if (least) {
+          seeds.push_back({cost, g, b, od});
+        }
+      }
+    }
+  }
+  std::stable_sort(seeds.begin(), seeds.end(),
+                   [](const Seed& a, const Seed& b) { return a.cost < b.cost; });
+  if (seeds.size() > kSeeds) {
+    seeds.resize(kSeeds);
+  }
+  Point best;
+  double bestCost = std::numeric_limits<double>::infinity();
+  for (const Seed& seed : seeds) {
+    const auto [found, cost] = search.refine(point(seed.g, seed.b, seed.od), seed.cost, grayStep,
+                                             blackStep, kOverdriveStep);
+    if (cost < bestCost) {
+      best = found;
+      bestCost = cost;
+    }
+  }
+  PanelMatch match = panelMatchOf(
+      measured, measurement,
+      realPanel(responseSingle(best.gray), responseSingle(best.black), best.overdrive));
+  match.evaluations = search.evaluations();
+  return match;
+}
+
+}  // namespace tftsim

@@ -1,0 +1,251 @@
+#include "analysis/panel_match.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "analysis/report_formats.h"
+#include "analysis/step_response.h"
+#include "core/simulation_state.h"
+
+namespace tftsim {
+namespace {
+
+PanelSetting realPanel(float gray, float black, int overdrive) {
+  PanelSetting panel;
+  panel.grayResponse = gray;
+  panel.blackResponse = black;
+  panel.overdrivePercent = overdrive;
+  return panel;
+}
+
+TEST(StepResponseThroughEntries, IsTheStepThroughTheWholeTable) {
+  for (const PanelSetting& panel : {PanelSetting{7, 8}, PanelSetting{12, 11}, PanelSetting{3, 2},
+                                    realPanel(0.955f, 0.7f, 0), realPanel(0.05f, 0.02f, 0)}) {
+    SimulationStateRecord state;
+    applyPanelSetting(panel, state);
+    const TransitionEntries entries(state);
+    const LevelTable table = transitionTableFor(panel);
+    for (const int overdrive : {0, 35, 100, 400}) {
+      for (int from = 0; from <= 255; from += 17) {
+        for (int to = 0; to <= 255; to += 15) {
+          if (from == to) continue;
+          const StepResponse expected = stepResponse(table, from, to, overdrive);
+          const StepResponse step = stepResponse(entries, from, to, overdrive);
+          ASSERT_EQ(step.levels, expected.levels) << from << " -> " << to << " at " << overdrive;
+          ASSERT_EQ(step.drives, expected.drives) << from << " -> " << to << " at " << overdrive;
+        }
+      }
+    }
+  }
+}
+
+// The report of a panel as a measurement, through tftsim-report's CSV.
+MeasuredPanel measurementOfReport(const ModelSetting& setting, const Measurement& measurement) {
+  const PanelReport report = panelReport(setting, measurement);
+  return parseMeasuredCsv(reportsCsv({&report, 1}), "report.csv");
+}
+
+struct SelfMatchCase {
+  const char* name;
+  PanelSetting panel;
+  Measurement measurement;
+};
+
+class ReportMatchesItself : public testing::TestWithParam<SelfMatchCase> {};
+
+TEST_P(ReportMatchesItself, WithAPanelWhoseReportIsTheSame) {
+  const SelfMatchCase& c = GetParam();
+  const MeasuredPanel measured = measurementOfReport({c.panel, {}}, c.measurement);
+  ASSERT_TRUE(measured.refreshRateHz && measured.threshold);
+  const Measurement measurement = measurementOf(measured, {});
+  EXPECT_EQ(measurement.refreshRateHz, c.measurement.refreshRateHz);
+  const PanelMatch match = matchPanel(measured, measurement);
+  EXPECT_LT(match.costMs, 0.05);
+  const PanelReport expected = panelReport({c.panel, {}}, c.measurement);
+  const PanelReport found = panelReport({match.panel, {}}, c.measurement);
+  for (std::size_t i = 0; i < expected.transitions.size(); ++i) {
+    const TransitionFigures& want = expected.transitions[i];
+    const TransitionFigures& got = found.transitions[i];
+    SCOPED_TRACE(std::to_string(want.from) + " -> " + std::to_string(want.to));
+    ASSERT_EQ(got.responseFrames.has_value(), want.responseFrames.has_value());
+    if (want.responseFrames) {
+      EXPECT_NEAR(*got.responseFrames, *want.responseFrames, 1e-9);
+    }
+    EXPECT_EQ(got.overshootLevels, want.overshootLevels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ReportMatchesItself,
+    testing::Values(SelfMatchCase{"AtItsDefaults", {7, 8}, {}},
+                    SelfMatchCase{"OverdrivenAt144Hz", {5, 4, 100}, {144, Threshold::percent(10)}},
+                    SelfMatchCase{"WithinFiveLevels", {10, 6}, {60, Threshold::levels(5)}}),
+    [](const testing::TestParamInfo<SelfMatchCase>& info) { return std::string(info.param.name); });
+
+// A review's matrix made from a panel the match does not see: its figures rounded as a review
+// prints them, response times to 0.1 ms and overshoot to whole percents.
+MeasuredPanel roundedMeasurement(const PanelSetting& hidden, const Measurement& measurement) {
+  const PanelReport report = panelReport({hidden, {}}, measurement);
+  MeasuredPanel measured;
+  for (const TransitionFigures& figures : report.transitions) {
+    MeasuredTransition transition{figures.from, figures.to, {}, {}};
+    if (const auto ms = report.toMs(figures.responseFrames)) {
+      transition.responseMs = std::round(*ms * 10) / 10;
+    }
+    transition.overshootPercent = std::round(figures.overshootPercent);
+    measured.transitions.push_back(transition);
+  }
+  return measured;
+}
+
+struct HiddenPanelCase {
+  const char* name;
+  PanelSetting hidden;
+  double refreshRateHz;
+};
+
+class HiddenPanel : public testing::TestWithParam<HiddenPanelCase> {};
+
+TEST_P(HiddenPanel, IsFoundFromItsRoundedMatrix) {
+  const HiddenPanelCase& c = GetParam();
+  const Measurement measurement{c.refreshRateHz, Threshold::percent(10)};
+  const MeasuredPanel measured = roundedMeasurement(c.hidden, measurement);
+  const PanelMatch match = matchPanel(measured, measurement);
+  EXPECT_LT(match.costMs, 0.1) << *match.panel.grayResponse << " " << *match.panel.blackResponse
+                               << " " << match.panel.overdrivePercent;
+  // No worse than the hidden panel itself, up to the 1 % the search promises.
+  const double hiddenCost = panelMatchOf(measured, measurement, c.hidden).costMs;
+  EXPECT_LE(match.costMs, hiddenCost * 1.01 + 1e-12);
+  EXPECT_TRUE(match.followsWell());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, HiddenPanel,
+    testing::Values(HiddenPanelCase{"FastOverdrivenAt144Hz", realPanel(0.83f, 0.55f, 35), 144},
+                    HiddenPanelCase{"SlowStronglyOverdriven", realPanel(0.42f, 0.3f, 120), 60},
+                    HiddenPanelCase{"NearlyInstantPlain", realPanel(0.955f, 0.7f, 0), 240}),
+    [](const testing::TestParamInfo<HiddenPanelCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(MatchCost, ThroughSingleEntriesIsTheCostThroughTheWholeTable) {
+  const Measurement measurement{100, Threshold::percent(10)};
+  const MeasuredPanel measured = roundedMeasurement(realPanel(0.6f, 0.4f, 60), measurement);
+  for (const PanelSetting& panel : {realPanel(0.6f, 0.4f, 60), realPanel(0.01f, 0.01f, 0),
+                                    realPanel(1.0f, 1.0f, 400), realPanel(0.3f, 0.9f, 15)}) {
+    EXPECT_EQ(matchCost(measured, measurement, *panel.grayResponse, *panel.blackResponse,
+                        panel.overdrivePercent),
+              panelMatchOf(measured, measurement, panel).costMs);
+  }
+}
+
+// The cost by hand for a three-transition measurement on the instant panel, whose modelled
+// response times are 0 and which never overshoots.
+TEST(PanelMatchOf, AddsTheTwoRootMeanSquares) {
+  MeasuredPanel measured;
+  measured.transitions = {{0, 255, 3.0, 10.0}, {255, 0, 4.0, {}}, {51, 204, {}, 20.0}};
+  const PanelMatch match = panelMatchOf(measured, {}, realPanel(1.0f, 1.0f, 0));
+  // Responses: -3, -4, and 51 -> 204 never completes on the measured panel but takes 0 ms on the
+  // model: twice 0, a difference of 0. Overshoot: -10 and -20 over the two that give one.
+  EXPECT_DOUBLE_EQ(match.responseRmsMs, std::sqrt((9.0 + 16.0 + 0.0) / 3));
+  EXPECT_DOUBLE_EQ(*match.overshootRmsPercent, std::sqrt((100.0 + 400.0) / 2));
+  EXPECT_DOUBLE_EQ(match.costMs, match.responseRmsMs + 0.1 * *match.overshootRmsPercent);
+  EXPECT_EQ(match.worst, 1u);
+  EXPECT_FALSE(match.followsWell());
+}
+
+// A panel whose grays rise in 2 frames and fall in 8: one GrayResponse serves both directions, so
+// the model cannot follow it, and says where.
+TEST(MatchPanel, SaysWhereAMeasurementDepartsFromTheModel) {
+  MeasuredPanel measured;
+  for (int from : {51, 102, 153, 204}) {
+    for (int to : {51, 102, 153, 204}) {
+      if (from != to) measured.transitions.push_back({from, to, to > from ? 4.0 : 40.0, {}});
+    }
+  }
+  const PanelMatch match = matchPanel(measured, {});
+  EXPECT_FALSE(match.followsWell());
+  ASSERT_EQ(match.groups.size(), 2u);
+  EXPECT_STREQ(match.groups[0].name, "rises between grays");
+  EXPECT_GT(match.groups[0].meanDifferenceMs, 5);   // the model rises too slowly
+  EXPECT_LT(match.groups[1].meanDifferenceMs, -5);  // and falls too fast
+}
+
+struct BadCsvCase {
+  const char* name;
+  const char* text;
+  const char* message;  // after "cannot read measurement m.csv: "
+};
+
+class BadMeasurements : public testing::TestWithParam<BadCsvCase> {};
+
+TEST_P(BadMeasurements, AreRefusedInOneLineNamingTheLineAndTheColumn) {
+  try {
+    parseMeasuredCsv(GetParam().text, "m.csv");
+    FAIL() << "accepted";
+  } catch (const MeasurementError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              std::string("cannot read measurement m.csv: ") + GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadMeasurements,
+    testing::Values(
+        BadCsvCase{"Empty", "\n\n",
+                   "the file is empty; it needs a header naming from, to and response_ms"},
+        BadCsvCase{"NoResponseColumn", "from,to,ms\n0,255,3\n",
+                   "line 1: the header has no column response_ms; a measurement needs from, to "
+                   "and response_ms"},
+        BadCsvCase{"ColumnTwice", "from,to,response_ms,to\n",
+                   "line 1: the header names the column to twice"},
+        BadCsvCase{"LevelOutOfRange", "from,to,response_ms\n0,256,3\n0,51,3\n51,0,2\n",
+                   "line 2: to must be a level 0..255, not '256'"},
+        BadCsvCase{"SameLevels", "from,to,response_ms\n51,51,3\n",
+                   "line 2: from and to are both 51; a transition goes between two different "
+                   "levels"},
+        BadCsvCase{"NegativeTime", "from,to,response_ms\n0,51,-3\n",
+                   "line 2: response_ms must be a number of ms of at least 0, or empty, not '-3'"},
+        BadCsvCase{"OvershootNotANumber", "from,to,response_ms,overshoot_percent\n0,51,3,lots\n",
+                   "line 2: overshoot_percent must be a number of percent of at least 0, or "
+                   "empty, not 'lots'"},
+        BadCsvCase{"ShortRow", "from,to,response_ms\n0,51\n",
+                   "line 2: the row has 2 cells, the header 3"},
+        BadCsvCase{"TransitionTwice", "from,to,response_ms\n0,51,3\n51,0,3\n0,51,4\n",
+                   "line 4: the transition 0 -> 51 is given twice; a measurement is of one panel"},
+        BadCsvCase{"TwoRefreshRates",
+                   "from,to,response_ms,refresh_rate_hz\n0,51,3,60\n51,0,3,144\n",
+                   "line 3: refresh_rate_hz is 144 here and 60 above; a measurement has one "
+                   "refresh rate"},
+        BadCsvCase{"BadThreshold",
+                   "from,to,response_ms,threshold_kind,threshold_value\n0,51,3,percent,60\n"
+                   "51,0,3,percent,60\n0,255,3,percent,60\n",
+                   "threshold_kind and threshold_value must be percent 0 < P < 50 or levels "
+                   "1..25, not percent 60"},
+        BadCsvCase{"TooFew", "from,to,response_ms\n0,51,3\n51,0,3\n",
+                   "it gives 2 transitions; a match needs at least 3"}),
+    [](const testing::TestParamInfo<BadCsvCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseMeasuredCsv, TakesColumnsInAnyOrderAndLeavesOthersAlone) {
+  const MeasuredPanel measured = parseMeasuredCsv(
+      "note, to ,from,response_ms,overshoot_percent\r\n"
+      "a,51,0,12.5,\r\n\r\nb,0,51,7,3.5\r\nc,255,204,,0\r\n",
+      "m.csv");
+  EXPECT_EQ(measured.transitions, (std::vector<MeasuredTransition>{
+                                      {0, 51, 12.5, {}}, {51, 0, 7.0, 3.5}, {204, 255, {}, 0.0}}));
+  EXPECT_TRUE(measured.withOvershoot());
+  EXPECT_FALSE(measured.refreshRateHz);
+  EXPECT_FALSE(measured.threshold);
+}
+
+TEST(MeasurementOf, RefusesAToleranceWiderThanAStep) {
+  MeasuredPanel measured;
+  measured.transitions = {{0, 51, 3.0, {}}, {100, 110, 3.0, {}}, {51, 0, 3.0, {}}};
+  EXPECT_THROW(measurementOf(measured, {60, Threshold::levels(5)}), MeasurementError);
+  EXPECT_NO_THROW(measurementOf(measured, {60, Threshold::levels(4)}));
+}
+
+}  // namespace
+}  // namespace tftsim
