@@ -12,20 +12,29 @@
 //
 // Handlers never draw: they change SimulationState or recompute, and the frame tick draws what
 // the flags ask for. An error that leaves a handler is shown in the error box.
+//
+// Beyond the sliders: an own picture (openPicture: Ctrl+O, a drop, the command line) in place of
+// N.bmp until the Picture slider moves, and the overdrive and the backlight's duty, which the
+// display area's context menu (display_menu.h) sets. The caption says what differs from the
+// defaults (window_caption.h). None of them changes the layout.
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
+#include <string>
 
 #include "button_tips.h"
 #include "display/live_display.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
+#include "display_menu.h"
 #include "platform/display_area.h"
 #include "platform/frame_timer.h"
 #include "setting_slider.h"
 #include "slider_tips.h"
+#include "window_caption.h"
 
 namespace tftsim {
 
@@ -48,6 +57,8 @@ class MainWindow final : public QWidget {
   QLabel pictureLabel;
   QPushButton pauseButton;
   QPushButton saveButton;
+  /// "Open picture...", Ctrl+O anywhere in the window, and in the display area's menu.
+  QAction openPictureAction;
 
   /// The ticks that draw the frames on the display area.
   FrameTimer& frameTimer() { return live_.frameTimer(); }
@@ -70,6 +81,29 @@ class MainWindow final : public QWidget {
   /// written.
   void save();
 
+  /// Reads a picture file of any format as tftsim-render does, fits it with cover to 200 x 100
+  /// and shows and simulates it in place of N.bmp, until the Picture slider moves. A file that
+  /// cannot be read throws DetailedError (the cause, with the file below it) and changes nothing.
+  void openPicture(const std::string& path);
+  /// Asks for a picture file and opens it; nothing when the user cancels.
+  void choosePicture();
+  /// The overdrive, 0..400 percent, and the backlight's duty, 1..100 percent (a share of each
+  /// refresh): each recomputes at once once the display runs. Throws std::invalid_argument for a
+  /// value out of range.
+  void setOverdrive(int percent);
+  void setDuty(double percent);
+  /// The perceived picture (what Save writes) to the clipboard, or as a PNG file the user names.
+  /// Both throw, touching nothing, while no picture has loaded.
+  void copyPerceivedPicture();
+  void savePerceivedPictureAsPng();
+  /// Writes the perceived picture as a PNG file, atomically; throws DetailedError naming it.
+  void writePerceivedPng(const std::string& fileName);
+
+  /// What is in force beyond the sliders, as the caption says it.
+  CaptionParts captionParts() const;
+  /// The display area's context menu.
+  DisplayMenu& displayMenu() { return displayMenu_; }
+
   /// Recompute sequences the window's handlers have started, all of them and those that reloaded
   /// the source picture; for tests.
   int recomputeCount() const { return live_.recomputeCount(); }
@@ -83,7 +117,19 @@ class MainWindow final : public QWidget {
   /// Centres the window on its screen before its first showing.
   void setVisible(bool visible) override;
 
+ protected:
+  /// The right mouse button on the display area, or the menu key anywhere in the window.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  /// A picture file dropped anywhere on the window opens as openPicture does.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
+  void updateCaption();
+  // Recomputes once the display runs; before that the start-up does.
+  void recomputeIfRunning();
+  // The perceived picture while a picture has loaded; throws otherwise.
+  QImage perceivedPicture() const;
   void layOutControls();
   void connectHandlers();
   // Each write moves or resizes the window at once. Left and Top place the outer frame; Width and
@@ -101,6 +147,7 @@ class MainWindow final : public QWidget {
   PauseButtonEvents pauseEvents_;
   SliderTips tips_;
   ButtonTips buttonTips_;
+  DisplayMenu displayMenu_;
   std::optional<SavedResult> lastSave_;
   bool shownBefore_ = false;
 };

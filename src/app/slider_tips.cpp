@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <filesystem>
 #include <optional>
 
+#include "analysis/decimal_text.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_text.h"
+#include "core/simulation_state.h"
 #include "main_window.h"
 
 namespace tftsim {
@@ -38,7 +41,10 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
                                              .arg(panel.blackGray)
                                              .arg(commandLine("--black-gray", panel.blackGray))
                                              .arg(panel.grayGray);
-  return first +
+  const QString overdrive = panel.overdrivePercent != 0
+                                ? QStringLiteral(", overdrive %1 %").arg(panel.overdrivePercent)
+                                : QString();
+  return first + overdrive +
          QStringLiteral(", at %1 Hz, %2:\n")
              .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("response time mean %1, worst %2\n")
@@ -52,9 +58,14 @@ QString speedTip(const ModelSetting& setting, double refreshRateHz) {
   const PanelReport report = panelReport(setting, {refreshRateHz});
   const int speed = setting.motion.speed;
   const EdgesAtSpeed& edges = report.edgesAt(speed);
+  const QString strobed =
+      isStrobed(setting.motion.dutyPercent)
+          ? QStringLiteral(", strobed %1 %")
+                .arg(QString::fromStdString(decimalText(setting.motion.dutyPercent)))
+          : QString();
   return QStringLiteral("Speed %1 px/frame (%2)\n").arg(speed).arg(commandLine("--speed", speed)) +
-         QStringLiteral("Moving black \u2194 white edge time at %1 Hz, %2:\n")
-             .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
+         QStringLiteral("Moving black \u2194 white edge time at %1 Hz%2, %3:\n")
+             .arg(hz(report.measurement.refreshRateHz), strobed, threshold(report)) +
          QStringLiteral("this panel: black%1white %2, white%1black %3\n")
              .arg(kArrow, ms(report.edgeTimeMs(edges.risingWidthPx, speed)),
                   ms(report.edgeTimeMs(edges.fallingWidthPx, speed))) +
@@ -65,9 +76,18 @@ QString speedTip(const ModelSetting& setting, double refreshRateHz) {
 QString pictureTip(int position, const SourcePictureStatus& status) {
   const QString fileName = QStringLiteral("%1.bmp").arg(position);
   const QString folder = QFile::decodeName(QByteArray::fromStdString(status.folder));
-  const QString shown = status.shownPicture
-                            ? QStringLiteral("still showing %1.bmp").arg(*status.shownPicture)
-                            : QStringLiteral("the display shows no picture");
+  const QString ownName = QFile::decodeName(
+      QByteArray::fromStdString(std::filesystem::path(status.shownOwnPicture).filename().string()));
+  if (!status.shownOwnPicture.empty() && status.outcome == SourcePictureStatus::Outcome::Loaded) {
+    return QStringLiteral(
+               "Picture: shows %1, scaled and cut to 200 x 100 (fit cover)\nfrom %2;\nmove the "
+               "slider to show %3 again")
+        .arg(ownName, folder, fileName);
+  }
+  const QString shown =
+      status.shownPicture ? QStringLiteral("still showing %1.bmp").arg(*status.shownPicture)
+      : !status.shownOwnPicture.empty() ? QStringLiteral("still showing %1").arg(ownName)
+                                        : QStringLiteral("the display shows no picture");
   if (status.outcome == SourcePictureStatus::Outcome::NotLoadedYet ||
       status.fileName != fileName.toStdString()) {
     return QStringLiteral("Picture %1: %2, not loaded yet").arg(position).arg(fileName);
@@ -103,12 +123,14 @@ double SliderTips::refreshRateHz() const {
 }
 
 QString SliderTips::textFor(const QObject* slider) const {
-  const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value()};
+  const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value(),
+                           SimulationState.OverdrivePercent};
   if (slider == &window_.grayGraySlider || slider == &window_.blackGraySlider) {
     return responseTip(slider == &window_.grayGraySlider, panel, refreshRateHz());
   }
   if (slider == &window_.speedSlider) {
-    return speedTip({panel, {window_.speedSlider.value()}}, refreshRateHz());
+    return speedTip({panel, {window_.speedSlider.value(), SimulationState.DutyPercent}},
+                    refreshRateHz());
   }
   if (slider == &window_.pictureSlider) {
     return pictureTip(window_.pictureSlider.value(), window_.display().sourcePictureStatus());

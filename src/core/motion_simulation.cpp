@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "drive_table.h"
 #include "model_setting.h"
 #include "rounding.h"
 #include "simulation_state.h"
@@ -277,8 +278,8 @@ void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int spe
 }
 
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
-                               ColourPlanes& displayed, ColourPlanes& perceived,
-                               double dutyPercent, const LevelTable* driveTable) {
+                               ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
+                               const LevelTable* driveTable) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable);
@@ -305,8 +306,11 @@ void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
 }
 
 void SimulateMotion() {
-  SimulateMotion(SourcePlanes, TransitionTable, SimulationState.Speed, DisplayedPlanes,
-                 PerceivedPlanes);
+  const SimulationStateRecord& state = SimulationState;
+  const LevelTable* drive =
+      state.OverdrivePercent != 0 ? &lastDriveTableFor(state.OverdrivePercent) : nullptr;
+  SimulateMotion(SourcePlanes, TransitionTable, state.Speed, DisplayedPlanes, PerceivedPlanes,
+                 state.DutyPercent, drive);
 }
 
 }  // namespace tftsim

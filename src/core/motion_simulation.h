@@ -8,18 +8,18 @@
 // and in frame k is driven towards the source level of column x + k * speed (wrapped into
 // 0..199), one table step per frame. With an overdrive controller (drive_table.h) the panel is
 // driven to OD[target][previous target] instead, the previous target of frame 14 being the start
-// level: level = table[OD[target][previous]][level]. Pass 2 takes, for each pixel, the root mean square of the
-// displayed levels of its own column and the speed - 1 columns to its right (wrapped), rounded
-// with halves to the even neighbour. Planes and rows never mix, and pass 1 never mixes columns,
-// so its columns may run in any order and on any thread; pass 2 starts once pass 1 is done. Speed
-// must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
+// level: level = table[OD[target][previous]][level]. Pass 2 takes, for each pixel, the root mean
+// square of the displayed levels of its own column and the speed - 1 columns to its right
+// (wrapped), rounded with halves to the even neighbour. Planes and rows never mix, and pass 1 never
+// mixes columns, so its columns may run in any order and on any thread; pass 2 starts once pass 1
+// is done. Speed must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
 //
 // With a backlight duty below 100 % the eye integrates over w = speed * duty / 100 columns
 // (integration_width.h): the m whole columns x .. x+m-1 and a share f of column x+m, so
 // S = sum of D(x+k)^2 + f * D(x+m)^2 and the level is the root of S / w, rounded in double with
 // halves to even; below one column (m = 0) it is D(x) itself. Where f is 0 this is the model's own
 // integration over m columns, and the same code computes it, so a duty of 100 % gives exactly the
-// model's result. The window always runs at 100 %.
+// model's result.
 
 #include "colour_planes.h"
 #include "integration_width.h"
@@ -45,8 +45,8 @@ void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& tab
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
                      ColourPlanes& perceived);
 
-/// SourcePlanes, TransitionTable and SimulationState.Speed into DisplayedPlanes and
-/// PerceivedPlanes.
+/// SourcePlanes, TransitionTable and SimulationState's Speed, DutyPercent and OverdrivePercent
+/// (through its drive table) into DisplayedPlanes and PerceivedPlanes.
 void SimulateMotion();
 
 }  // namespace tftsim

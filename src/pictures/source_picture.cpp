@@ -17,19 +17,19 @@ namespace {
 
 DecodedPicture readInput(const std::string& input) {
   if (input.empty()) {
-    throw SourcePictureError("cannot read '': the name is empty");
+    throw SourcePictureError("cannot read '': the name is empty", "the name is empty");
   }
   const std::string cannotRead = "cannot read " + inputName(input) + ": ";
   // A closed standard input reads "Bad file descriptor" (I/O error 9) otherwise.
   if (input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF) {
-    throw SourcePictureError(cannotRead + "it is closed");
+    throw SourcePictureError(cannotRead + "it is closed", "it is closed");
   }
   try {
     return input == "-" ? readPicture(STDIN_FILENO) : readPictureFile(input);
   } catch (const InOutError& error) {
-    throw SourcePictureError(cannotRead + describe(error));
+    throw SourcePictureError(cannotRead + describe(error), describe(error));
   } catch (const std::exception& error) {
-    throw SourcePictureError(cannotRead + error.what());
+    throw SourcePictureError(cannotRead + error.what(), error.what());
   }
 }
 
@@ -41,13 +41,15 @@ SourcePicture readSourcePicture(const std::string& input, PictureFit fit) {
   DecodedPicture picture = readInput(input);
   const std::string name = inputName(input);
   if (picture.image.isNull()) {
-    throw SourcePictureError("cannot read " + name + ": the picture has no pixels");
+    throw SourcePictureError("cannot read " + name + ": the picture has no pixels",
+                             "the picture has no pixels");
   }
-  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings), picture.frames};
+  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings), picture.frames, {}};
   try {
-    readPlanes(ConstImageCanvas(fitPicture(picture.image, fit)), source.planes);
+    source.fitted = fitPicture(picture.image, fit);
+    readPlanes(ConstImageCanvas(source.fitted), source.planes);
   } catch (const std::exception& error) {
-    throw SourcePictureError("cannot fit " + name + ": " + error.what());
+    throw SourcePictureError("cannot fit " + name + ": " + error.what(), error.what());
   }
   return source;
 }
