@@ -48,13 +48,15 @@ QString saveTip(const std::optional<std::string>& shownPicture, const std::strin
         lastSave->settings.empty()
             ? QString()
             : QStringLiteral(", ") + QString::fromStdString(lastSave->settings);
-    tip += QStringLiteral(
-               "\nLast saved: %1, the perceived picture of %2 at Speed %3, Gray-Gray %4, "
-               "Black-Gray %5%6, at %7")
+    const QString sliders = lastSave->grayGray == 0
+                                ? QString()
+                                : QStringLiteral(", Gray-Gray %1, Black-Gray %2")
+                                      .arg(lastSave->grayGray)
+                                      .arg(lastSave->blackGray);
+    tip += QStringLiteral("\nLast saved: %1, the perceived picture of %2 at Speed %3%4%5, at %6")
                // One pass, so that a name holding "%3" stays as it is.
                .arg(fromSystemName(lastSave->fileName), fromSystemName(lastSave->pictureName),
-                    QString::number(lastSave->speed), QString::number(lastSave->grayGray),
-                    QString::number(lastSave->blackGray), settings,
+                    QString::number(lastSave->speed), sliders, settings,
                     lastSave->time.toString(QStringLiteral("HH:mm:ss")));
   }
   return tip;

@@ -13,9 +13,9 @@ namespace tftsim {
 
 class MainWindow;
 
-/// What a Save wrote: the file, the picture and the slider positions it was computed from, what
-/// else was in force (window_caption.h's settingsText, empty at the defaults), and the time of day
-/// it was written.
+/// What a Save wrote: the file, the picture and the slider positions it was computed from (0 for
+/// Gray-Gray and Black-Gray while a panel file made the panel), what else was in force
+/// (window_caption.h's settingsText, empty at the defaults), and the time of day it was written.
 struct SavedResult {
   std::string fileName;
   std::string pictureName;

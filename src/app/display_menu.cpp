@@ -28,6 +28,17 @@ void addChoice(QMenu& menu, QActionGroup& group, const QString& text, bool check
                    [choose = std::move(choose)] { reportingErrors(choose); });
 }
 
+void addPanels(QMenu& menu, MainWindow& window) {
+  QMenu* panel = menu.addMenu(QStringLiteral("&Panel"));
+  QAction* load = panel->addAction(QStringLiteral("&Load panel file..."));
+  QObject::connect(load, &QAction::triggered, &menu,
+                   [&window] { reportingErrors([&window] { window.choosePanel(); }); });
+  QAction* sliders = panel->addAction(QStringLiteral("Back to the &sliders"));
+  sliders->setEnabled(window.panel().has_value());
+  QObject::connect(sliders, &QAction::triggered, &menu,
+                   [&window] { reportingErrors([&window] { window.useSliderPanel(); }); });
+}
+
 void addOverdrives(QMenu& menu, MainWindow& window) {
   QMenu* overdrive = menu.addMenu(QStringLiteral("O&verdrive"));
   auto* group = new QActionGroup(overdrive);  // owned by the submenu
@@ -75,6 +86,7 @@ void DisplayMenu::popUp(const QPoint& globalPosition) {
   menu_ = std::make_unique<QMenu>(&window_);
   QMenu& menu = *menu_;
   menu.addAction(&window_.openPictureAction);
+  addPanels(menu, window_);
   addOverdrives(menu, window_);
   addDuties(menu, window_);
   menu.addSeparator();

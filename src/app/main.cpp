@@ -2,6 +2,7 @@
 // is needed, then the application, the main window with what the command line asked for, and the
 // message loop.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/backlight_duty.h"
 #include "common/command_line.h"
 #include "common/display_required.h"
+#include "core/panel_file.h"
 #include "error_box.h"
 #include "main_window.h"
 #include "tft_application.h"
@@ -17,7 +19,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim [--overdrive PERCENT] [--duty PERCENT] [PICTURE]\n"
+    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [PICTURE]\n"
     "\n"
     "Opens the window that shows a picture moving across a slowly responding LCD panel: the\n"
     "sharp picture moving, what an eye that follows it perceives, and the picture at rest. It\n"
@@ -25,9 +27,12 @@ constexpr const char* kUsage =
     "PICTURE, a picture of any format that tftsim-render reads, is shown in place of 1.bmp,\n"
     "scaled and cut to 200 x 100 as --fit cover does, until the Picture slider moves; Save then\n"
     "writes ~NAME.bmp, NAME the picture's name without its ending. The display area's context\n"
-    "menu (the right mouse button or the menu key) opens pictures and sets the overdrive and\n"
-    "the backlight.\n"
+    "menu (the right mouse button or the menu key) opens pictures and panel files and sets the\n"
+    "overdrive and the backlight.\n"
     "\n"
+    "  --panel FILE       the panel of a panel file (JSON, see docs/model.md) in place of the\n"
+    "                     Gray-Gray and Black-Gray sliders; its overdrive unless --overdrive\n"
+    "                     is given\n"
     "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
     "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
     "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
@@ -37,10 +42,16 @@ constexpr const char* kUsage =
 
 // What the command line asks of the window.
 struct WindowRequest {
-  int overdrivePercent = 0;
+  std::optional<tftsim::PanelInUse> panel;
+  std::optional<int> overdrivePercent;
   double dutyPercent = 100;
   std::optional<std::string> picture;
 };
+
+std::string absolutePath(const std::string& path) {
+  std::error_code noFolder;
+  return std::filesystem::absolute(path, noFolder).lexically_normal().string();
+}
 
 }  // namespace
 
@@ -51,6 +62,8 @@ int main(int argc, char** argv) {
   parser.value("--overdrive",
                [&](const std::string& text) { request.overdrivePercent = parseOverdrive(text); });
   parser.value("--duty", [&](const std::string& text) { request.dutyPercent = parseDuty(text); });
+  std::optional<std::string> panelFile;
+  parser.value("--panel", [&](const std::string& text) { panelFile = text; });
   bool opensTheWindow = false;
   const int status =
       runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
@@ -59,6 +72,14 @@ int main(int argc, char** argv) {
         }
         if (!operands.empty()) {
           request.picture = operands.front();
+        }
+        // Read before any display is needed: a bad file is a one-line error, as in the tools.
+        if (panelFile) {
+          try {
+            request.panel = PanelInUse{loadPanelFile(*panelFile), absolutePath(*panelFile)};
+          } catch (const PanelFileError& error) {
+            throw FileError{error.what()};
+          }
         }
         opensTheWindow = true;
       });
@@ -72,7 +93,12 @@ int main(int argc, char** argv) {
   TftApplication application(qtArgc, qtArgv);
   displayRequired.reset();
   MainWindow mainWindow;
-  mainWindow.setOverdrive(request.overdrivePercent);
+  if (request.panel) {
+    mainWindow.usePanel(std::move(*request.panel));
+  }
+  if (request.overdrivePercent) {
+    mainWindow.setOverdrive(*request.overdrivePercent);
+  }
   mainWindow.setDuty(request.dutyPercent);
   mainWindow.show();
   if (request.picture) {

@@ -221,11 +221,18 @@ void MainWindow::startUp() {
   SimulationStateRecord& state = SimulationState;
   speedSlider.setValue(state.Speed);
   pictureSlider.setValue(state.PictureNumber);
-  grayGraySlider.setValue(positionFromResponse(state.GrayResponse, rangeOf(grayGraySlider)));
-  blackGraySlider.setValue(positionFromResponse(state.BlackResponse, rangeOf(blackGraySlider)));
+  // While a panel file is in use the sliders stand where the responses before it place them.
+  const std::pair<float, float> placing =
+      panel_ ? sliderResponses_ : std::pair{state.GrayResponse, state.BlackResponse};
+  grayGraySlider.setValue(positionFromResponse(placing.first, rangeOf(grayGraySlider)));
+  blackGraySlider.setValue(positionFromResponse(placing.second, rangeOf(blackGraySlider)));
 
   state.GrayResponse = responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
   state.BlackResponse = responseFromPosition(blackGraySlider.value(), rangeOf(blackGraySlider));
+  if (panel_) {
+    sliderResponses_ = {state.GrayResponse, state.BlackResponse};
+    takeResponses();
+  }
 
   // Each write that changes the area's surface size runs this sequence again, nested, before it
   // returns.
@@ -292,6 +299,69 @@ void MainWindow::choosePicture() {
                                              QStringLiteral("Open picture"), kPictureFilter);
   if (!chosen.isEmpty()) {
     openPicture(fromQt(chosen));
+  }
+}
+
+void MainWindow::usePanel(PanelInUse panel) {
+  checkSetting(panel.file.panel);
+  if (!panel_) {
+    sliderResponses_ = {SimulationState.GrayResponse, SimulationState.BlackResponse};
+  }
+  panel_ = std::move(panel);
+  SimulationState.OverdrivePercent = panel_->file.panel.overdrivePercent;
+  grayGraySlider.setEnabled(false);
+  blackGraySlider.setEnabled(false);
+  takeResponses();
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::loadPanel(const std::string& path) {
+  std::error_code noFolder;
+  const std::string absolute =
+      path.empty() ? path : std::filesystem::absolute(path, noFolder).lexically_normal().string();
+  try {
+    usePanel({loadPanelFile(absolute), absolute});
+  } catch (const PanelFileError& error) {
+    // The cause alone above, the file and the cause below, as for a picture.
+    const std::string message = error.what();
+    const std::string prefix = "cannot read panel " + absolute + ": ";
+    const std::string cause =
+        message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+    throw DetailedError(cause, "Cannot read panel " + absolute + ": " + cause);
+  }
+}
+
+void MainWindow::choosePanel() {
+  const QString chosen =
+      FileChooser::choose(this, FileChooser::Purpose::Open, QStringLiteral("Load panel file"),
+                          QStringLiteral("Panel files (*.json);;All files (*)"));
+  if (!chosen.isEmpty()) {
+    loadPanel(fromQt(chosen));
+  }
+}
+
+void MainWindow::useSliderPanel() {
+  if (!panel_) {
+    return;
+  }
+  panel_.reset();
+  grayGraySlider.setEnabled(true);
+  blackGraySlider.setEnabled(true);
+  takeResponses();
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::takeResponses() {
+  if (panel_) {
+    SimulationState.GrayResponse = grayResponseOf(panel_->file.panel);
+    SimulationState.BlackResponse = blackResponseOf(panel_->file.panel);
+  } else {
+    SimulationState.GrayResponse =
+        responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
+    SimulationState.BlackResponse =
+        responseFromPosition(blackGraySlider.value(), rangeOf(blackGraySlider));
   }
 }
 
@@ -369,6 +439,9 @@ void MainWindow::writePerceivedPng(const std::string& fileName) {
 
 CaptionParts MainWindow::captionParts() const {
   CaptionParts parts;
+  if (panel_) {
+    parts.panelName = panel_->file.panel.name;
+  }
   parts.overdrivePercent = SimulationState.OverdrivePercent;
   parts.dutyPercent = SimulationState.DutyPercent;
   if (!display().sourcePictureStatus().shownOwnPicture.empty()) {
@@ -428,8 +501,8 @@ void MainWindow::save() {
   lastSave_ = SavedResult{name,
                           display().shownPictureName(),
                           SimulationState.Speed,
-                          grayGraySlider.value(),
-                          blackGraySlider.value(),
+                          panel_ ? 0 : grayGraySlider.value(),
+                          panel_ ? 0 : blackGraySlider.value(),
                           settingsText(captionParts()).toStdString(),
                           QTime::currentTime()};
 }

@@ -14,9 +14,10 @@
 // the flags ask for. An error that leaves a handler is shown in the error box.
 //
 // Beyond the sliders: an own picture (openPicture: Ctrl+O, a drop, the command line) in place of
-// N.bmp until the Picture slider moves, and the overdrive and the backlight's duty, which the
-// display area's context menu (display_menu.h) sets. The caption says what differs from the
-// defaults (window_caption.h). None of them changes the layout.
+// N.bmp until the Picture slider moves; a panel file's panel in place of the Gray-Gray and
+// Black-Gray sliders, which are disabled while it is in use; and the overdrive and the
+// backlight's duty. The display area's context menu (display_menu.h) reaches them all. The caption
+// says what differs from the defaults (window_caption.h). None of them changes the layout.
 
 #include <QAction>
 #include <QLabel>
@@ -24,8 +25,10 @@
 #include <QWidget>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "button_tips.h"
+#include "core/panel_file.h"
 #include "display/live_display.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
@@ -37,6 +40,12 @@
 #include "window_caption.h"
 
 namespace tftsim {
+
+/// A panel file in use: its panel and where it was read from.
+struct PanelInUse {
+  PanelFile file;
+  std::string path;  // absolute
+};
 
 class MainWindow final : public QWidget {
  public:
@@ -87,6 +96,19 @@ class MainWindow final : public QWidget {
   void openPicture(const std::string& path);
   /// Asks for a picture file and opens it; nothing when the user cancels.
   void choosePicture();
+  /// A panel file's panel in place of the two response sliders, which it disables; its overdrive
+  /// becomes the one in force. Recomputes at once once the display runs.
+  void usePanel(PanelInUse panel);
+  /// Reads a panel file and uses it; a file that cannot be read or is not a panel throws
+  /// DetailedError (the cause, with the file below it) and changes nothing.
+  void loadPanel(const std::string& path);
+  /// Asks for a panel file and loads it; nothing when the user cancels.
+  void choosePanel();
+  /// Back to the panel of the two sliders, enabled again; the overdrive stays as it is.
+  void useSliderPanel();
+  /// The panel file in use; none while the sliders make the panel.
+  const std::optional<PanelInUse>& panel() const { return panel_; }
+
   /// The overdrive, 0..400 percent, and the backlight's duty, 1..100 percent (a share of each
   /// refresh): each recomputes at once once the display runs. Throws std::invalid_argument for a
   /// value out of range.
@@ -126,6 +148,8 @@ class MainWindow final : public QWidget {
 
  private:
   void updateCaption();
+  // GrayResponse and BlackResponse from the panel in use, or from the sliders.
+  void takeResponses();
   // Recomputes once the display runs; before that the start-up does.
   void recomputeIfRunning();
   // The perceived picture while a picture has loaded; throws otherwise.
@@ -149,6 +173,10 @@ class MainWindow final : public QWidget {
   ButtonTips buttonTips_;
   DisplayMenu displayMenu_;
   std::optional<SavedResult> lastSave_;
+  std::optional<PanelInUse> panel_;
+  // GrayResponse and BlackResponse as they were when the panel file came; the start-up places the
+  // disabled sliders by them.
+  std::pair<float, float> sliderResponses_;
   bool shownBefore_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 
@@ -52,6 +53,37 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
          QStringLiteral("black%1white %2, white%1black %3")
              .arg(kArrow, ms(report.toMs(report.transition(0, 255).responseFrames)),
                   ms(report.toMs(report.transition(255, 0).responseFrames)));
+}
+
+namespace {
+
+// The shortest decimal that reads back as the same single: 0.8, not 0.800000011920929.
+QString singleText(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+}
+
+}  // namespace
+
+QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent) {
+  PanelSetting panel = file.panel;
+  panel.overdrivePercent = overdrivePercent;
+  const PanelReport report = panelReport({panel, {}}, {file.refreshRateHz});
+  const QString overdrive =
+      overdrivePercent != 0 ? QStringLiteral(", overdrive %1 %").arg(overdrivePercent) : QString();
+  return QStringLiteral("Panel %1, from %2, in place of Gray-Gray and Black-Gray:\n")
+             .arg(QString::fromStdString(panel.name),
+                  QFile::decodeName(QByteArray::fromStdString(path))) +
+         QStringLiteral("gray response %1, black response %2%3, at %4 Hz, %5:\n")
+             .arg(singleText(grayResponseOf(panel)), singleText(blackResponseOf(panel)), overdrive,
+                  hz(report.measurement.refreshRateHz), threshold(report)) +
+         QStringLiteral("response time mean %1, worst %2\n")
+             .arg(ms(report.summary.meanResponseMs), ms(report.summary.worstResponseMs)) +
+         QStringLiteral("black%1white %2, white%1black %3\n")
+             .arg(kArrow, ms(report.toMs(report.transition(0, 255).responseFrames)),
+                  ms(report.toMs(report.transition(255, 0).responseFrames))) +
+         QStringLiteral("\"Back to the sliders\" in the display's menu gives the sliders back");
 }
 
 QString speedTip(const ModelSetting& setting, double refreshRateHz) {
@@ -126,10 +158,18 @@ QString SliderTips::textFor(const QObject* slider) const {
   const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value(),
                            SimulationState.OverdrivePercent};
   if (slider == &window_.grayGraySlider || slider == &window_.blackGraySlider) {
+    if (const std::optional<PanelInUse>& inUse = window_.panel()) {
+      return panelTip(inUse->file, inUse->path, SimulationState.OverdrivePercent);
+    }
     return responseTip(slider == &window_.grayGraySlider, panel, refreshRateHz());
   }
   if (slider == &window_.speedSlider) {
-    return speedTip({panel, {window_.speedSlider.value(), SimulationState.DutyPercent}},
+    PanelSetting moving = panel;
+    if (const std::optional<PanelInUse>& inUse = window_.panel()) {
+      moving = inUse->file.panel;
+      moving.overdrivePercent = SimulationState.OverdrivePercent;
+    }
+    return speedTip({moving, {window_.speedSlider.value(), SimulationState.DutyPercent}},
                     refreshRateHz());
   }
   if (slider == &window_.pictureSlider) {

@@ -93,7 +93,7 @@ TEST_F(DisplayMenuTest, HoldsTheEntriesInTheirOrderAndChecksWhatIsInForce) {
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(entriesOf(*menu),
-            (std::vector<QString>{"&Open picture...", "O&verdrive", "&Backlight",
+            (std::vector<QString>{"&Open picture...", "&Panel", "O&verdrive", "&Backlight",
                                   "&Copy perceived picture", "&Save perceived picture as PNG..."}));
   EXPECT_EQ(menu->actions().front()->shortcut(), QKeySequence(QKeySequence::Open));
   const QMenu* overdrive = submenu(*menu, "O&verdrive");
@@ -152,12 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         KeysCase{
             "OverdriveByItsLetters", {{Qt::Key_V, Qt::Key_5}}, 50, 100, "TFT - overdrive 50 %"},
-        KeysCase{
-            "StrobedByArrows",
-            {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right, Qt::Key_Up, Qt::Key_Return}},
-            0,
-            25,
-            "TFT - strobed 25 %"},
+        KeysCase{"StrobedByArrows",
+                 {{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Right,
+                   Qt::Key_Up, Qt::Key_Return}},
+                 0,
+                 25,
+                 "TFT - strobed 25 %"},
         KeysCase{"BothThenTheOverdriveOff",
                  {{Qt::Key_V, Qt::Key_2}, {Qt::Key_B, Qt::Key_7}, {Qt::Key_V, Qt::Key_F}},
                  0,
