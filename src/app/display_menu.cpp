@@ -18,12 +18,12 @@ QString percentText(double percent) {
 }
 
 // A checkable entry of an exclusive group that runs the handler through the error box.
-void addChoice(QMenu& menu, QActionGroup& group, const QString& text, bool checked,
+void addChoice(QMenu& menu, QActionGroup* group, const QString& text, bool checked,
                std::function<void()> choose) {
   QAction* action = menu.addAction(text);
   action->setCheckable(true);
   action->setChecked(checked);
-  group.addAction(action);
+  group->addAction(action);
   QObject::connect(action, &QAction::triggered, &menu,
                    [choose = std::move(choose)] { reportingErrors(choose); });
 }
@@ -39,9 +39,8 @@ void addPanels(QMenu& menu, MainWindow& window) {
                    [&window] { reportingErrors([&window] { window.useSliderPanel(); }); });
 }
 
-void addOverdrives(QMenu& menu, MainWindow& window) {
+void addOverdrives(QMenu& menu, QActionGroup* group, MainWindow& window) {
   QMenu* overdrive = menu.addMenu(QStringLiteral("O&verdrive"));
-  auto* group = new QActionGroup(overdrive);  // owned by the submenu
   const int current = SimulationState.OverdrivePercent;
   const auto& listed = DisplayMenu::kOverdrives;
   for (const int percent : listed) {
@@ -49,28 +48,27 @@ void addOverdrives(QMenu& menu, MainWindow& window) {
     const QString text = percent == 0     ? QStringLiteral("O&ff")
                          : percent == 200 ? QStringLiteral("2&00 %")
                                           : QStringLiteral("&") + percentText(percent);
-    addChoice(*overdrive, *group, text, percent == current,
+    addChoice(*overdrive, group, text, percent == current,
               [&window, percent] { window.setOverdrive(percent); });
   }
   if (std::find(listed.begin(), listed.end(), current) == listed.end()) {
-    addChoice(*overdrive, *group, percentText(current), true,
+    addChoice(*overdrive, group, percentText(current), true,
               [&window, current] { window.setOverdrive(current); });
   }
 }
 
-void addDuties(QMenu& menu, MainWindow& window) {
+void addDuties(QMenu& menu, QActionGroup* group, MainWindow& window) {
   QMenu* backlight = menu.addMenu(QStringLiteral("&Backlight"));
-  auto* group = new QActionGroup(backlight);  // owned by the submenu
   const double current = SimulationState.DutyPercent;
   const auto& listed = DisplayMenu::kDuties;
   for (const double percent : listed) {
     const QString text = isStrobed(percent) ? QStringLiteral("Strobed &") + percentText(percent)
                                             : QStringLiteral("&Held");
-    addChoice(*backlight, *group, text, percent == current,
+    addChoice(*backlight, group, text, percent == current,
               [&window, percent] { window.setDuty(percent); });
   }
   if (std::find(listed.begin(), listed.end(), current) == listed.end()) {
-    addChoice(*backlight, *group, QStringLiteral("Strobed ") + percentText(current), true,
+    addChoice(*backlight, group, QStringLiteral("Strobed ") + percentText(current), true,
               [&window, current] { window.setDuty(current); });
   }
 }
@@ -83,12 +81,15 @@ DisplayMenu::~DisplayMenu() noexcept = default;
 
 void DisplayMenu::popUp(const QPoint& globalPosition) {
   // Made anew, so that its entries say what is in force now.
+  menu_.reset();
+  overdrives_ = std::make_unique<QActionGroup>(nullptr);
+  duties_ = std::make_unique<QActionGroup>(nullptr);
   menu_ = std::make_unique<QMenu>(&window_);
   QMenu& menu = *menu_;
   menu.addAction(&window_.openPictureAction);
   addPanels(menu, window_);
-  addOverdrives(menu, window_);
-  addDuties(menu, window_);
+  addOverdrives(menu, overdrives_.get(), window_);
+  addDuties(menu, duties_.get(), window_);
   menu.addSeparator();
   const bool hasPicture = window_.display().sourcePictureStatus().showsAPicture();
   QAction* copy = menu.addAction(QStringLiteral("&Copy perceived picture"));

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+class QActionGroup;
 class QMenu;
 
 namespace tftsim {
@@ -34,6 +35,9 @@ class DisplayMenu final : public QObject {
 
  private:
   MainWindow& window_;
+  // The exclusive choices of the menu's entries; the menu goes first.
+  std::unique_ptr<QActionGroup> overdrives_;
+  std::unique_ptr<QActionGroup> duties_;
   std::unique_ptr<QMenu> menu_;
 };
 

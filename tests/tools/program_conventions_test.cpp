@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cctype>
 #include <string>
 
@@ -136,6 +138,32 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedOption{"OverdriveTooStrong", {"--overdrive", "401"}},
                     RefusedOption{"OverdriveDecimal", {"--overdrive=12.5"}}),
     [](const testing::TestParamInfo<RefusedOption>& info) { return info.param.name; });
+
+// A panel file is read before any display is needed: one that cannot be read is one line and exit
+// status 1; a good one goes on to the window, which here has no display to open on.
+TEST(WindowPanelOption, IsReadBeforeTheDisplayIsNeeded) {
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString missing = folder.filePath("missing.json");
+  const Finished bad = run(TFTSIM_PATH, {"--panel", missing}, noDisplay);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err.toStdString(),
+            "tftsim: cannot read panel " + missing.toStdString() + ": No such file or directory\n");
+
+  const QString good = folder.filePath("office.json");
+  QFile file(good);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"gray_gray": 9, "black_gray": 4})");
+  file.close();
+  const Finished window = run(TFTSIM_PATH, {"--panel=" + good}, noDisplay);
+  EXPECT_EQ(window.exitCode, 1);
+  EXPECT_TRUE(window.err.startsWith("tftsim: cannot open a window: no display"))
+      << window.err.toStdString();
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowPrograms,
                          testing::Values(Program{"tftsim", TFTSIM_PATH},
