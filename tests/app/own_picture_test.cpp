@@ -230,3 +230,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tftsim::test
+
+namespace tftsim::test {
+namespace {
+
+QString saveTipAfterASave(MainWindow& window) {
+  window.saveButton.click();
+  const QString tip = tipOf(window.saveButton);
+  return tip.mid(tip.indexOf("\nLast saved: "));
+}
+
+// Save's tooltip says what the last Save wrote from what: the own picture, and what else was in
+// force, the panel file in place of the sliders' positions.
+TEST_F(OwnPictureTest, TheSaveTipSaysWhatWasInForce) {
+  startUp();
+  window_->openPicture(photo());
+  window_->setOverdrive(50);
+  EXPECT_TRUE(tipOf(window_->saveButton)
+                  .startsWith("Save: writes the perceived picture (the middle row) as ~photo.bmp, "
+                              "a 200 x 100 BMP"));
+  EXPECT_TRUE(saveTipAfterASave(*window_).startsWith(
+      "\nLast saved: ~photo.bmp, the perceived picture of photo.png at Speed 5, Gray-Gray 7, "
+      "Black-Gray 8, overdrive 50 %, at "))
+      << saveTipAfterASave(*window_).toStdString();
+
+  QFile panel(inFolder("office.json"));
+  ASSERT_TRUE(panel.open(QIODevice::WriteOnly));
+  panel.write(R"({"name": "office-ips", "gray_gray": 10, "black_gray": 4})");
+  panel.close();
+  window_->loadPanel(QFile::encodeName(inFolder("office.json")).toStdString());
+  window_->setDuty(25);
+  EXPECT_TRUE(saveTipAfterASave(*window_).startsWith(
+      "\nLast saved: ~photo.bmp, the perceived picture of photo.png at Speed 5, panel office-ips, "
+      "strobed 25 %, at "))
+      << saveTipAfterASave(*window_).toStdString();
+  EXPECT_TRUE(errors_.empty());
+}
+
+}  // namespace
+}  // namespace tftsim::test
