@@ -17,35 +17,47 @@ QString fromSystemName(const std::string& name) {
 
 }  // namespace
 
+std::string resultFileName(const std::string& pictureName) {
+  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
+  std::string name = "~";
+  name += std::filesystem::path(pictureName).stem().string();
+  name += ".bmp";
+  return name;
+}
+
 QString pauseTip() {
   return QStringLiteral(
       "Pause: hold it, with the mouse or a key, to stop the motion and see the sharp picture\n"
       "in the middle row in place of the perceived one; release it to go on");
 }
 
-QString saveTip(std::optional<int> shownPicture, const std::string& folder,
+QString saveTip(const std::optional<std::string>& shownPicture, const std::string& folder,
                 const std::optional<SavedResult>& lastSave) {
   const QString where = fromSystemName(folder);
   QString tip = shownPicture
                     ? QStringLiteral(
-                          "Save: writes the perceived picture (the middle row) as ~%1.bmp, a "
+                          "Save: writes the perceived picture (the middle row) as %1, a "
                           "200 x 100 BMP,\nin the folder %2, replacing a file of that name")
-                          .arg(*shownPicture)
-                          .arg(where)
+                          .arg(fromSystemName(resultFileName(*shownPicture)), where)
                     : QStringLiteral(
                           "Save: nothing to save until a picture has loaded;\nthe window reads "
                           "1.bmp to 10.bmp from the folder %1")
                           .arg(where);
   if (lastSave) {
-    tip += QStringLiteral(
-               "\nLast saved: %1, the perceived picture of %2.bmp at Speed %3, Gray-Gray %4, "
-               "Black-Gray %5, at %6")
-               .arg(fromSystemName(lastSave->fileName))
-               .arg(lastSave->pictureNumber)
-               .arg(lastSave->speed)
-               .arg(lastSave->grayGray)
-               .arg(lastSave->blackGray)
-               .arg(lastSave->time.toString(QStringLiteral("HH:mm:ss")));
+    const QString settings =
+        lastSave->settings.empty()
+            ? QString()
+            : QStringLiteral(", ") + QString::fromStdString(lastSave->settings);
+    const QString sliders = lastSave->grayGray == 0
+                                ? QString()
+                                : QStringLiteral(", Gray-Gray %1, Black-Gray %2")
+                                      .arg(lastSave->grayGray)
+                                      .arg(lastSave->blackGray);
+    tip += QStringLiteral("\nLast saved: %1, the perceived picture of %2 at Speed %3%4%5, at %6")
+               // One pass, so that a name holding "%3" stays as it is.
+               .arg(fromSystemName(lastSave->fileName), fromSystemName(lastSave->pictureName),
+                    QString::number(lastSave->speed), sliders, settings,
+                    lastSave->time.toString(QStringLiteral("HH:mm:ss")));
   }
   return tip;
 }
@@ -64,8 +76,12 @@ QString ButtonTips::textFor(const QObject* button) const {
   if (button == &window_.saveButton) {
     // The folder Save writes into is the current one, whether or not a picture was looked for.
     std::error_code noFolder;
-    return saveTip(window_.display().sourcePictureStatus().shownPicture,
-                   std::filesystem::current_path(noFolder).string(), window_.lastSave());
+    const PictureDisplay& display = window_.display();
+    const std::optional<std::string> shown =
+        display.sourcePictureStatus().showsAPicture()
+            ? std::optional<std::string>(display.shownPictureName())
+            : std::nullopt;
+    return saveTip(shown, std::filesystem::current_path(noFolder).string(), window_.lastSave());
   }
   return {};
 }

@@ -13,22 +13,28 @@ namespace tftsim {
 
 class MainWindow;
 
-/// What a Save wrote: the file, the picture and the slider positions it was computed from, and
-/// the time of day it was written.
+/// What a Save wrote: the file, the picture and the slider positions it was computed from (0 for
+/// Gray-Gray and Black-Gray while a panel file made the panel), what else was in force
+/// (window_caption.h's settingsText, empty at the defaults), and the time of day it was written.
 struct SavedResult {
   std::string fileName;
-  int pictureNumber = 0;
+  std::string pictureName;
   int speed = 0;
   int grayGray = 0;
   int blackGray = 0;
+  std::string settings;
   QTime time;
 };
 
+/// The file Save writes for a picture: "~N.bmp" for "N.bmp", "~photo.bmp" for "photo.jpg", the
+/// name without its ending.
+std::string resultFileName(const std::string& pictureName);
+
 QString pauseTip();
 
-/// What Save would write now: "~N.bmp" for the shown picture N in the folder, or nothing while no
-/// picture has loaded; and the last Save, if any.
-QString saveTip(std::optional<int> shownPicture, const std::string& folder,
+/// What Save would write now: the result file of the shown picture in the folder, or nothing
+/// while no picture has loaded (none); and the last Save, if any.
+QString saveTip(const std::optional<std::string>& shownPicture, const std::string& folder,
                 const std::optional<SavedResult>& lastSave);
 
 /// Answers the tooltip events of the window's Pause and Save buttons.

@@ -1,37 +1,85 @@
-// The program entry: the command line as every tftsim program takes it (here only --help and
-// --version), then the application, the main window and the message loop.
+// The program entry: the command line as every tftsim program takes it, answered before a display
+// is needed, then the application, the main window with what the command line asked for, and the
+// message loop.
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/backlight_duty.h"
 #include "common/command_line.h"
 #include "common/display_required.h"
+#include "core/panel_file.h"
+#include "error_box.h"
 #include "main_window.h"
 #include "tft_application.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: tftsim\n"
+    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [PICTURE]\n"
     "\n"
     "Opens the window that shows a picture moving across a slowly responding LCD panel: the\n"
     "sharp picture moving, what an eye that follows it perceives, and the picture at rest. It\n"
     "reads the pictures 1.bmp to 10.bmp from the current folder, and Save writes ~N.bmp there.\n"
+    "PICTURE, a picture of any format that tftsim-render reads, is shown in place of 1.bmp,\n"
+    "scaled and cut to 200 x 100 as --fit cover does, until the Picture slider moves; Save then\n"
+    "writes ~NAME.bmp, NAME the picture's name without its ending. The display area's context\n"
+    "menu (the right mouse button or the menu key) opens pictures and panel files and sets the\n"
+    "overdrive and the backlight.\n"
     "\n"
+    "  --panel FILE       the panel of a panel file (JSON, see docs/model.md) in place of the\n"
+    "                     Gray-Gray and Black-Gray sliders; its overdrive unless --overdrive\n"
+    "                     is given\n"
+    "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
+    "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
+    "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
+    "                     allowed (default 100: lit for the whole frame)\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
+
+// What the command line asks of the window.
+struct WindowRequest {
+  std::optional<tftsim::PanelInUse> panel;
+  std::optional<int> overdrivePercent;
+  double dutyPercent = 100;
+  std::optional<std::string> picture;
+};
+
+std::string absolutePath(const std::string& path) {
+  std::error_code noFolder;
+  return std::filesystem::absolute(path, noFolder).lexically_normal().string();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tftsim;
   OptionParser parser("tftsim", kUsage);
+  WindowRequest request;
+  parser.value("--overdrive",
+               [&](const std::string& text) { request.overdrivePercent = parseOverdrive(text); });
+  parser.value("--duty", [&](const std::string& text) { request.dutyPercent = parseDuty(text); });
+  std::optional<std::string> panelFile;
+  parser.value("--panel", [&](const std::string& text) { panelFile = text; });
   bool opensTheWindow = false;
   const int status =
       runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
+        if (operands.size() > 1) {
+          throw UsageError{"unexpected operand '" + operands[1] + "'"};
+        }
         if (!operands.empty()) {
-          throw UsageError{"unexpected operand '" + operands.front() + "'"};
+          request.picture = operands.front();
+        }
+        // Read before any display is needed: a bad file is a one-line error, as in the tools.
+        if (panelFile) {
+          try {
+            request.panel = PanelInUse{loadPanelFile(*panelFile), absolutePath(*panelFile)};
+          } catch (const PanelFileError& error) {
+            throw FileError{error.what()};
+          }
         }
         opensTheWindow = true;
       });
@@ -45,6 +93,17 @@ int main(int argc, char** argv) {
   TftApplication application(qtArgc, qtArgv);
   displayRequired.reset();
   MainWindow mainWindow;
+  if (request.panel) {
+    mainWindow.usePanel(std::move(*request.panel));
+  }
+  if (request.overdrivePercent) {
+    mainWindow.setOverdrive(*request.overdrivePercent);
+  }
+  mainWindow.setDuty(request.dutyPercent);
   mainWindow.show();
+  if (request.picture) {
+    // A picture that cannot be read is shown in the error box, over the window with 1.bmp.
+    reportingErrors([&] { mainWindow.openPicture(*request.picture); });
+  }
   return application.exec();
 }

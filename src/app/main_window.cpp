@@ -1,10 +1,17 @@
 #include "main_window.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QStringList>
 #include <QTime>
+#include <QUrl>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -12,10 +19,17 @@
 #include <system_error>
 
 #include "core/error.h"
+#include "core/model_setting.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
+#include "display/frame_layout.h"
 #include "error_box.h"
+#include "file_chooser.h"
+#include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
+#include "pictures/planes_transfer.h"
+#include "pictures/png_encoding.h"
+#include "pictures/source_picture.h"
 #include "save_surface_as_bitmap.h"
 
 namespace tftsim {
@@ -92,6 +106,32 @@ std::string currentFolder() {
   return std::filesystem::current_path(noFolder).string();
 }
 
+std::string fromQt(const QString& name) { return QFile::encodeName(name).toStdString(); }
+
+// The cause of a failed write, as the box says it below the message.
+std::string writeCause(const std::string& name, const InOutError& error) {
+  std::error_code noStatus;
+  return std::filesystem::is_directory(name, noStatus) ? "a folder of that name is in the way"
+                                                       : describe(error);
+}
+
+// The first local file a drop carries; empty when it carries none.
+QString droppedFile(const QMimeData* data) {
+  if (data == nullptr) {
+    return {};
+  }
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) {
+      return url.toLocalFile();
+    }
+  }
+  return {};
+}
+
+const QString kPictureFilter = QStringLiteral(
+    "Pictures (*.bmp *.png *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm *.tif *.tiff *.webp);;"
+    "All files (*)");
+
 }  // namespace
 
 MainWindow::MainWindow()
@@ -111,7 +151,8 @@ MainWindow::MainWindow()
           [](const std::exception& error) { ErrorBox::show(error); }),
       pauseEvents_(live_.display(), &pauseButton),
       tips_(*this),
-      buttonTips_(*this) {
+      buttonTips_(*this),
+      displayMenu_(*this) {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   // A parentless tool window does not end the program when it closes; this one is the program.
@@ -120,6 +161,7 @@ MainWindow::MainWindow()
   setFont(sansFont(kWindowFontPixels));
   move(13, 800);
   setFixedSize(792, 179);
+  setAcceptDrops(true);
   layOutControls();
   connectHandlers();
   live_.startTicking();
@@ -161,6 +203,12 @@ void MainWindow::connectHandlers() {
   pauseButton.installEventFilter(&pauseEvents_);
   connect(&saveButton, &QPushButton::clicked, this,
           [this] { reportingErrors([this] { save(); }); });
+  openPictureAction.setText(QStringLiteral("&Open picture..."));
+  openPictureAction.setShortcut(QKeySequence::Open);
+  openPictureAction.setShortcutContext(Qt::WindowShortcut);
+  addAction(&openPictureAction);
+  connect(&openPictureAction, &QAction::triggered, this,
+          [this] { reportingErrors([this] { choosePicture(); }); });
 }
 
 void MainWindow::startUp() {
@@ -174,11 +222,18 @@ void MainWindow::startUp() {
   SimulationStateRecord& state = SimulationState;
   speedSlider.setValue(state.Speed);
   pictureSlider.setValue(state.PictureNumber);
-  grayGraySlider.setValue(positionFromResponse(state.GrayResponse, rangeOf(grayGraySlider)));
-  blackGraySlider.setValue(positionFromResponse(state.BlackResponse, rangeOf(blackGraySlider)));
+  // While a panel file is in use the sliders stand where the responses before it place them.
+  const std::pair<float, float> placing =
+      panel_ ? sliderResponses_ : std::pair{state.GrayResponse, state.BlackResponse};
+  grayGraySlider.setValue(positionFromResponse(placing.first, rangeOf(grayGraySlider)));
+  blackGraySlider.setValue(positionFromResponse(placing.second, rangeOf(blackGraySlider)));
 
   state.GrayResponse = responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
   state.BlackResponse = responseFromPosition(blackGraySlider.value(), rangeOf(blackGraySlider));
+  if (panel_) {
+    sliderResponses_ = {state.GrayResponse, state.BlackResponse};
+    takeResponses();
+  }
 
   // Each write that changes the area's surface size runs this sequence again, nested, before it
   // returns.
@@ -211,7 +266,218 @@ void MainWindow::blackGrayChanged() {
 
 void MainWindow::pictureChanged() {
   SimulationState.PictureNumber = pictureSlider.sliderPosition();
-  namingThePicture(display(), [this] { live_.recomputeWithPicture(); });
+  display().useSamplePictures();
+  // The caption follows what the display shows, also when the load fails.
+  try {
+    namingThePicture(display(), [this] { live_.recomputeWithPicture(); });
+  } catch (...) {
+    updateCaption();
+    throw;
+  }
+  updateCaption();
+}
+
+void MainWindow::openPicture(const std::string& path) {
+  std::error_code noFolder;
+  // Named in full in the box and the tooltip; an empty name stays empty, for its own message.
+  const std::string absolute =
+      path.empty() ? path : std::filesystem::absolute(path, noFolder).lexically_normal().string();
+  SourcePicture picture;
+  try {
+    picture = readSourcePicture(absolute, PictureFit::Cover);
+  } catch (const SourcePictureError& error) {
+    const std::string cause = error.cause().empty() ? error.what() : error.cause();
+    throw DetailedError(cause,
+                        "Cannot read " + (absolute.empty() ? "''" : absolute) + ": " + cause);
+  }
+  display().useOwnPicture({absolute, imageOfPlanes(picture.planes)});
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::choosePicture() {
+  const QString chosen = FileChooser::choose(this, FileChooser::Purpose::Open,
+                                             QStringLiteral("Open picture"), kPictureFilter);
+  if (!chosen.isEmpty()) {
+    openPicture(fromQt(chosen));
+  }
+}
+
+void MainWindow::usePanel(PanelInUse panel) {
+  checkSetting(panel.file.panel);
+  if (!panel_) {
+    sliderResponses_ = {SimulationState.GrayResponse, SimulationState.BlackResponse};
+  }
+  panel_ = std::move(panel);
+  SimulationState.OverdrivePercent = panel_->file.panel.overdrivePercent;
+  grayGraySlider.setEnabled(false);
+  blackGraySlider.setEnabled(false);
+  takeResponses();
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::loadPanel(const std::string& path) {
+  std::error_code noFolder;
+  const std::string absolute =
+      path.empty() ? path : std::filesystem::absolute(path, noFolder).lexically_normal().string();
+  try {
+    usePanel({loadPanelFile(absolute), absolute});
+  } catch (const PanelFileError& error) {
+    // The cause alone above, the file and the cause below, as for a picture.
+    const std::string message = error.what();
+    const std::string prefix = "cannot read panel " + absolute + ": ";
+    const std::string cause =
+        message.rfind(prefix, 0) == 0 ? message.substr(prefix.size()) : message;
+    throw DetailedError(cause, "Cannot read panel " + absolute + ": " + cause);
+  }
+}
+
+void MainWindow::choosePanel() {
+  const QString chosen =
+      FileChooser::choose(this, FileChooser::Purpose::Open, QStringLiteral("Load panel file"),
+                          QStringLiteral("Panel files (*.json);;All files (*)"));
+  if (!chosen.isEmpty()) {
+    loadPanel(fromQt(chosen));
+  }
+}
+
+void MainWindow::useSliderPanel() {
+  if (!panel_) {
+    return;
+  }
+  panel_.reset();
+  grayGraySlider.setEnabled(true);
+  blackGraySlider.setEnabled(true);
+  takeResponses();
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::takeResponses() {
+  if (panel_) {
+    SimulationState.GrayResponse = grayResponseOf(panel_->file.panel);
+    SimulationState.BlackResponse = blackResponseOf(panel_->file.panel);
+  } else {
+    SimulationState.GrayResponse =
+        responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
+    SimulationState.BlackResponse =
+        responseFromPosition(blackGraySlider.value(), rangeOf(blackGraySlider));
+  }
+}
+
+void MainWindow::setOverdrive(int percent) {
+  if (!kOverdriveRange.contains(percent)) {
+    throw std::invalid_argument("the overdrive must be 0..400 percent");
+  }
+  SimulationState.OverdrivePercent = percent;
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::setDuty(double percent) {
+  if (!(percent >= kLowestDuty && percent <= kFullDuty)) {
+    throw std::invalid_argument("the duty must be 1..100 percent");
+  }
+  SimulationState.DutyPercent = percent;
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::recomputeIfRunning() {
+  if (display().Surfaces[0] == nullptr) {
+    return;
+  }
+  if (display().ownPicture()) {
+    // The own picture is held in memory: loading it cannot fail.
+    live_.recomputeWithPicture();
+  } else {
+    live_.recompute();
+  }
+}
+
+QImage MainWindow::perceivedPicture() const {
+  const PictureSurface* result = display().Surfaces[1].get();
+  if (result == nullptr || !display().sourcePictureStatus().showsAPicture()) {
+    throw DetailedError("No picture has loaded: there is no perceived picture",
+                        "The window reads 1.bmp to 10.bmp from the folder " + currentFolder());
+  }
+  return result->image().copy(kCellRect);
+}
+
+void MainWindow::copyPerceivedPicture() {
+  QGuiApplication::clipboard()->setImage(perceivedPicture());
+}
+
+void MainWindow::savePerceivedPictureAsPng() {
+  const QImage picture = perceivedPicture();
+  QString suggested = QString::fromStdString(display().shownPictureName());
+  suggested = QStringLiteral("~") + suggested.left(suggested.lastIndexOf('.')) + ".png";
+  QString chosen = FileChooser::choose(this, FileChooser::Purpose::Save,
+                                       QStringLiteral("Save perceived picture as PNG"),
+                                       QStringLiteral("PNG pictures (*.png)"), suggested);
+  if (chosen.isEmpty()) {
+    return;
+  }
+  // The file holds PNG data, so its name says so.
+  if (!chosen.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) {
+    chosen += QStringLiteral(".png");
+  }
+  writePerceivedPng(fromQt(chosen));
+}
+
+void MainWindow::writePerceivedPng(const std::string& fileName) {
+  const std::vector<std::uint8_t> bytes = encodePng(perceivedPicture());
+  try {
+    writeFileAtomically(bytes, fileName);
+  } catch (const InOutError& error) {
+    std::error_code noFolder;
+    const std::string absolute = std::filesystem::absolute(fileName, noFolder).string();
+    throw DetailedError(error.what(),
+                        "Cannot write " + absolute + ": " + writeCause(fileName, error));
+  }
+}
+
+CaptionParts MainWindow::captionParts() const {
+  CaptionParts parts;
+  if (panel_) {
+    parts.panelName = panel_->file.panel.name;
+  }
+  parts.overdrivePercent = SimulationState.OverdrivePercent;
+  parts.dutyPercent = SimulationState.DutyPercent;
+  if (!display().sourcePictureStatus().shownOwnPicture.empty()) {
+    parts.pictureName = display().shownPictureName();
+  }
+  return parts;
+}
+
+void MainWindow::updateCaption() { setWindowTitle(windowCaption(captionParts())); }
+
+void MainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  const bool byMouse = event->reason() == QContextMenuEvent::Mouse;
+  const QPoint inWindow = mapFromGlobal(event->globalPos());
+  if (byMouse && !displayArea.geometry().contains(inWindow)) {
+    event->ignore();
+    return;
+  }
+  // From the keyboard, at the display area's top-left corner, where the eye already is.
+  displayMenu_.popUp(byMouse ? event->globalPos() : displayArea.mapToGlobal(QPoint(16, 16)));
+  event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFile(event->mimeData()).isEmpty()) {
+    event->acceptProposedAction();
+  }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString file = droppedFile(event->mimeData());
+  if (file.isEmpty()) {
+    return;
+  }
+  event->acceptProposedAction();
+  reportingErrors([this, &file] { openPicture(fromQt(file)); });
 }
 
 void MainWindow::save() {
@@ -220,31 +486,25 @@ void MainWindow::save() {
     throw Error("No simulated picture to save");
   }
   // The result of a black surface is no result: it must not replace an earlier one.
-  if (!display().sourcePictureStatus().shownPicture) {
+  if (!display().sourcePictureStatus().showsAPicture()) {
     throw DetailedError("No picture has loaded: there is nothing to save",
                         "The window reads 1.bmp to 10.bmp from the folder " + currentFolder());
   }
-  // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict for "~" + std::string.
-  std::string name = "~";
   // Named after the picture the result was computed from, which is not the slider's when the
   // slider's picture is missing.
-  name += std::to_string(display().shownPictureNumber());
-  name += ".bmp";
+  const std::string name = resultFileName(display().shownPictureName());
   try {
     SaveSurfaceAsBitmap(*result, name);
   } catch (const InOutError& error) {
-    std::error_code noStatus;
-    const std::string cause = std::filesystem::is_directory(name, noStatus)
-                                  ? "a folder of that name is in the way"
-                                  : describe(error);
-    throw DetailedError(error.what(),
-                        "Cannot write " + inFolder(currentFolder(), name) + ": " + cause);
+    throw DetailedError(error.what(), "Cannot write " + inFolder(currentFolder(), name) + ": " +
+                                          writeCause(name, error));
   }
   lastSave_ = SavedResult{name,
-                          display().shownPictureNumber(),
+                          display().shownPictureName(),
                           SimulationState.Speed,
-                          grayGraySlider.value(),
-                          blackGraySlider.value(),
+                          panel_ ? 0 : grayGraySlider.value(),
+                          panel_ ? 0 : blackGraySlider.value(),
+                          settingsText(captionParts()).toStdString(),
                           QTime::currentTime()};
 }
 

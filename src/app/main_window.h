@@ -12,22 +12,40 @@
 //
 // Handlers never draw: they change SimulationState or recompute, and the frame tick draws what
 // the flags ask for. An error that leaves a handler is shown in the error box.
+//
+// Beyond the sliders: an own picture (openPicture: Ctrl+O, a drop, the command line) in place of
+// N.bmp until the Picture slider moves; a panel file's panel in place of the Gray-Gray and
+// Black-Gray sliders, which are disabled while it is in use; and the overdrive and the
+// backlight's duty. The display area's context menu (display_menu.h) reaches them all. The caption
+// says what differs from the defaults (window_caption.h). None of them changes the layout.
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "button_tips.h"
+#include "core/panel_file.h"
 #include "display/live_display.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
+#include "display_menu.h"
 #include "platform/display_area.h"
 #include "platform/frame_timer.h"
 #include "setting_slider.h"
 #include "slider_tips.h"
+#include "window_caption.h"
 
 namespace tftsim {
+
+/// A panel file in use: its panel and where it was read from.
+struct PanelInUse {
+  PanelFile file;
+  std::string path;  // absolute
+};
 
 class MainWindow final : public QWidget {
  public:
@@ -48,6 +66,8 @@ class MainWindow final : public QWidget {
   QLabel pictureLabel;
   QPushButton pauseButton;
   QPushButton saveButton;
+  /// "Open picture...", Ctrl+O anywhere in the window, and in the display area's menu.
+  QAction openPictureAction;
 
   /// The ticks that draw the frames on the display area.
   FrameTimer& frameTimer() { return live_.frameTimer(); }
@@ -70,6 +90,42 @@ class MainWindow final : public QWidget {
   /// written.
   void save();
 
+  /// Reads a picture file of any format as tftsim-render does, fits it with cover to 200 x 100
+  /// and shows and simulates it in place of N.bmp, until the Picture slider moves. A file that
+  /// cannot be read throws DetailedError (the cause, with the file below it) and changes nothing.
+  void openPicture(const std::string& path);
+  /// Asks for a picture file and opens it; nothing when the user cancels.
+  void choosePicture();
+  /// A panel file's panel in place of the two response sliders, which it disables; its overdrive
+  /// becomes the one in force. Recomputes at once once the display runs.
+  void usePanel(PanelInUse panel);
+  /// Reads a panel file and uses it; a file that cannot be read or is not a panel throws
+  /// DetailedError (the cause, with the file below it) and changes nothing.
+  void loadPanel(const std::string& path);
+  /// Asks for a panel file and loads it; nothing when the user cancels.
+  void choosePanel();
+  /// Back to the panel of the two sliders, enabled again; the overdrive stays as it is.
+  void useSliderPanel();
+  /// The panel file in use; none while the sliders make the panel.
+  const std::optional<PanelInUse>& panel() const { return panel_; }
+
+  /// The overdrive, 0..400 percent, and the backlight's duty, 1..100 percent (a share of each
+  /// refresh): each recomputes at once once the display runs. Throws std::invalid_argument for a
+  /// value out of range.
+  void setOverdrive(int percent);
+  void setDuty(double percent);
+  /// The perceived picture (what Save writes) to the clipboard, or as a PNG file the user names.
+  /// Both throw, touching nothing, while no picture has loaded.
+  void copyPerceivedPicture();
+  void savePerceivedPictureAsPng();
+  /// Writes the perceived picture as a PNG file, atomically; throws DetailedError naming it.
+  void writePerceivedPng(const std::string& fileName);
+
+  /// What is in force beyond the sliders, as the caption says it.
+  CaptionParts captionParts() const;
+  /// The display area's context menu.
+  DisplayMenu& displayMenu() { return displayMenu_; }
+
   /// Recompute sequences the window's handlers have started, all of them and those that reloaded
   /// the source picture; for tests.
   int recomputeCount() const { return live_.recomputeCount(); }
@@ -83,7 +139,21 @@ class MainWindow final : public QWidget {
   /// Centres the window on its screen before its first showing.
   void setVisible(bool visible) override;
 
+ protected:
+  /// The right mouse button on the display area, or the menu key anywhere in the window.
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  /// A picture file dropped anywhere on the window opens as openPicture does.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private:
+  void updateCaption();
+  // GrayResponse and BlackResponse from the panel in use, or from the sliders.
+  void takeResponses();
+  // Recomputes once the display runs; before that the start-up does.
+  void recomputeIfRunning();
+  // The perceived picture while a picture has loaded; throws otherwise.
+  QImage perceivedPicture() const;
   void layOutControls();
   void connectHandlers();
   // Each write moves or resizes the window at once. Left and Top place the outer frame; Width and
@@ -101,7 +171,12 @@ class MainWindow final : public QWidget {
   PauseButtonEvents pauseEvents_;
   SliderTips tips_;
   ButtonTips buttonTips_;
+  DisplayMenu displayMenu_;
   std::optional<SavedResult> lastSave_;
+  std::optional<PanelInUse> panel_;
+  // GrayResponse and BlackResponse as they were when the panel file came; the start-up places the
+  // disabled sliders by them.
+  std::pair<float, float> sliderResponses_;
   bool shownBefore_ = false;
 };
 

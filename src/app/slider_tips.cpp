@@ -3,10 +3,14 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QToolTip>
+#include <charconv>
+#include <filesystem>
 #include <optional>
 
+#include "analysis/decimal_text.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_text.h"
+#include "core/simulation_state.h"
 #include "main_window.h"
 
 namespace tftsim {
@@ -38,7 +42,10 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
                                              .arg(panel.blackGray)
                                              .arg(commandLine("--black-gray", panel.blackGray))
                                              .arg(panel.grayGray);
-  return first +
+  const QString overdrive = panel.overdrivePercent != 0
+                                ? QStringLiteral(", overdrive %1 %").arg(panel.overdrivePercent)
+                                : QString();
+  return first + overdrive +
          QStringLiteral(", at %1 Hz, %2:\n")
              .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("response time mean %1, worst %2\n")
@@ -48,13 +55,49 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
                   ms(report.toMs(report.transition(255, 0).responseFrames)));
 }
 
+namespace {
+
+// The shortest decimal that reads back as the same single: 0.8, not 0.800000011920929.
+QString singleText(float value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
+}
+
+}  // namespace
+
+QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent) {
+  PanelSetting panel = file.panel;
+  panel.overdrivePercent = overdrivePercent;
+  const PanelReport report = panelReport({panel, {}}, {file.refreshRateHz});
+  const QString overdrive =
+      overdrivePercent != 0 ? QStringLiteral(", overdrive %1 %").arg(overdrivePercent) : QString();
+  return QStringLiteral("Panel %1, from %2, in place of Gray-Gray and Black-Gray:\n")
+             .arg(QString::fromStdString(panel.name),
+                  QFile::decodeName(QByteArray::fromStdString(path))) +
+         QStringLiteral("gray response %1, black response %2%3, at %4 Hz, %5:\n")
+             .arg(singleText(grayResponseOf(panel)), singleText(blackResponseOf(panel)), overdrive,
+                  hz(report.measurement.refreshRateHz), threshold(report)) +
+         QStringLiteral("response time mean %1, worst %2\n")
+             .arg(ms(report.summary.meanResponseMs), ms(report.summary.worstResponseMs)) +
+         QStringLiteral("black%1white %2, white%1black %3\n")
+             .arg(kArrow, ms(report.toMs(report.transition(0, 255).responseFrames)),
+                  ms(report.toMs(report.transition(255, 0).responseFrames))) +
+         QStringLiteral("\"Back to the sliders\" in the display's menu gives the sliders back");
+}
+
 QString speedTip(const ModelSetting& setting, double refreshRateHz) {
   const PanelReport report = panelReport(setting, {refreshRateHz});
   const int speed = setting.motion.speed;
   const EdgesAtSpeed& edges = report.edgesAt(speed);
+  const QString strobed =
+      isStrobed(setting.motion.dutyPercent)
+          ? QStringLiteral(", strobed %1 %")
+                .arg(QString::fromStdString(decimalText(setting.motion.dutyPercent)))
+          : QString();
   return QStringLiteral("Speed %1 px/frame (%2)\n").arg(speed).arg(commandLine("--speed", speed)) +
-         QStringLiteral("Moving black \u2194 white edge time at %1 Hz, %2:\n")
-             .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
+         QStringLiteral("Moving black \u2194 white edge time at %1 Hz%2, %3:\n")
+             .arg(hz(report.measurement.refreshRateHz), strobed, threshold(report)) +
          QStringLiteral("this panel: black%1white %2, white%1black %3\n")
              .arg(kArrow, ms(report.edgeTimeMs(edges.risingWidthPx, speed)),
                   ms(report.edgeTimeMs(edges.fallingWidthPx, speed))) +
@@ -65,9 +108,18 @@ QString speedTip(const ModelSetting& setting, double refreshRateHz) {
 QString pictureTip(int position, const SourcePictureStatus& status) {
   const QString fileName = QStringLiteral("%1.bmp").arg(position);
   const QString folder = QFile::decodeName(QByteArray::fromStdString(status.folder));
-  const QString shown = status.shownPicture
-                            ? QStringLiteral("still showing %1.bmp").arg(*status.shownPicture)
-                            : QStringLiteral("the display shows no picture");
+  const QString ownName = QFile::decodeName(
+      QByteArray::fromStdString(std::filesystem::path(status.shownOwnPicture).filename().string()));
+  if (!status.shownOwnPicture.empty() && status.outcome == SourcePictureStatus::Outcome::Loaded) {
+    return QStringLiteral(
+               "Picture: shows %1, scaled and cut to 200 x 100 (fit cover)\nfrom %2;\nmove the "
+               "slider to show %3 again")
+        .arg(ownName, folder, fileName);
+  }
+  const QString shown =
+      status.shownPicture ? QStringLiteral("still showing %1.bmp").arg(*status.shownPicture)
+      : !status.shownOwnPicture.empty() ? QStringLiteral("still showing %1").arg(ownName)
+                                        : QStringLiteral("the display shows no picture");
   if (status.outcome == SourcePictureStatus::Outcome::NotLoadedYet ||
       status.fileName != fileName.toStdString()) {
     return QStringLiteral("Picture %1: %2, not loaded yet").arg(position).arg(fileName);
@@ -103,12 +155,22 @@ double SliderTips::refreshRateHz() const {
 }
 
 QString SliderTips::textFor(const QObject* slider) const {
-  const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value()};
+  const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value(),
+                           SimulationState.OverdrivePercent};
   if (slider == &window_.grayGraySlider || slider == &window_.blackGraySlider) {
+    if (const std::optional<PanelInUse>& inUse = window_.panel()) {
+      return panelTip(inUse->file, inUse->path, SimulationState.OverdrivePercent);
+    }
     return responseTip(slider == &window_.grayGraySlider, panel, refreshRateHz());
   }
   if (slider == &window_.speedSlider) {
-    return speedTip({panel, {window_.speedSlider.value()}}, refreshRateHz());
+    PanelSetting moving = panel;
+    if (const std::optional<PanelInUse>& inUse = window_.panel()) {
+      moving = inUse->file.panel;
+      moving.overdrivePercent = SimulationState.OverdrivePercent;
+    }
+    return speedTip({moving, {window_.speedSlider.value(), SimulationState.DutyPercent}},
+                    refreshRateHz());
   }
   if (slider == &window_.pictureSlider) {
     return pictureTip(window_.pictureSlider.value(), window_.display().sourcePictureStatus());

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "core/model_setting.h"
+#include "core/panel_file.h"
 #include "display/picture_display.h"
 
 class QSlider;
@@ -21,6 +22,10 @@ class MainWindow;
 /// black -> white and white -> black response times, as tftsim-report gives them by default at
 /// the refresh rate.
 QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refreshRateHz);
+
+/// Gray-Gray and Black-Gray while a panel file makes the panel: the panel's name, file and
+/// responses, and the figures that responseTip gives, at the refresh rate the file gives.
+QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent);
 
 /// Speed: the black <-> white moving-edge times at the setting's speed, beside an instant
 /// panel's, as tftsim-report gives them.

@@ -1,6 +1,7 @@
 #include "drive_table.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace tftsim {
@@ -37,6 +38,17 @@ LevelTable driveTableFor(int overdrivePercent) {
       table.at(target, previous) =
           static_cast<Level>(driveLevel(overdrivePercent, target, previous));
     }
+  }
+  return table;
+}
+
+const LevelTable& lastDriveTableFor(int overdrivePercent) {
+  static std::optional<int> madeFor;
+  static LevelTable table;
+  if (madeFor != overdrivePercent) {
+    madeFor.reset();  // a strength out of range leaves nothing that looks made
+    table = driveTableFor(overdrivePercent);
+    madeFor = overdrivePercent;
   }
   return table;
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "drive_table.h"
 #include "model_setting.h"
 #include "rounding.h"
 #include "simulation_state.h"
@@ -653,8 +654,11 @@ void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
 }
 
 void SimulateMotion() {
-  SimulateMotion(SourcePlanes, TransitionTable, SimulationState.Speed, DisplayedPlanes,
-                 PerceivedPlanes);
+  const SimulationStateRecord& state = SimulationState;
+  const LevelTable* drive =
+      state.OverdrivePercent != 0 ? &lastDriveTableFor(state.OverdrivePercent) : nullptr;
+  SimulateMotion(SourcePlanes, TransitionTable, state.Speed, DisplayedPlanes, PerceivedPlanes,
+                 state.DutyPercent, drive);
 }
 
 }  // namespace tftsim

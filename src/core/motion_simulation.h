@@ -19,7 +19,7 @@
 // S = sum of D(x+k)^2 + f * D(x+m)^2 and the level is the root of S / w, rounded in double with
 // halves to even; below one column (m = 0) it is D(x) itself. Where f is 0 this is the model's own
 // integration over m columns, and the same code computes it, so a duty of 100 % gives exactly the
-// model's result. The window always runs at 100 %.
+// model's result.
 
 #include <functional>
 
@@ -70,8 +70,8 @@ void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& ta
                                double dutyPercent = kFullDuty,
                                const LevelTable* driveTable = nullptr);
 
-/// SourcePlanes, TransitionTable and SimulationState.Speed into DisplayedPlanes and
-/// PerceivedPlanes.
+/// SourcePlanes, TransitionTable and SimulationState's Speed, DutyPercent and OverdrivePercent
+/// (through its drive table) into DisplayedPlanes and PerceivedPlanes.
 void SimulateMotion();
 
 }  // namespace tftsim

@@ -6,7 +6,9 @@
 // (docs/model.md#the-settings). The response
 // settings and coefficients are 32-bit singles and always lie in 0..1; Speed is 1..10 and
 // PictureNumber 1..10 once the sliders have set them. Only the recompute sequences and the display
-// tick touch the flags; only the display tick moves CopyPositions.
+// tick touch the flags; only the display tick moves CopyPositions. The last two fields come after
+// the model's own: the backlight's duty and the overdrive (docs/model.md#duty), whose defaults are
+// the model's panel, lit for the whole refresh and driven to its targets.
 
 #include <array>
 #include <cstdint>
@@ -29,6 +31,8 @@ struct SimulationStateRecord {
   float GrayResponse = 0.7f;
   float BlackResponse = 0.5f;
   std::array<std::int32_t, 5> CopyPositions{-200, 0, 200, 400, 600};
+  double DutyPercent = kFullDuty;     // kLowestDuty..kFullDuty
+  std::int32_t OverdrivePercent = 0;  // kOverdriveRange
 };
 
 /// The one instance the argument-free routines work on, with its initial values at start.

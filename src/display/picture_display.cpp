@@ -50,6 +50,7 @@ void PictureDisplay::CreatePictureSurfaces() {
   }
   // New surfaces are black: they hold no picture.
   pictureStatus_.shownPicture.reset();
+  pictureStatus_.shownOwnPicture.clear();
 }
 
 void PictureDisplay::releasePictureSurfaces() noexcept {
@@ -111,6 +112,10 @@ void PictureDisplay::LoadSourcePicture() {
     // The area never initialised: there is no picture to show or to read back.
     return;
   }
+  if (ownPicture_) {
+    loadOwnPicture(*source);
+    return;
+  }
   // Reading is all a viewer needs: a read-only picture is shown like any other. A missing file,
   // one without read access, and anything but a regular file (a folder, a named pipe that would
   // block the window, a device that never ends) is skipped without a word.
@@ -134,6 +139,7 @@ void PictureDisplay::LoadSourcePicture() {
     source->placePicture(*picture, colourValue(255, 255, 255));
     pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
     pictureStatus_.shownPicture = SimulationState.PictureNumber;
+    pictureStatus_.shownOwnPicture.clear();
   } else {
     pictureStatus_.outcome = SourcePictureStatus::Outcome::NotFound;
   }
@@ -141,8 +147,32 @@ void PictureDisplay::LoadSourcePicture() {
   readPlanes(source->canvas(), SourcePlanes);
 }
 
+void PictureDisplay::loadOwnPicture(PictureSurface& source) {
+  const std::filesystem::path path(ownPicture_->path);
+  pictureStatus_.fileName = path.filename().string();
+  pictureStatus_.folder = path.parent_path().string();
+  pictureStatus_.problem.clear();
+  source.placePicture(ownPicture_->picture, colourValue(255, 255, 255));
+  pictureStatus_.outcome = SourcePictureStatus::Outcome::Loaded;
+  pictureStatus_.shownPicture.reset();
+  pictureStatus_.shownOwnPicture = ownPicture_->path;
+  updateNotice();
+  readPlanes(source.canvas(), SourcePlanes);
+}
+
+void PictureDisplay::useOwnPicture(OwnPicture picture) { ownPicture_ = std::move(picture); }
+
+void PictureDisplay::useSamplePictures() { ownPicture_.reset(); }
+
+std::string PictureDisplay::shownPictureName() const {
+  if (!pictureStatus_.shownOwnPicture.empty()) {
+    return std::filesystem::path(pictureStatus_.shownOwnPicture).filename().string();
+  }
+  return pictureFileName(shownPictureNumber());
+}
+
 void PictureDisplay::updateNotice() {
-  if (pictureStatus_.shownPicture) {
+  if (pictureStatus_.showsAPicture()) {
     noticeText_.clear();
     notice_.reset();
     return;

@@ -13,6 +13,7 @@
 // through PauseButtonEvents. The area must outlive the display; finalise the area before the
 // display goes.
 
+#include <QImage>
 #include <QString>
 #include <array>
 #include <memory>
@@ -35,8 +36,20 @@ struct SourcePictureStatus {
   std::string folder;
   /// Why a file that was found cannot be read (CannotBeRead).
   std::string problem;
-  /// The number of the picture whose pixels the source surface holds; none while it is black.
+  /// The number of the picture whose pixels the source surface holds; none while it is black or
+  /// holds an own picture.
   std::optional<int> shownPicture;
+  /// The path of the own picture whose pixels the source surface holds; empty otherwise.
+  std::string shownOwnPicture;
+
+  /// Whether the source surface holds a picture at all.
+  bool showsAPicture() const { return shownPicture || !shownOwnPicture.empty(); }
+};
+
+/// A picture of the user's own, already read and fitted to the model's 200 x 100 pixels.
+struct OwnPicture {
+  std::string path;  // as it was read, absolute
+  QImage picture;    // 200 x 100, Format_RGB32
 };
 
 class PictureDisplay final : public PictureTransfers {
@@ -70,15 +83,25 @@ class PictureDisplay final : public PictureTransfers {
   /// "N.bmp" for PictureNumber N, from the current directory, into Surfaces[0] if it can be
   /// opened for reading: its top-left 200 x 100 pixels, white where a smaller picture does not
   /// reach; then SourcePlanes from Surfaces[0] in every case. A picture that cannot be decoded
-  /// throws and changes nothing.
+  /// throws and changes nothing. While an own picture is in use, that picture instead.
   void LoadSourcePicture() override;
   /// PerceivedPlanes into Surfaces[1].
   void StoreResultPicture() override;
+
+  /// An own picture in place of N.bmp from the next LoadSourcePicture on, until
+  /// useSamplePictures().
+  void useOwnPicture(OwnPicture picture);
+  void useSamplePictures();
+  /// The own picture in use; none while the display loads N.bmp.
+  const std::optional<OwnPicture>& ownPicture() const { return ownPicture_; }
 
   /// The number of the picture that the source surface holds, which the simulated picture was
   /// computed from: the last picture that loaded, however the Picture slider has moved since (a
   /// missing picture keeps the previous one). PictureNumber while none has ever loaded.
   int shownPictureNumber() const;
+  /// The file name of what the source surface holds: "N.bmp" as shownPictureNumber says, or the
+  /// own picture's name without its folder ("photo.jpg").
+  std::string shownPictureName() const;
 
   /// Recorded by LoadSourcePicture and CreatePictureSurfaces; read only when someone asks.
   const SourcePictureStatus& sourcePictureStatus() const { return pictureStatus_; }
@@ -91,8 +114,11 @@ class PictureDisplay final : public PictureTransfers {
  private:
   void updateNotice();
 
+  void loadOwnPicture(PictureSurface& source);
+
   DisplayArea& area_;
   SourcePictureStatus pictureStatus_;
+  std::optional<OwnPicture> ownPicture_;
   QString noticeText_;
   // The notice drawn once, for the frame tick to copy; null while there is none.
   std::unique_ptr<PictureSurface> notice_;

@@ -17,19 +17,19 @@ namespace {
 
 DecodedPicture readInput(const std::string& input) {
   if (input.empty()) {
-    throw SourcePictureError("cannot read '': the name is empty");
+    throw SourcePictureError("cannot read '': the name is empty", "the name is empty");
   }
   const std::string cannotRead = "cannot read " + inputName(input) + ": ";
   // A closed standard input reads "Bad file descriptor" (I/O error 9) otherwise.
   if (input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0 && errno == EBADF) {
-    throw SourcePictureError(cannotRead + "it is closed");
+    throw SourcePictureError(cannotRead + "it is closed", "it is closed");
   }
   try {
     return input == "-" ? readPicture(STDIN_FILENO) : readPictureFile(input);
   } catch (const InOutError& error) {
-    throw SourcePictureError(cannotRead + describe(error));
+    throw SourcePictureError(cannotRead + describe(error), describe(error));
   } catch (const std::exception& error) {
-    throw SourcePictureError(cannotRead + error.what());
+    throw SourcePictureError(cannotRead + error.what(), error.what());
   }
 }
 
@@ -41,12 +41,13 @@ SourcePicture readSourcePicture(const std::string& input, PictureFit fit, ModelS
   DecodedPicture picture = readInput(input);
   const std::string name = inputName(input);
   if (picture.image.isNull()) {
-    throw SourcePictureError("cannot read " + name + ": the picture has no pixels");
+    throw SourcePictureError("cannot read " + name + ": the picture has no pixels",
+                             "the picture has no pixels");
   }
   const QSize pictureSize = picture.image.size();
   const PlaneSize model = size.of(pictureSize);
   if (const std::string problem = planeSizeProblem(model.width, model.height); !problem.empty()) {
-    throw SourcePictureError("cannot take " + name + " at its own size: " + problem);
+    throw SourcePictureError("cannot take " + name + " at its own size: " + problem, problem);
   }
   SourcePicture source{{}, pictureSize, std::move(picture.warnings), picture.frames};
   try {
@@ -56,7 +57,7 @@ SourcePicture readSourcePicture(const std::string& input, PictureFit fit, ModelS
     source.planes = PicturePlanes(model);
     readPlanes(fitted, source.planes);
   } catch (const std::exception& error) {
-    throw SourcePictureError("cannot fit " + name + ": " + error.what());
+    throw SourcePictureError("cannot fit " + name + ": " + error.what(), error.what());
   }
   return source;
 }

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/colour_planes.h"
@@ -21,6 +22,14 @@ namespace tftsim {
 class SourcePictureError : public Error {
  public:
   using Error::Error;
+  SourcePictureError(const std::string& message, std::string cause)
+      : Error(message), cause_(std::move(cause)) {}
+  /// What is wrong, without the name: "JPEG image is truncated"; empty where only the message
+  /// says it.
+  const std::string& cause() const noexcept { return cause_; }
+
+ private:
+  std::string cause_;
 };
 
 /// How messages name the input: "standard input" for "-", the name as given otherwise.

@@ -16,6 +16,8 @@ constexpr unsigned kUnpackRowLength = 0x0CF2;
 
 SwapPresenter::SwapPresenter(const PictureSurface& surface) : surface_(surface) {
   setSurfaceType(QSurface::OpenGLSurface);
+  // It only shows the frames: a click, the context menu and a drop go to the widgets beneath.
+  setFlag(Qt::WindowTransparentForInput);
   QSurfaceFormat format;
   format.setSwapInterval(1);
   format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);

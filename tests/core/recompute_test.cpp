@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/colour_planes.h"
+#include "core/drive_table.h"
 #include "core/error.h"
 #include "core/motion_simulation.h"
 #include "core/recompute.h"
@@ -11,6 +12,7 @@
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
 #include "core/transition_table_cache.h"
+#include "support/literal_model.h"
 
 namespace tftsim {
 namespace {
@@ -128,6 +130,63 @@ TEST_F(RecomputeTest, BuildsTheTableOnlyWhenAResponseChanges) {
     EXPECT_EQ(DisplayedPlanes, displayed);
     EXPECT_EQ(PerceivedPlanes, perceived);
   }
+}
+
+// The window's duty and overdrive reach the recompute: its result is the literal model's for the
+// same settings, and the defaults give the panel without either.
+struct DrivenCase {
+  const char* name;
+  int speed;
+  double dutyPercent;
+  int overdrivePercent;
+};
+
+class RecomputeDrivenTest : public RecomputeTest, public testing::WithParamInterface<DrivenCase> {};
+
+TEST_P(RecomputeDrivenTest, GivesTheLiteralModelsResultForTheStatesDutyAndOverdrive) {
+  const DrivenCase& c = GetParam();
+  for (auto& level : SourcePlanes.levels)
+    level = static_cast<Level>((&level - SourcePlanes.levels.data()) * 37 % 256);
+  SimulationState.Speed = c.speed;
+  SimulationState.DutyPercent = c.dutyPercent;
+  SimulationState.OverdrivePercent = c.overdrivePercent;
+  Recompute(transfers_);
+
+  SimulationStateRecord fresh = SimulationState;
+  literal::computeCoefficients(fresh);
+  LevelTable table;
+  literal::buildTransitionTable(fresh, table);
+  ColourPlanes displayed, held, perceived;
+  literal::simulateMotion(SourcePlanes, table, c.speed, c.overdrivePercent, displayed, held);
+  literal::integrateMotion(displayed, c.speed, c.dutyPercent, perceived);
+  EXPECT_EQ(DisplayedPlanes, displayed);
+  EXPECT_EQ(PerceivedPlanes, perceived);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, RecomputeDrivenTest,
+                         testing::Values(DrivenCase{"Defaults", 5, 100, 0},
+                                         DrivenCase{"Strobed25", 5, 25, 0},
+                                         DrivenCase{"Strobed75AtSpeed3", 3, 75, 0},
+                                         DrivenCase{"Overdrive50", 5, 100, 50},
+                                         DrivenCase{"Overdrive200Strobed50", 8, 50, 200}),
+                         [](const testing::TestParamInfo<DrivenCase>& info) {
+                           return info.param.name;
+                         });
+
+// A strength changed between recomputes drives by the new one, not by a table kept from before.
+TEST_F(RecomputeTest, ANewOverdriveIsAppliedAtTheNextRecompute) {
+  for (auto& level : SourcePlanes.levels)
+    level = static_cast<Level>((&level - SourcePlanes.levels.data()) * 11 % 256);
+  ColourPlanes results[3];
+  const int strengths[] = {100, 25, 100};
+  for (int i = 0; i < 3; ++i) {
+    SimulationState.OverdrivePercent = strengths[i];
+    Recompute(transfers_);
+    results[i] = DisplayedPlanes;
+  }
+  EXPECT_NE(results[0], results[1]);
+  EXPECT_EQ(results[0], results[2]);
+  EXPECT_EQ(lastDriveTableFor(25), driveTableFor(25));
 }
 
 }  // namespace

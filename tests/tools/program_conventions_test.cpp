@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cctype>
 #include <string>
 
@@ -88,7 +90,10 @@ TEST_P(WindowPrograms, WithoutADisplaySayInOneLineThatThereIsNone) {
   const Finished help = run(GetParam().path, {"--help"}, noDisplay);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.startsWith(("Usage: " + name).c_str())) << help.out.toStdString();
-  const Finished stray = run(GetParam().path, {"stray"}, noDisplay);
+  // The window takes one picture: a second operand is stray for both.
+  const QStringList strayArguments =
+      name == "tftsim" ? QStringList{"photo.jpg", "stray"} : QStringList{"stray"};
+  const Finished stray = run(GetParam().path, strayArguments, noDisplay);
   EXPECT_EQ(stray.exitCode, 2);
   EXPECT_TRUE(stray.err.startsWith((name + ": unexpected operand 'stray'\n").c_str()))
       << stray.err.toStdString();
@@ -99,6 +104,65 @@ TEST_P(WindowPrograms, WithoutADisplaySayInOneLineThatThereIsNone) {
                                           ": cannot open a window: no display (run it on a "
                                           "desktop, or under xvfb-run -a)\n");
   EXPECT_TRUE(window.out.isEmpty());
+}
+
+// The window's options are the renderer's, refused with the same messages before any display is
+// needed; the lines match tftsim-render's but for the name.
+struct RefusedOption {
+  const char* name;
+  QStringList arguments;
+};
+
+class WindowOptions : public testing::TestWithParam<RefusedOption> {};
+
+TEST_P(WindowOptions, AreRefusedAsTheRendererRefusesThemWithoutADisplay) {
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  const Finished window = run(TFTSIM_PATH, GetParam().arguments, noDisplay);
+  const Finished render =
+      run(TFTSIM_RENDER_PATH, GetParam().arguments + QStringList{"in.bmp", "out.bmp"}, noDisplay);
+  EXPECT_EQ(window.exitCode, 2);
+  EXPECT_EQ(render.exitCode, 2);
+  const QByteArray firstLine = window.err.left(window.err.indexOf('\n'));
+  EXPECT_TRUE(firstLine.startsWith("tftsim: --")) << window.err.toStdString();
+  EXPECT_EQ(firstLine.mid(6), render.err.left(render.err.indexOf('\n')).mid(13));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, WindowOptions,
+    testing::Values(RefusedOption{"DutyZero", {"--duty", "0"}},
+                    RefusedOption{"DutyNegative", {"--duty=-0"}},
+                    RefusedOption{"DutyWords", {"--duty", "half"}},
+                    RefusedOption{"OverdriveTooStrong", {"--overdrive", "401"}},
+                    RefusedOption{"OverdriveDecimal", {"--overdrive=12.5"}}),
+    [](const testing::TestParamInfo<RefusedOption>& info) { return info.param.name; });
+
+// A panel file is read before any display is needed: one that cannot be read is one line and exit
+// status 1; a good one goes on to the window, which here has no display to open on.
+TEST(WindowPanelOption, IsReadBeforeTheDisplayIsNeeded) {
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QString missing = folder.filePath("missing.json");
+  const Finished bad = run(TFTSIM_PATH, {"--panel", missing}, noDisplay);
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.err.toStdString(),
+            "tftsim: cannot read panel " + missing.toStdString() + ": No such file or directory\n");
+
+  const QString good = folder.filePath("office.json");
+  QFile file(good);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"({"gray_gray": 9, "black_gray": 4})");
+  file.close();
+  const Finished window = run(TFTSIM_PATH, {"--panel=" + good}, noDisplay);
+  EXPECT_EQ(window.exitCode, 1);
+  EXPECT_TRUE(window.err.startsWith("tftsim: cannot open a window: no display"))
+      << window.err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowPrograms,

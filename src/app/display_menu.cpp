@@ -1,0 +1,106 @@
+#include "display_menu.h"
+
+#include <QActionGroup>
+#include <QMenu>
+#include <algorithm>
+#include <functional>
+
+#include "analysis/decimal_text.h"
+#include "core/simulation_state.h"
+#include "error_box.h"
+#include "main_window.h"
+
+namespace tftsim {
+namespace {
+
+QString percentText(double percent) {
+  return QString::fromStdString(decimalText(percent)) + QStringLiteral(" %");
+}
+
+// A checkable entry of an exclusive group that runs the handler through the error box.
+void addChoice(QMenu& menu, QActionGroup* group, const QString& text, bool checked,
+               std::function<void()> choose) {
+  QAction* action = menu.addAction(text);
+  action->setCheckable(true);
+  action->setChecked(checked);
+  group->addAction(action);
+  QObject::connect(action, &QAction::triggered, &menu,
+                   [choose = std::move(choose)] { reportingErrors(choose); });
+}
+
+void addPanels(QMenu& menu, MainWindow& window) {
+  QMenu* panel = menu.addMenu(QStringLiteral("&Panel"));
+  QAction* load = panel->addAction(QStringLiteral("&Load panel file..."));
+  QObject::connect(load, &QAction::triggered, &menu,
+                   [&window] { reportingErrors([&window] { window.choosePanel(); }); });
+  QAction* sliders = panel->addAction(QStringLiteral("Back to the &sliders"));
+  sliders->setEnabled(window.panel().has_value());
+  QObject::connect(sliders, &QAction::triggered, &menu,
+                   [&window] { reportingErrors([&window] { window.useSliderPanel(); }); });
+}
+
+void addOverdrives(QMenu& menu, QActionGroup* group, MainWindow& window) {
+  QMenu* overdrive = menu.addMenu(QStringLiteral("O&verdrive"));
+  const int current = SimulationState.OverdrivePercent;
+  const auto& listed = DisplayMenu::kOverdrives;
+  for (const int percent : listed) {
+    // Each entry's own key: 2 for 25 %, 0 for 200 %.
+    const QString text = percent == 0     ? QStringLiteral("O&ff")
+                         : percent == 200 ? QStringLiteral("2&00 %")
+                                          : QStringLiteral("&") + percentText(percent);
+    addChoice(*overdrive, group, text, percent == current,
+              [&window, percent] { window.setOverdrive(percent); });
+  }
+  if (std::find(listed.begin(), listed.end(), current) == listed.end()) {
+    addChoice(*overdrive, group, percentText(current), true,
+              [&window, current] { window.setOverdrive(current); });
+  }
+}
+
+void addDuties(QMenu& menu, QActionGroup* group, MainWindow& window) {
+  QMenu* backlight = menu.addMenu(QStringLiteral("&Backlight"));
+  const double current = SimulationState.DutyPercent;
+  const auto& listed = DisplayMenu::kDuties;
+  for (const double percent : listed) {
+    const QString text = isStrobed(percent) ? QStringLiteral("Strobed &") + percentText(percent)
+                                            : QStringLiteral("&Held");
+    addChoice(*backlight, group, text, percent == current,
+              [&window, percent] { window.setDuty(percent); });
+  }
+  if (std::find(listed.begin(), listed.end(), current) == listed.end()) {
+    addChoice(*backlight, group, QStringLiteral("Strobed ") + percentText(current), true,
+              [&window, current] { window.setDuty(current); });
+  }
+}
+
+}  // namespace
+
+DisplayMenu::DisplayMenu(MainWindow& window) : window_(window) {}
+
+DisplayMenu::~DisplayMenu() noexcept = default;
+
+void DisplayMenu::popUp(const QPoint& globalPosition) {
+  // Made anew, so that its entries say what is in force now.
+  menu_.reset();
+  overdrives_ = std::make_unique<QActionGroup>(nullptr);
+  duties_ = std::make_unique<QActionGroup>(nullptr);
+  menu_ = std::make_unique<QMenu>(&window_);
+  QMenu& menu = *menu_;
+  menu.addAction(&window_.openPictureAction);
+  addPanels(menu, window_);
+  addOverdrives(menu, overdrives_.get(), window_);
+  addDuties(menu, duties_.get(), window_);
+  menu.addSeparator();
+  const bool hasPicture = window_.display().sourcePictureStatus().showsAPicture();
+  QAction* copy = menu.addAction(QStringLiteral("&Copy perceived picture"));
+  copy->setEnabled(hasPicture);
+  connect(copy, &QAction::triggered, &menu,
+          [this] { reportingErrors([this] { window_.copyPerceivedPicture(); }); });
+  QAction* save = menu.addAction(QStringLiteral("&Save perceived picture as PNG..."));
+  save->setEnabled(hasPicture);
+  connect(save, &QAction::triggered, &menu,
+          [this] { reportingErrors([this] { window_.savePerceivedPictureAsPng(); }); });
+  menu.popup(globalPosition);
+}
+
+}  // namespace tftsim

@@ -1,0 +1,44 @@
+#pragma once
+
+// The display area's context menu: Open picture..., Panel (Load panel file..., Back to the
+// sliders), Overdrive (Off, 25 %, 50 %, 100 %, 200 %), Backlight (Held, Strobed 75 %, 50 %, 25 %),
+// Copy perceived picture and Save perceived picture as PNG.... It is made afresh at every opening,
+// so that its checked entries are what is in force; a strength or duty from the command line that
+// the lists lack shows as one more checked entry. Every entry calls the main window's handler,
+// through the error box: each change recomputes at once, as a slider move does.
+
+#include <QObject>
+#include <QPoint>
+#include <array>
+#include <memory>
+
+class QActionGroup;
+class QMenu;
+
+namespace tftsim {
+
+class MainWindow;
+
+class DisplayMenu final : public QObject {
+ public:
+  static constexpr std::array<int, 5> kOverdrives{0, 25, 50, 100, 200};
+  static constexpr std::array<double, 4> kDuties{100, 75, 50, 25};
+
+  /// For the window, which must outlive it.
+  explicit DisplayMenu(MainWindow& window);
+  ~DisplayMenu() noexcept override;
+
+  /// Opens the menu at a point of the screen; it stays open until the user picks or leaves.
+  void popUp(const QPoint& globalPosition);
+  /// The menu open or opened last; null before the first opening.
+  QMenu* menu() const { return menu_.get(); }
+
+ private:
+  MainWindow& window_;
+  // The exclusive choices of the menu's entries; the menu goes first.
+  std::unique_ptr<QActionGroup> overdrives_;
+  std::unique_ptr<QActionGroup> duties_;
+  std::unique_ptr<QMenu> menu_;
+};
+
+}  // namespace tftsim

@@ -1,0 +1,35 @@
+#include "window_caption.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include "analysis/decimal_text.h"
+#include "core/model_setting.h"
+
+namespace tftsim {
+
+QString settingsText(const CaptionParts& parts) {
+  QStringList shown;
+  if (!parts.panelName.empty()) {
+    shown << QStringLiteral("panel ") + QString::fromStdString(parts.panelName);
+  }
+  if (parts.overdrivePercent != 0) {
+    shown << QStringLiteral("overdrive %1 %").arg(parts.overdrivePercent);
+  }
+  if (isStrobed(parts.dutyPercent)) {
+    shown << QStringLiteral("strobed %1 %")
+                 .arg(QString::fromStdString(decimalText(parts.dutyPercent)));
+  }
+  return shown.join(QStringLiteral(", "));
+}
+
+QString windowCaption(const CaptionParts& parts) {
+  QString differs = settingsText(parts);
+  if (!parts.pictureName.empty()) {
+    const QString picture = QFile::decodeName(QByteArray::fromStdString(parts.pictureName));
+    differs = differs.isEmpty() ? picture : differs + QStringLiteral(", ") + picture;
+  }
+  return differs.isEmpty() ? QStringLiteral("TFT") : QStringLiteral("TFT - ") + differs;
+}
+
+}  // namespace tftsim
