@@ -1,0 +1,153 @@
+#include "python_arguments.h"
+
+namespace tftsim::python {
+
+std::string shortRepr(const py::handle& value) {
+  std::string text = py::repr(value);
+  constexpr std::size_t kLongest = 40;
+  if (text.size() > kLongest) {
+    text = text.substr(0, kLongest - 3) + "...";
+  }
+  return text;
+}
+
+std::string typeName(const py::handle& value) {
+  const py::handle type = py::type::handle_of(value);
+  const std::string module = py::str(type.attr("__module__"));
+  const std::string name = py::str(type.attr("__qualname__"));
+  return module == "builtins" ? name : module + "." + name;
+}
+
+int intArgument(const char* name, const py::handle& value, IntegerRange range) {
+  const std::string expected = std::string(name) + " must be a whole number " +
+                               std::to_string(range.min) + ".." + std::to_string(range.max);
+  // A bool is an int to Python, but True as a speed is a mistake, not 1.
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+    throw py::type_error(expected + ", not " + typeName(value));
+  }
+  const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+  if (!number) {
+    throw py::error_already_set();
+  }
+  int overflow = 0;
+  const long long whole = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (overflow != 0 || whole < range.min || whole > range.max) {
+    throw py::value_error(expected + ", not " + shortRepr(value));
+  }
+  return static_cast<int>(whole);
+}
+
+double realArgument(const char* name, const py::handle& value, double lowest, double highest,
+                    bool lowestOpen, const char* expected) {
+  const std::string message = std::string(name) + " must be " + expected;
+  const bool real = PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()) ||
+                    PyIndex_Check(value.ptr()) || py::hasattr(value, "__float__");
+  if (PyBool_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || !real) {
+    throw py::type_error(message + ", not " + typeName(value));
+  }
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) {
+    throw py::error_already_set();
+  }
+  const bool aboveLowest = lowestOpen ? number > lowest : number >= lowest;
+  // NaN fails both comparisons.
+  if (!(aboveLowest && number <= highest)) {
+    throw py::value_error(message + ", not " + shortRepr(value));
+  }
+  return number;
+}
+
+ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments) {
+  ModelSetting result;
+  if (!setting.is_none()) {
+    if (!py::isinstance<ModelSetting>(setting)) {
+      throw py::type_error("setting must be a tftsim.Setting or None, not " + typeName(setting));
+    }
+    result = setting.cast<ModelSetting>();
+  }
+  if (!arguments.speed.is_none()) {
+    result.motion.speed = intArgument("speed", arguments.speed, kSpeedRange);
+  }
+  if (!arguments.grayGray.is_none()) {
+    result.panel.grayGray = intArgument("gray_gray", arguments.grayGray, kGrayGrayRange);
+  }
+  if (!arguments.blackGray.is_none()) {
+    result.panel.blackGray = intArgument("black_gray", arguments.blackGray, kBlackGrayRange);
+  }
+  if (!arguments.overdrive.is_none()) {
+    result.panel.overdrivePercent = intArgument("overdrive", arguments.overdrive, kOverdriveRange);
+  }
+  if (!arguments.duty.is_none()) {
+    result.motion.dutyPercent =
+        realArgument("duty", arguments.duty, kLowestDuty, kFullDuty, false, "a percentage 1..100");
+  }
+  return result;
+}
+
+PictureView pictureArgument(const py::handle& picture, const char* name) {
+  const std::string expected =
+      std::string(name) + " must be a numpy array of uint8 of shape (height, width, 3)";
+  if (!py::isinstance<py::array>(picture)) {
+    throw py::type_error(expected + ", not " + typeName(picture));
+  }
+  const auto array = py::reinterpret_borrow<py::array>(picture);
+  if (!array.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error(expected + ", not an array of " + std::string(py::str(array.dtype())) +
+                         " (convert it with .astype('uint8') once its values are 0..255)");
+  }
+  if (array.ndim() != 3 || array.shape(2) != 3) {
+    throw py::value_error(expected + ", not of shape " +
+                          std::string(py::str(picture.attr("shape"))));
+  }
+  if (array.shape(0) == 0 || array.shape(1) == 0) {
+    throw py::value_error(std::string(name) + " has no pixels: its shape is " +
+                          std::string(py::str(picture.attr("shape"))));
+  }
+  return PictureView{static_cast<const std::uint8_t*>(array.data()),
+                     array.shape(0),
+                     array.shape(1),
+                     array.strides(0),
+                     array.strides(1),
+                     array.strides(2)};
+}
+
+void requireModelSize(const PictureView& picture, const char* name) {
+  if (picture.rows != ColourPlanes::kRows || picture.columns != ColourPlanes::kColumns) {
+    throw py::value_error(std::string(name) +
+                          " must be 200 x 100 pixels, of shape (100, 200, 3), not (" +
+                          std::to_string(picture.rows) + ", " + std::to_string(picture.columns) +
+                          ", 3); read_picture(..., fit='cover') fits a picture to it");
+  }
+}
+
+void planesOfPicture(const PictureView& picture, ColourPlanes& planes) {
+  for (int plane = 0; plane < ColourPlanes::kPlanes; ++plane) {
+    const std::uint8_t* channel = picture.data + plane * picture.channelStride;
+    for (int column = 0; column < ColourPlanes::kColumns; ++column) {
+      const std::uint8_t* pixel = channel + column * picture.columnStride;
+      Level* levels = planes.column(plane, column);
+      for (int row = 0; row < ColourPlanes::kRows; ++row) {
+        levels[row] = pixel[row * picture.rowStride];
+      }
+    }
+  }
+}
+
+void pictureOfPlanes(const ColourPlanes& planes, std::uint8_t* rgb) {
+  constexpr std::ptrdiff_t kRowBytes = std::ptrdiff_t{ColourPlanes::kColumns} * 3;
+  for (int plane = 0; plane < ColourPlanes::kPlanes; ++plane) {
+    for (int column = 0; column < ColourPlanes::kColumns; ++column) {
+      const Level* levels = planes.column(plane, column);
+      std::uint8_t* pixel = rgb + column * 3 + plane;
+      for (int row = 0; row < ColourPlanes::kRows; ++row) {
+        pixel[row * kRowBytes] = levels[row];
+      }
+    }
+  }
+}
+
+py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns) {
+  return py::array_t<std::uint8_t>({rows, columns, std::ptrdiff_t{3}});
+}
+
+}  // namespace tftsim::python

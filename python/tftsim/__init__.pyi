@@ -1,0 +1,100 @@
+# Type stubs of the tftsim module, for editors and type checkers.
+import os
+from typing import Any, Iterator, Literal, overload
+
+import numpy
+import numpy.typing
+
+__version__: str
+
+Picture = numpy.typing.NDArray[numpy.uint8]
+_Path = str | os.PathLike[str]
+
+class PictureError(ValueError): ...
+
+class Setting:
+    speed: int
+    gray_gray: int
+    black_gray: int
+    overdrive: int
+    duty: float
+    def __init__(
+        self,
+        *,
+        speed: int | None = None,
+        gray_gray: int | None = None,
+        black_gray: int | None = None,
+        overdrive: int | None = None,
+        duty: float | None = None,
+    ) -> None: ...
+    def replace(
+        self,
+        *,
+        speed: int | None = None,
+        gray_gray: int | None = None,
+        black_gray: int | None = None,
+        overdrive: int | None = None,
+        duty: float | None = None,
+    ) -> Setting: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+class Rendering:
+    @property
+    def perceived(self) -> Picture: ...
+    @property
+    def displayed(self) -> Picture: ...
+    def __iter__(self) -> Iterator[Picture]: ...
+
+def simulate(
+    picture: Picture,
+    setting: Setting | None = None,
+    *,
+    speed: int | None = None,
+    gray_gray: int | None = None,
+    black_gray: int | None = None,
+    overdrive: int | None = None,
+    duty: float | None = None,
+) -> Rendering: ...
+def transition_table(
+    setting: Setting | None = None,
+    *,
+    speed: int | None = None,
+    gray_gray: int | None = None,
+    black_gray: int | None = None,
+    overdrive: int | None = None,
+    duty: float | None = None,
+) -> Picture: ...
+@overload
+def report(
+    setting: Setting | None = None,
+    *,
+    speed: int | None = None,
+    gray_gray: int | None = None,
+    black_gray: int | None = None,
+    overdrive: int | None = None,
+    duty: float | None = None,
+    refresh_rate: float = 60,
+    threshold: float | None = None,
+    tolerance: int | None = None,
+    all_settings: Literal[False] = False,
+) -> dict[str, Any]: ...
+@overload
+def report(
+    setting: Setting | None = None,
+    *,
+    speed: int | None = None,
+    gray_gray: int | None = None,
+    black_gray: int | None = None,
+    overdrive: int | None = None,
+    duty: float | None = None,
+    refresh_rate: float = 60,
+    threshold: float | None = None,
+    tolerance: int | None = None,
+    all_settings: Literal[True],
+) -> list[dict[str, Any]]: ...
+def read_picture(
+    file: _Path, fit: Literal["top-left", "cover", "contain"] | None = None
+) -> Picture: ...
+def write_picture(file: _Path, picture: Picture) -> None: ...
+def picture_bytes(picture: Picture, format: Literal["png", "bmp"] = "png") -> bytes: ...

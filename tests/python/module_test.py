@@ -1,0 +1,264 @@
+"""The module against the programs: simulate gives tftsim-render's bytes, transition_table its
+--table, report tftsim-report's --json; the picture files; the errors every entry point raises."""
+
+import ast
+import json
+import pickle
+import threading
+import warnings
+from pathlib import Path
+
+import numpy
+import pytest
+
+import tftsim
+from conftest import PICTURES, bmp_pixels, run_program
+
+# picture, keyword arguments, and the same as tftsim-render's options
+RUNS = [
+    (1, {}),
+    (3, {"speed": 8, "black_gray": 2}),
+    (2, {"speed": 1, "gray_gray": 12, "black_gray": 11}),
+    (4, {"speed": 5, "overdrive": 100}),
+    (6, {"speed": 7, "duty": 37.5, "gray_gray": 4}),
+    (9, {"speed": 10, "overdrive": 400, "duty": 20}),
+]
+
+
+def options_of(arguments):
+    names = {"speed": "--speed", "gray_gray": "--gray-gray", "black_gray": "--black-gray",
+             "overdrive": "--overdrive", "duty": "--duty"}
+    return [text for key, value in arguments.items() for text in (names[key], value)]
+
+
+@pytest.mark.parametrize("number, arguments", RUNS)
+def test_simulate_gives_the_pictures_tftsim_render_writes(tmp_path, sample, number, arguments):
+    run_program("tftsim-render", *options_of(arguments), "--displayed", tmp_path / "d.bmp",
+                PICTURES / f"{number}.bmp", tmp_path / "p.bmp")
+    rendering = tftsim.simulate(sample(number), **arguments)
+    assert rendering.perceived.dtype == numpy.uint8
+    numpy.testing.assert_array_equal(rendering.perceived,
+                                     bmp_pixels((tmp_path / "p.bmp").read_bytes()))
+    numpy.testing.assert_array_equal(rendering.displayed,
+                                     bmp_pixels((tmp_path / "d.bmp").read_bytes()))
+
+
+def test_a_setting_and_keywords_give_one_run(sample):
+    setting = tftsim.Setting(speed=8, black_gray=2)
+    by_setting = tftsim.simulate(sample(3), setting)
+    by_keywords = tftsim.simulate(sample(3), speed=8, black_gray=2)
+    # Keywords beside a setting replace its values.
+    by_both = tftsim.simulate(sample(3), tftsim.Setting(speed=2), speed=8, black_gray=2)
+    for other in (by_keywords, by_both):
+        numpy.testing.assert_array_equal(by_setting.perceived, other.perceived)
+    perceived, displayed = by_setting
+    assert perceived is by_setting.perceived and displayed is by_setting.displayed
+
+
+def test_simulate_reads_arrays_of_any_layout(sample):
+    picture = sample(5)
+    expected = tftsim.simulate(picture).perceived
+    fortran = numpy.asfortranarray(picture)
+    # Every other column of a picture twice as wide, and the channels of a four-channel one.
+    wide = numpy.repeat(picture, 2, axis=1)[:, ::2]
+    rgba = numpy.dstack([picture, numpy.zeros(picture.shape[:2], numpy.uint8)])[:, :, :3]
+    for view in (fortran, wide, rgba):
+        numpy.testing.assert_array_equal(tftsim.simulate(view).perceived, expected)
+
+
+def test_the_model_values_of_the_documentation():
+    # docs/model.md, values to check against: a row 0 in columns 0..99, 255 in 100..199.
+    picture = numpy.zeros((100, 200, 3), numpy.uint8)
+    picture[:, 100:] = 255
+    perceived, displayed = tftsim.simulate(picture, speed=5)
+    row = displayed[17, :, 1]
+    assert list(row[84:101]) == [0] + [1] * 5 + [5] * 5 + [34] * 5 + [255]
+    assert list(row[185:200]) == [235] * 5 + [196] * 5 + [77] * 5
+    assert list(perceived[0, 95:101, 2]) == [34, 118, 163, 199, 229, 255]
+    # The instant panel: one column of 255 at speed 4 is 128 in columns 7..10, the tie to even.
+    column = numpy.zeros((100, 200, 3), numpy.uint8)
+    column[:, 10] = 255
+    instant = tftsim.simulate(column, speed=4, gray_gray=3, black_gray=2).perceived
+    assert list(instant[50, 6:12, 0]) == [0, 128, 128, 128, 128, 0]
+
+
+def test_threads_running_at_once_give_the_results_of_one_by_one(sample):
+    jobs = [(sample(n), {"speed": s, "gray_gray": g, "overdrive": o})
+            for n, s, g, o in [(1, 3, 7, 0), (3, 8, 12, 0), (4, 5, 5, 150), (7, 10, 9, 0)]] * 3
+    expected = [tftsim.simulate(picture, **arguments).perceived for picture, arguments in jobs]
+    results = [None] * len(jobs)
+
+    def work(first):
+        for i in range(first, len(jobs), 4):
+            picture, arguments = jobs[i]
+            results[i] = tftsim.simulate(picture, **arguments).perceived
+
+    threads = [threading.Thread(target=work, args=(first,)) for first in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for result, wanted in zip(results, expected):
+        numpy.testing.assert_array_equal(result, wanted)
+
+
+@pytest.mark.parametrize("arguments", [{}, {"gray_gray": 12, "black_gray": 11},
+                                       {"gray_gray": 3, "black_gray": 2}])
+def test_transition_table_is_tftsim_render_s_table(tmp_path, arguments):
+    run_program("tftsim-render", *options_of(arguments), "--table", tmp_path / "t.bin",
+                PICTURES / "1.bmp", tmp_path / "p.bmp")
+    table = tftsim.transition_table(**arguments)
+    assert table.shape == (256, 256) and table.dtype == numpy.uint8
+    assert table.tobytes() == (tmp_path / "t.bin").read_bytes()
+
+
+def test_transition_table_is_target_major():
+    # docs/model.md, the table at start-up: T[t][s].
+    table = tftsim.transition_table()
+    assert (table[0, 200], table[200, 0], table[20, 0], table[10, 200]) == (27, 61, 10, 48)
+    assert (table[200, 10], table[3, 30], table[30, 3]) == (90, 7, 13)
+    assert tftsim.transition_table(gray_gray=9)[100, 51] == 76
+    assert tftsim.transition_table(gray_gray=12, black_gray=11)[0, 255] == 77
+
+
+REPORTS = [
+    ({}, []),
+    ({"gray_gray": 12, "threshold": 3}, ["--gray-gray", 12, "--threshold", 3]),
+    ({"overdrive": 100, "speed": 8}, ["--overdrive", 100, "--speed", 8]),
+    ({"duty": 50, "refresh_rate": 144, "tolerance": 5},
+     ["--duty", 50, "--refresh-rate", 144, "--tolerance", 5]),
+    ({"all_settings": True, "speed": 3}, ["--all-settings", "--speed", 3]),
+]
+
+
+@pytest.mark.parametrize("arguments, options", REPORTS)
+def test_report_is_tftsim_report_s_json(arguments, options):
+    expected = json.loads(run_program("tftsim-report", *options, "--json", "-"))
+    assert tftsim.report(**arguments) == expected
+
+
+def test_setting_mirrors_the_programs_defaults_and_round_trips():
+    setting = tftsim.Setting()
+    assert (setting.speed, setting.gray_gray, setting.black_gray, setting.overdrive,
+            setting.duty) == (5, 7, 8, 0, 100.0)
+    changed = setting.replace(speed=9, duty=50)
+    assert (changed.speed, changed.duty, setting.speed) == (9, 50.0, 5)
+    assert changed == tftsim.Setting(speed=9, duty=50.0) and changed != setting
+    assert pickle.loads(pickle.dumps(changed)) == changed
+    assert len({changed, tftsim.Setting(speed=9, duty=50), setting}) == 2
+    assert eval(repr(changed), {"tftsim": tftsim}) == changed
+    changed.overdrive = 250
+    assert changed.overdrive == 250
+
+
+def test_pictures_read_and_written_are_tftsim_render_s(tmp_path, sample):
+    assert numpy.array_equal(tftsim.read_picture(PICTURES / "3.bmp"), sample(3))
+    picture = tftsim.simulate(sample(3)).perceived
+    tftsim.write_picture(tmp_path / "p.bmp", picture)
+    tftsim.write_picture(str(tmp_path / "p.png"), picture)
+    run_program("tftsim-render", PICTURES / "3.bmp", tmp_path / "render.bmp")
+    run_program("tftsim-render", PICTURES / "3.bmp", tmp_path / "render.png")
+    assert (tmp_path / "p.bmp").read_bytes() == (tmp_path / "render.bmp").read_bytes()
+    assert (tmp_path / "p.png").read_bytes() == (tmp_path / "render.png").read_bytes()
+    assert tftsim.picture_bytes(picture, "bmp") == (tmp_path / "p.bmp").read_bytes()
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "p.png"), picture)
+
+
+@pytest.mark.parametrize("fit", ["top-left", "cover", "contain"])
+def test_read_picture_fits_as_tftsim_render_does(tmp_path, fit):
+    # A picture larger than the model's, in two colours, so that a crop, a flip or a swap shows.
+    picture = numpy.zeros((130, 330, 3), numpy.uint8)
+    picture[:, :, 0] = numpy.arange(330, dtype=numpy.uint8)[None, :]
+    picture[:65, :, 2] = 200
+    (tmp_path / "big.bmp").write_bytes(big_bmp(picture))
+    options = [] if fit == "top-left" else ["--fit", fit]
+    run_program("tftsim-render", *options, "--source", tmp_path / "s.bmp", tmp_path / "big.bmp",
+                tmp_path / "p.bmp")
+    fitted = tftsim.read_picture(tmp_path / "big.bmp", fit=fit)
+    numpy.testing.assert_array_equal(fitted, bmp_pixels((tmp_path / "s.bmp").read_bytes()))
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "big.bmp"), picture)
+
+
+def big_bmp(picture):
+    """A 24-bit BMP of any size, written literally."""
+    height, width, _ = picture.shape
+    stride = (width * 3 + 3) // 4 * 4
+    rows = numpy.zeros((height, stride), numpy.uint8)
+    rows[:, : width * 3] = picture[::-1, :, ::-1].reshape(height, width * 3)
+    size = 54 + rows.size
+    header = (b"BM" + size.to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little") +
+              (40).to_bytes(4, "little") + width.to_bytes(4, "little") +
+              height.to_bytes(4, "little") + (1).to_bytes(2, "little") +
+              (24).to_bytes(2, "little") + bytes(4) + rows.size.to_bytes(4, "little") +
+              bytes(16))
+    return header + rows.tobytes()
+
+
+def test_a_damaged_picture_warns_or_fails_with_its_name(tmp_path):
+    good = (PICTURES / "1.bmp").read_bytes()
+    (tmp_path / "short.bmp").write_bytes(good[:3000])
+    (tmp_path / "text.png").write_bytes(b"not a picture at all")
+    for name in ("short.bmp", "text.png"):
+        with pytest.raises(tftsim.PictureError, match=f"cannot read .*{name}: "):
+            tftsim.read_picture(tmp_path / name)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        tftsim.read_picture(PICTURES / "1.bmp")
+
+
+PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
+
+ERRORS = [
+    # what is called, the exception, what its message says
+    (lambda: tftsim.simulate([[0, 0, 0]]), TypeError, "numpy array of uint8 .*not list"),
+    (lambda: tftsim.simulate(PICTURE.astype(float)), TypeError, "not an array of float64"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0]), ValueError, r"shape \(height, width, 3\)"),
+    (lambda: tftsim.simulate(numpy.zeros((100, 200, 4), numpy.uint8)), ValueError, "4"),
+    (lambda: tftsim.simulate(numpy.zeros((0, 200, 3), numpy.uint8)), ValueError, "no pixels"),
+    (lambda: tftsim.simulate(PICTURE, speed=0), ValueError, "speed must be a whole number 1..10"),
+    (lambda: tftsim.simulate(PICTURE, speed=11), ValueError, "1..10, not 11"),
+    (lambda: tftsim.simulate(PICTURE, speed=2**70), ValueError, "speed"),
+    (lambda: tftsim.simulate(PICTURE, speed=5.0), TypeError, "not float"),
+    (lambda: tftsim.simulate(PICTURE, speed=True), TypeError, "not bool"),
+    (lambda: tftsim.simulate(PICTURE, speed="5"), TypeError, "not str"),
+    (lambda: tftsim.simulate(PICTURE, gray_gray=2), ValueError, "gray_gray .* 3..12"),
+    (lambda: tftsim.simulate(PICTURE, black_gray=12), ValueError, "black_gray .* 2..11"),
+    (lambda: tftsim.simulate(PICTURE, overdrive=401), ValueError, "overdrive .* 0..400"),
+    (lambda: tftsim.simulate(PICTURE, duty=0.5), ValueError, "duty must be a percentage 1..100"),
+    (lambda: tftsim.simulate(PICTURE, duty=float("nan")), ValueError, "duty"),
+    (lambda: tftsim.simulate(PICTURE, duty="50"), TypeError, "duty .* not str"),
+    (lambda: tftsim.simulate(PICTURE, "fast"), TypeError, "tftsim.Setting or None"),
+    (lambda: tftsim.Setting(speed=0), ValueError, "speed"),
+    (lambda: tftsim.Setting(5), TypeError, "incompatible"),
+    (lambda: setattr(tftsim.Setting(), "duty", 101), ValueError, "duty"),
+    (lambda: tftsim.transition_table(gray_gray=13), ValueError, "gray_gray"),
+    (lambda: tftsim.report(threshold=50), ValueError, "threshold .* under 50"),
+    (lambda: tftsim.report(threshold=0), ValueError, "threshold"),
+    (lambda: tftsim.report(tolerance=26), ValueError, "tolerance .* 1..25"),
+    (lambda: tftsim.report(threshold=5, tolerance=5), ValueError, "cannot be used together"),
+    (lambda: tftsim.report(refresh_rate=0), ValueError, "refresh_rate"),
+    (lambda: tftsim.report(all_settings=True, gray_gray=5), ValueError, "leave out gray_gray"),
+    (lambda: tftsim.read_picture(PICTURES / "none.bmp"), FileNotFoundError, "File not found"),
+    (lambda: tftsim.read_picture(PICTURES), IsADirectoryError, "it is a folder"),
+    (lambda: tftsim.read_picture(3), TypeError, "str or os.PathLike"),
+    (lambda: tftsim.read_picture(PICTURES / "1.bmp", fit="stretch"), ValueError, "'cover'"),
+    (lambda: tftsim.write_picture("out.jpg", PICTURE), ValueError, r"\.bmp or \.png"),
+    (lambda: tftsim.write_picture("/nonexistent/out.png", PICTURE), OSError, "Invalid filename"),
+    (lambda: tftsim.write_picture("out.png", PICTURE[:50]), ValueError, r"\(100, 200, 3\)"),
+    (lambda: tftsim.picture_bytes(PICTURE, "gif"), ValueError, "'png' or 'bmp'"),
+]
+
+
+@pytest.mark.parametrize("call, error, message", ERRORS)
+def test_bad_arguments_raise_errors_that_say_what_was_expected(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+def test_every_name_is_documented_and_in_the_stubs():
+    stubs = ast.parse((Path(tftsim.__file__).parent / "__init__.pyi").read_text())
+    stubbed = {node.name for node in stubs.body if isinstance(node, (ast.FunctionDef,
+                                                                       ast.ClassDef))}
+    assert set(tftsim.__all__) <= stubbed
+    for name in tftsim.__all__:
+        assert len(getattr(tftsim, name).__doc__ or "") > 40, name
