@@ -414,7 +414,8 @@ def main(argv=None):
             except OSError as error:
                 row.error = f"cannot write {row.task.output}: {error.strerror or error}"
         row.png = None
-        if row.error is not None:
+        # A picture that cannot be read fails each of its rows alike: it is named once.
+        if row.error is not None and row.error not in problems:
             problems.append(row.error)
             if bar.shown:
                 sys.stderr.write("\n")
