@@ -23,6 +23,29 @@ void checkSetting(const MotionSetting& motion) {
           "the duty must be 1..100 percent");
 }
 
+std::string speedProblem(int speed, int width) {
+  if (!kModelSpeedRange.contains(speed)) {
+    return "the speed must be 1..1000, not " + std::to_string(speed);
+  }
+  if (speed > width) {
+    return "the speed must be at most the picture's width, " + std::to_string(width) + ", not " +
+           std::to_string(speed);
+  }
+  return {};
+}
+
+void checkSetting(const MotionSetting& motion, int width) {
+  const std::string problem = speedProblem(motion.speed, width);
+  require(problem.empty(), problem.c_str());
+  require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
+          "the duty must be 1..100 percent");
+}
+
+void checkSetting(const ModelSetting& setting, int width) {
+  checkSetting(setting.panel);
+  checkSetting(setting.motion, width);
+}
+
 void checkSetting(const ModelSetting& setting) {
   checkSetting(setting.panel);
   checkSetting(setting.motion);

@@ -18,7 +18,10 @@
 
 namespace tftsim {
 
+/// The window's speeds (its Speed slider), which the fixed-size planes and the report take.
 inline constexpr IntegerRange kSpeedRange{1, 10};
+/// The model's speeds over planes of any size, which must also be at most the picture's width.
+inline constexpr IntegerRange kModelSpeedRange{1, 1000};
 /// The Gray-Gray and Black-Gray slider positions: fast on the left, slow on the right.
 inline constexpr IntegerRange kGrayGrayRange{3, 12};
 inline constexpr IntegerRange kBlackGrayRange{2, 11};
@@ -56,6 +59,13 @@ struct ModelSetting {
 void checkSetting(const PanelSetting& panel);
 void checkSetting(const MotionSetting& motion);
 void checkSetting(const ModelSetting& setting);
+
+/// The same for planes `width` columns wide: a speed of kModelSpeedRange and at most the width.
+void checkSetting(const MotionSetting& motion, int width);
+void checkSetting(const ModelSetting& setting, int width);
+
+/// Why a speed is not one the model takes at a width, in words; empty when it is.
+std::string speedProblem(int speed, int width);
 
 /// True for a strobed backlight, lit for less than the whole refresh.
 inline bool isStrobed(double dutyPercent) { return dutyPercent < kFullDuty; }

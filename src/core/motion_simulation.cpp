@@ -1,11 +1,14 @@
 #include "motion_simulation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "model_setting.h"
 #include "rounding.h"
@@ -244,6 +247,274 @@ struct DrivePlanes {
   }
 };
 
+// Planes of any size. The same two passes, cut into bands of rows: a chunk of work is one band of
+// one plane, whose frames, drives and integration it runs alone, since no step mixes rows. A band
+// of every column is small enough to stay in the cache between the frame sequence, which writes
+// it, and the integration, which reads it, so the displayed planes are read back from the cache,
+// not from memory, however large the picture.
+
+constexpr int kMaxBandRows = 64;
+
+// Rows a band: at most kMaxBandRows, a multiple of eight, and at least four bands a plane where
+// the picture has the rows, so that two threads finish together.
+int bandRowsFor(int height) {
+  if (height <= 8) return height;
+  const int quarter = (height + 3) / 4;
+  return std::clamp((quarter + 7) / 8 * 8, 8, kMaxBandRows);
+}
+
+// Where each frame's targets of a band lie: column j's rows of the band start at
+// later + j * stride for frames 13..0 and at first + j * stride for frame 14.
+struct BandDrives {
+  const Level* later;
+  const Level* first;
+  std::size_t stride;
+};
+
+// The drive bands of overdrive for rows [row, row + rows) of one plane: OD[S(j)][S(j + s)] and
+// OD[S(j)][S(W - 1)] for every column j, `rows` levels a column.
+void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int speed, int p,
+                       int row, int rows, Level* later, Level* first) {
+  const int columns = source.width();
+  const Level* entries = drive.entries.data();
+  const Level* start = source.column(p, columns - 1) + row;
+  int next = speed % columns;
+  for (int j = 0; j < columns; ++j) {
+    const Level* target = source.column(p, j) + row;
+    const Level* following = source.column(p, next) + row;
+    Level* laterOut = later + static_cast<std::size_t>(j) * rows;
+    Level* firstOut = first + static_cast<std::size_t>(j) * rows;
+    for (int y = 0; y < rows; ++y) {
+      laterOut[y] = entries[target[y] * 256 + following[y]];
+      firstOut[y] = entries[target[y] * 256 + start[y]];
+    }
+    if (++next == columns) next = 0;
+  }
+}
+
+// Pass 1 for rows [row, row + rows) of one plane, every column: blocks of eight rows, then four,
+// two and one for the rest. The frames' source columns (x + k s) mod W move on by one column with
+// x, so they are kept rather than divided out.
+void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const LevelTable& table,
+                   int speed, PicturePlanes& displayed, int p, int row, int rows) {
+  const int columns = source.width();
+  const Level* entries = table.entries.data();
+  const Level* start = source.column(p, columns - 1) + row;
+  int sourceColumn[kFrames];
+  for (int k = 0; k < kFrames; ++k) {
+    sourceColumn[k] = static_cast<int>(static_cast<std::int64_t>(k) * speed % columns);
+  }
+  for (int x = 0; x < columns; ++x) {
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames - 1; ++k) {
+      frame[k] = drives.later + static_cast<std::size_t>(sourceColumn[k]) * drives.stride;
+    }
+    frame[kFrames - 1] =
+        drives.first + static_cast<std::size_t>(sourceColumn[kFrames - 1]) * drives.stride;
+    Level* out = displayed.column(p, x) + row;
+    int y = 0;
+    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
+    if (y + 4 <= rows) {
+      runBlock<std::uint32_t>(entries, frame, start, out, y);
+      y += 4;
+    }
+    if (y + 2 <= rows) {
+      runBlock<std::uint16_t>(entries, frame, start, out, y);
+      y += 2;
+    }
+    if (y < rows) runBlock<std::uint8_t>(entries, frame, start, out, y);
+    for (int k = 0; k < kFrames; ++k) {
+      if (++sourceColumn[k] == columns) sourceColumn[k] = 0;
+    }
+  }
+}
+
+// The perceived level of a window of whole columns: in singles up to ten columns, where they give
+// the model's double result for every sum (rounding.h), in double beyond, as defined.
+struct SingleRoot {
+  float divisor;
+  int operator()(std::int32_t sum) const { return perceivedLevel(sum, divisor); }
+};
+struct DoubleRoot {
+  int columns;
+  int operator()(std::int32_t sum) const { return perceivedLevelInDouble(sum, columns); }
+};
+
+// A window of m whole columns slides right one column at a time, wrapped: its sum of squares
+// gains the column that enters and loses the one that leaves, so the cost does not grow with m.
+// Integers: at most 1,000 x 255^2, every sum is exact.
+template <typename Root>
+[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed, int m,
+                                                             Root root, PicturePlanes& perceived,
+                                                             int p, int row, int rows) {
+  const int columns = displayed.width();
+  std::int32_t sum[kMaxBandRows] = {};
+  for (int k = 0; k < m; ++k) {
+    const Level* column = displayed.column(p, k) + row;
+    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+  }
+  int entering = m == columns ? 0 : m;
+  for (int x = 0; x < columns; ++x) {
+    const Level* __restrict leaving = displayed.column(p, x) + row;
+    const Level* __restrict enters = displayed.column(p, entering) + row;
+    Level* __restrict out = perceived.column(p, x) + row;
+    for (int y = 0; y < rows; ++y) {
+      out[y] = static_cast<Level>(root(sum[y]));
+      sum[y] += enters[y] * enters[y] - leaving[y] * leaving[y];
+    }
+    if (++entering == columns) entering = 0;
+  }
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandInSingles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
+                       int row, int rows) {
+  integrateBandWholeColumns(displayed, m, SingleRoot{static_cast<float>(m)}, perceived, p, row,
+                            rows);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
+                       int row, int rows) {
+  integrateBandWholeColumns(displayed, m, DoubleRoot{m}, perceived, p, row, rows);
+}
+
+// A backlight lit for part of the refresh, as integrateFractionalMotion does it: singles, and
+// the rows whose root comes within kMargin of a half computed again in double. The margin holds
+// for sums past 2^24 too, whose conversion to a single adds one more rounding of 2^-24: the
+// root's error stays under 6.2e-5, half of 1/8192. Each column's sums of the whole columns are
+// kept for the group, so that a pixel computed again costs one root, not m squares.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& width,
+                        PicturePlanes& perceived, int p, int row, int rows) {
+  constexpr int kCheckedColumns = 8;
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
+  constexpr float kMargin = 1.0f / 8192;
+  const int columns = displayed.width();
+  const int m = width.whole;
+  const float share = static_cast<float>(width.fraction);
+  const float inverseWidth = static_cast<float>(1.0 / width.columns);
+  std::int32_t sums[kCheckedColumns + 1][kMaxBandRows] = {};
+  std::int32_t* sum = sums[0];
+  for (int k = 0; k < m; ++k) {
+    const Level* column = displayed.column(p, k) + row;
+    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
+  }
+  int entering = m == columns ? 0 : m;  // the column of the share, x + m wrapped
+  for (int group = 0; group < columns; group += kCheckedColumns) {
+    const int groupEnd = std::min(group + kCheckedColumns, columns);
+    std::int32_t nearHalf[kMaxBandRows] = {};
+    int shareColumn[kCheckedColumns];
+    for (int x = group; x < groupEnd; ++x) {
+      const int c = x - group;
+      shareColumn[c] = entering;
+      const Level* __restrict next = displayed.column(p, entering) + row;
+      const Level* __restrict leaving = displayed.column(p, x) + row;
+      Level* __restrict out = perceived.column(p, x) + row;
+      const std::int32_t* __restrict before = sums[c];
+      std::int32_t* __restrict after = sums[c + 1];
+      for (int y = 0; y < rows; ++y) {
+        const float squares =
+            static_cast<float>(before[y]) + share * static_cast<float>(next[y] * next[y]);
+        const float root = std::sqrt(squares * inverseWidth);
+        const float level = (root + kShift) - kShift;
+        out[y] = static_cast<Level>(static_cast<int>(level));
+        nearHalf[y] |= std::fabs(root - level) > 0.5f - kMargin ? -1 : 0;
+        after[y] = before[y] + next[y] * next[y] - leaving[y] * leaving[y];
+      }
+      if (++entering == columns) entering = 0;
+    }
+    std::int32_t anyNearHalf = 0;
+    for (int y = 0; y < rows; ++y) anyNearHalf |= nearHalf[y];
+    if (anyNearHalf) {
+      for (int y = 0; y < rows; ++y) {
+        if (!nearHalf[y]) continue;
+        for (int x = group; x < groupEnd; ++x) {
+          const int next = displayed.column(p, shareColumn[x - group])[row + y];
+          perceived.column(p, x)[row + y] = static_cast<Level>(fractionalLevelInDouble(
+              sums[x - group][y], next * next, width.fraction, width.columns));
+        }
+      }
+    }
+    std::copy_n(sums[groupEnd - group], rows, sums[0]);
+  }
+}
+
+// Pass 2 for one band of one plane, once pass 1 has made the band of every column.
+void integrateBand(const PicturePlanes& displayed, const IntegrationWidth& width,
+                   PicturePlanes& perceived, int p, int row, int rows) {
+  if (width.whole == 0) {
+    for (int x = 0; x < displayed.width(); ++x) {
+      std::memcpy(perceived.column(p, x) + row, displayed.column(p, x) + row,
+                  static_cast<std::size_t>(rows));
+    }
+  } else if (width.fraction != 0) {
+    integrateBandFractional(displayed, width, perceived, p, row, rows);
+  } else if (width.whole <= kSpeedRange.max) {
+    integrateBandInSingles(displayed, width.whole, perceived, p, row, rows);
+  } else {
+    integrateBandInDoubles(displayed, width.whole, perceived, p, row, rows);
+  }
+}
+
+// One chunk: both passes of one band of one plane. With overdrive the band's drives are formed
+// first, into memory of the thread's own that later chunks reuse.
+void simulateBand(const PicturePlanes& source, const LevelTable& table, const LevelTable* drive,
+                  int speed, const IntegrationWidth& width, PicturePlanes& displayed,
+                  PicturePlanes& perceived, int p, int row, int rows) {
+  BandDrives drives{source.column(p, 0) + row, source.column(p, 0) + row,
+                    static_cast<std::size_t>(source.height())};
+  if (drive != nullptr) {
+    thread_local std::vector<Level> scratch;
+    const std::size_t bandSize = static_cast<std::size_t>(source.width()) * rows;
+    if (scratch.size() < 2 * bandSize) scratch.resize(2 * bandSize);
+    computeBandDrives(source, *drive, speed, p, row, rows, scratch.data(),
+                      scratch.data() + bandSize);
+    drives = {scratch.data(), scratch.data() + bandSize, static_cast<std::size_t>(rows)};
+  }
+  runBandFrames(source, drives, table, speed, displayed, p, row, rows);
+  integrateBand(displayed, width, perceived, p, row, rows);
+}
+
+void requireModelSpeed(int speed, int width) {
+  if (!kModelSpeedRange.contains(speed) || speed > width) {
+    throw std::invalid_argument(speedProblem(speed, width));
+  }
+}
+
+void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                           PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
+                           const LevelTable* driveTable, const MotionProgress* progress,
+                           bool twoThreads) {
+  if (source.empty()) {
+    throw std::invalid_argument("the source planes are empty");
+  }
+  requireModelSpeed(speed, source.width());
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
+  if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
+  const int bandRows = bandRowsFor(source.height());
+  const int bands = (source.height() + bandRows - 1) / bandRows;
+  const int chunks = PicturePlanes::kPlanes * bands;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  auto chunk = [&](int i) {
+    const int p = i / bands;
+    const int row = i % bands * bandRows;
+    simulateBand(source, table, driveTable, speed, width, displayed, perceived, p, row,
+                 std::min(bandRows, source.height() - row));
+    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
+      (*progress)(finished, chunks);
+    }
+  };
+  if (twoThreads) {
+    WorkSharing::shared().run(chunks, chunk);
+  } else {
+    for (int i = 0; i < chunks; ++i) chunk(i);
+  }
+}
+
 }  // namespace
 
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
@@ -277,8 +548,8 @@ void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int spe
 }
 
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
-                               ColourPlanes& displayed, ColourPlanes& perceived,
-                               double dutyPercent, const LevelTable* driveTable) {
+                               ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
+                               const LevelTable* driveTable) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable);
@@ -307,6 +578,24 @@ void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
 void SimulateMotion() {
   SimulateMotion(SourcePlanes, TransitionTable, SimulationState.Speed, DisplayedPlanes,
                  PerceivedPlanes);
+}
+
+}  // namespace tftsim
+
+namespace tftsim {
+
+void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                    PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
+                    const LevelTable* driveTable, const MotionProgress& progress) {
+  simulatePictureMotion(source, table, speed, displayed, perceived, dutyPercent, driveTable,
+                        &progress, true);
+}
+
+void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,
+                               PicturePlanes& displayed, PicturePlanes& perceived,
+                               double dutyPercent, const LevelTable* driveTable) {
+  simulatePictureMotion(source, table, speed, displayed, perceived, dutyPercent, driveTable,
+                        nullptr, false);
 }
 
 }  // namespace tftsim

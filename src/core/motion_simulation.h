@@ -8,11 +8,11 @@
 // and in frame k is driven towards the source level of column x + k * speed (wrapped into
 // 0..199), one table step per frame. With an overdrive controller (drive_table.h) the panel is
 // driven to OD[target][previous target] instead, the previous target of frame 14 being the start
-// level: level = table[OD[target][previous]][level]. Pass 2 takes, for each pixel, the root mean square of the
-// displayed levels of its own column and the speed - 1 columns to its right (wrapped), rounded
-// with halves to the even neighbour. Planes and rows never mix, and pass 1 never mixes columns,
-// so its columns may run in any order and on any thread; pass 2 starts once pass 1 is done. Speed
-// must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
+// level: level = table[OD[target][previous]][level]. Pass 2 takes, for each pixel, the root mean
+// square of the displayed levels of its own column and the speed - 1 columns to its right
+// (wrapped), rounded with halves to the even neighbour. Planes and rows never mix, and pass 1 never
+// mixes columns, so its columns may run in any order and on any thread; pass 2 starts once pass 1
+// is done. Speed must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
 //
 // With a backlight duty below 100 % the eye integrates over w = speed * duty / 100 columns
 // (integration_width.h): the m whole columns x .. x+m-1 and a share f of column x+m, so
@@ -21,8 +21,11 @@
 // integration over m columns, and the same code computes it, so a duty of 100 % gives exactly the
 // model's result. The window always runs at 100 %.
 
+#include <functional>
+
 #include "colour_planes.h"
 #include "integration_width.h"
+#include "picture_planes.h"
 #include "transition_table.h"
 
 namespace tftsim {
@@ -44,6 +47,28 @@ void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& tab
 /// perceived planes at a speed and a duty.
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
                      ColourPlanes& perceived);
+
+/// Told of the chunks of a run done so far, of how many, on the calling thread as they finish.
+using MotionProgress = std::function<void(int done, int total)>;
+
+// Planes of any size W x H: the same passes with every column index wrapped modulo W, the start
+// level that of column W - 1, and a speed of 1..1000 and at most W (kModelSpeedRange; others are
+// refused with std::invalid_argument). The integration's cost does not grow with the speed. At
+// 200 x 100 the results are byte for byte those of the fixed-size planes. The displayed and
+// perceived planes are given the source's size when theirs differs.
+
+/// Both passes over planes of any size, shared with the helper thread; progress, when given, is
+/// told of the work done.
+void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                    PicturePlanes& displayed, PicturePlanes& perceived,
+                    double dutyPercent = kFullDuty, const LevelTable* driveTable = nullptr,
+                    const MotionProgress& progress = {});
+
+/// The same on the calling thread alone.
+void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,
+                               PicturePlanes& displayed, PicturePlanes& perceived,
+                               double dutyPercent = kFullDuty,
+                               const LevelTable* driveTable = nullptr);
 
 /// SourcePlanes, TransitionTable and SimulationState.Speed into DisplayedPlanes and
 /// PerceivedPlanes.

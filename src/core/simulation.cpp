@@ -26,4 +26,16 @@ void simulate(const ColourPlanes& source, const PanelTables& tables, const Motio
                  motion.dutyPercent, tables.drive ? &*tables.drive : nullptr);
 }
 
+void simulate(const PicturePlanes& source, const ModelSetting& setting, PictureRendering& result) {
+  checkSetting(setting, source.width());
+  simulate(source, panelTablesFor(setting.panel), setting.motion, result);
+}
+
+void simulate(const PicturePlanes& source, const PanelTables& tables, const MotionSetting& motion,
+              PictureRendering& result, const MotionProgress& progress) {
+  checkSetting(motion, source.width());
+  SimulateMotion(source, tables.transition, motion.speed, result.displayed, result.perceived,
+                 motion.dutyPercent, tables.drive ? &*tables.drive : nullptr, progress);
+}
+
 }  // namespace tftsim

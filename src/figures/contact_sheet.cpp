@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -53,23 +54,54 @@ SheetTexts textsOf(const SheetGrid& grid, int zoom, const SheetCaption& caption)
   return texts;
 }
 
+// A count with a comma between each three digits: 32,768.
+std::string grouped(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
 SheetLayout checkedLayout(const SheetTexts& texts, const SheetFonts& fonts, const SheetGrid& grid,
-                          int zoom) {
-  SheetLayout layout(texts, fonts, grid.columns(), grid.rows(), zoom);
+                          int zoom, QSize picture) {
+  SheetLayout layout(texts, fonts, grid.columns(), grid.rows(), zoom, picture);
   const QSize size = layout.size();
-  if (size.width() > kMaxSheetSide || size.height() > kMaxSheetSide ||
-      std::int64_t{size.width()} * size.height() > kMaxSheetPixels) {
-    throw FigureLimitError("the sheet would be " + std::to_string(size.width()) + " x " +
-                           std::to_string(size.height()) +
-                           " pixels, beyond the largest picture this program makes; give fewer"
-                           " values or a smaller --zoom");
+  const std::string sheet =
+      "the sheet would be " + grouped(size.width()) + " x " + grouped(size.height()) + " pixels, ";
+  const std::string fewer = "; give fewer values, a smaller --zoom or a smaller --size";
+  const int longest = std::max(size.width(), size.height());
+  if (longest > kMaxSheetSide) {
+    throw FigureLimitError(sheet + grouped(longest - kMaxSheetSide) + " " +
+                           (size.width() >= size.height() ? "wider" : "taller") + " than the " +
+                           grouped(kMaxSheetSide) + " a side of the largest PNG written here" +
+                           fewer);
+  }
+  const std::int64_t pixels = std::int64_t{size.width()} * size.height();
+  if (pixels > kMaxSheetPixels) {
+    throw FigureLimitError(sheet + grouped(pixels) + " in all, " +
+                           grouped(pixels - kMaxSheetPixels) + " more than the " +
+                           grouped(kMaxSheetPixels) + " of the largest PNG written here" + fewer);
   }
   return layout;
 }
 
+// A speed past the picture's width would wrap the motion more than once a frame.
+void requireSpeedsWithin(const SheetGrid& grid, QSize picture) {
+  for (int row = 0; row < grid.rows(); ++row) {
+    for (int column = 0; column < grid.columns(); ++column) {
+      const int speed = grid.settingAt(column, row).motion.speed;
+      if (const std::string problem = speedProblem(speed, picture.width()); !problem.empty()) {
+        throw FigureLimitError(problem);
+      }
+    }
+  }
+}
+
 // The planes' pixels into the sheet, each repeated zoom x zoom times, exactly: no painter, no
 // filter.
-void placeTile(const ColourPlanes& planes, int zoom, const QRect& at, QImage& sheet) {
+template <typename Planes>
+void placeTile(const Planes& planes, int zoom, const QRect& at, QImage& sheet) {
   storePlanesRgb32(planes, sheet, at.topLeft(), zoom);
 }
 
@@ -110,33 +142,43 @@ void frame(QPainter& painter, const QRect& tile) { painter.drawRect(tile.adjuste
 
 }  // namespace
 
-std::string sourceTileLabel(PictureFit fit, QSize size) {
+std::string sourceTileLabel(PictureFit fit, QSize size, QSize model) {
   const std::string picture = std::to_string(size.width()) + " x " + std::to_string(size.height());
+  const std::string modelSize =
+      std::to_string(model.width()) + " x " + std::to_string(model.height());
   switch (fit) {
     case PictureFit::Cover:
-      return "Source: " + picture + ", scaled to cover 200 x 100";
+      return "Source: " + picture + ", scaled to cover " + modelSize;
     case PictureFit::Contain:
-      return "Source: " + picture + ", scaled to fit in 200 x 100";
+      return "Source: " + picture + ", scaled to fit in " + modelSize;
     case PictureFit::TopLeft:
       break;
   }
-  if (size == QSize(ColourPlanes::kColumns, ColourPlanes::kRows)) {
+  if (size == model) {
     return "Source";
   }
-  if (size.width() < ColourPlanes::kColumns || size.height() < ColourPlanes::kRows) {
+  if (size.width() < model.width() || size.height() < model.height()) {
     return "Source: " + picture + ", white beyond its edges";
   }
-  return "Source: the top-left 200 x 100 of " + picture;
+  return "Source: the top-left " + modelSize + " of " + picture;
 }
 
-ContactSheet::ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption)
+ContactSheet::ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption, QSize picture)
     : grid_(std::move(grid)),
       zoom_(zoom),
+      picture_(picture),
       texts_(textsOf(grid_, zoom, caption)),
       fonts_(sheetFonts()),
-      layout_(checkedLayout(texts_, fonts_, grid_, zoom)) {}
+      layout_(checkedLayout(texts_, fonts_, grid_, zoom, picture)) {
+  requireSpeedsWithin(grid_, picture);
+}
 
-QImage ContactSheet::draw(const ColourPlanes& source) const {
+QImage ContactSheet::draw(const ColourPlanes& source) const { return draw(PicturePlanes(source)); }
+
+QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& progress) const {
+  if (QSize(source.width(), source.height()) != picture_) {
+    throw std::invalid_argument("the source is not of the sheet's picture size");
+  }
   QImage sheet = largeImage(layout_.size());
   sheet.fill(figure::kBackground);
   {
@@ -183,7 +225,8 @@ QImage ContactSheet::draw(const ColourPlanes& source) const {
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
   std::map<PanelSetting, PanelTables> tables;
-  Rendering rendering;
+  PictureRendering rendering;
+  const int tiles = grid_.rows() * grid_.columns();
   for (int row = 0; row < grid_.rows(); ++row) {
     for (int column = 0; column < grid_.columns(); ++column) {
       const ModelSetting setting = grid_.settingAt(column, row);
@@ -193,6 +236,7 @@ QImage ContactSheet::draw(const ColourPlanes& source) const {
       }
       simulate(source, table->second, setting.motion, rendering);
       placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);
+      if (progress) progress(row * grid_.columns() + column + 1, tiles);
     }
   }
   return sheet;

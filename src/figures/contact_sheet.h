@@ -10,9 +10,11 @@
 #include <QImage>
 #include <QSize>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/colour_planes.h"
+#include "core/picture_planes.h"
 #include "pictures/picture_fit.h"
 #include "pictures/picture_limits.h"
 #include "sheet_grid.h"
@@ -31,27 +33,36 @@ struct SheetCaption {
   std::string sourceLabel;  // under the source tile: how the picture was fitted
 };
 
-/// Under the source tile, how the model took a picture of this size: "Source", "Source: 640 x 480,
-/// scaled to cover 200 x 100", "Source: the top-left 200 x 100 of 640 x 480", ...
-std::string sourceTileLabel(PictureFit fit, QSize pictureSize);
+/// Under the source tile, how the model took a picture of this size at the model's size:
+/// "Source", "Source: 640 x 480, scaled to cover 200 x 100", "Source: the top-left 200 x 100 of
+/// 640 x 480", ...
+std::string sourceTileLabel(PictureFit fit, QSize pictureSize, QSize model = QSize(200, 100));
+
+/// Told of the tiles drawn so far, of how many.
+using SheetProgress = std::function<void(int done, int total)>;
 
 class ContactSheet {
  public:
-  /// Lays the sheet out; needs the application's fonts (a QGuiApplication). Throws
-  /// FigureLimitError when the sheet would be larger than kMaxSheetSide a side or kMaxSheetPixels
-  /// in all.
-  ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption);
+  /// Lays the sheet out for pictures of the model's size; needs the application's fonts (a
+  /// QGuiApplication). Throws FigureLimitError, saying which limit and by how much, when the sheet
+  /// would be larger than kMaxSheetSide a side or kMaxSheetPixels in all, or when a speed of the
+  /// grid is past the picture's width.
+  ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption,
+               QSize picture = QSize(200, 100));
 
   QSize size() const { return layout_.size(); }
   const SheetGrid& grid() const { return grid_; }
   const SheetLayout& layout() const { return layout_; }
 
-  /// Simulates every tile and draws the sheet. Throws tftsim::Error when there is no memory.
+  /// Simulates every tile and draws the sheet. The source must have the sheet's picture size
+  /// (std::invalid_argument otherwise). Throws tftsim::Error when there is no memory.
+  QImage draw(const PicturePlanes& source, const SheetProgress& progress = {}) const;
   QImage draw(const ColourPlanes& source) const;
 
  private:
   SheetGrid grid_;
   int zoom_;
+  QSize picture_;
   SheetTexts texts_;
   SheetFonts fonts_;
   SheetLayout layout_;

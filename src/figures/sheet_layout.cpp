@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "core/colour_planes.h"
 #include "figure_style.h"
 
 namespace tftsim {
@@ -26,8 +25,8 @@ SheetFonts sheetFonts() {
 }
 
 SheetLayout::SheetLayout(const SheetTexts& texts, const SheetFonts& fonts, int columns, int rows,
-                         int zoom)
-    : tileSize_(ColourPlanes::kColumns * zoom, ColourPlanes::kRows * zoom) {
+                         int zoom, QSize picture)
+    : tileSize_(picture * zoom) {
   const QFontMetrics titleMetrics(fonts.title);
   const QFontMetrics subtitleMetrics(fonts.subtitle);
   const QFontMetrics headerMetrics(fonts.header);

@@ -4,7 +4,8 @@
 // picture's name), a line of what is fixed for the whole sheet, the source tile, the column
 // headers, then one row of tiles per combination of the settings down, each row headed on the
 // left. Every tile has its settings written under it, so that a tile cut out for a report still
-// says what it shows. Tiles are 200 x 100 pixels times the zoom, apart by fixed gaps.
+// says what it shows. Tiles are the model's size (200 x 100 unless asked for another) times the
+// zoom, apart by fixed gaps.
 
 #include <QFont>
 #include <QRect>
@@ -40,7 +41,9 @@ SheetFonts sheetFonts();
 class SheetLayout {
  public:
   /// Measures the texts in their fonts; needs the application's fonts (a QGuiApplication).
-  SheetLayout(const SheetTexts& texts, const SheetFonts& fonts, int columns, int rows, int zoom);
+  /// The picture is the model's size, which every tile shows `zoom` times enlarged.
+  SheetLayout(const SheetTexts& texts, const SheetFonts& fonts, int columns, int rows, int zoom,
+              QSize picture = QSize(200, 100));
 
   QSize size() const { return size_; }
   QRect title() const { return title_; }

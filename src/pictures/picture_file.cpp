@@ -51,4 +51,11 @@ std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFi
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
+std::vector<std::uint8_t> pictureFileBytes(const PicturePlanes& planes, PictureFileType type) {
+  if (type == PictureFileType::Png) {
+    return encodePng(imageOfPlanes(planes));
+  }
+  return buildResultFile(planes);
+}
+
 }  // namespace tftsim

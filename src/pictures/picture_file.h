@@ -1,7 +1,8 @@
 #pragma once
 
 // The picture files a run writes, each in the format its name asks for: ".bmp" the 60,054-byte
-// result file that the window's Save writes, ".png" a PNG of exactly the same 200 x 100 pixels.
+// result file that the window's Save writes, ".png" a PNG of exactly the same 200 x 100 pixels;
+// planes of another size make a plain 24-bit BMP or a PNG of their size.
 // The ending is matched without regard to case. A named pipe or a device (/dev/stdout, /dev/fd/N,
 // also where they lead to a file) says nothing of a format by its name and takes the result file.
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/colour_planes.h"
+#include "core/picture_planes.h"
 
 namespace tftsim {
 
@@ -28,5 +30,6 @@ bool endsWithIgnoringCase(const std::string& fileName, const std::string& suffix
 
 /// The file's bytes. Throws tftsim::Error when the PNG cannot be encoded.
 std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFileType type);
+std::vector<std::uint8_t> pictureFileBytes(const PicturePlanes& planes, PictureFileType type);
 
 }  // namespace tftsim

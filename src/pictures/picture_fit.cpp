@@ -4,23 +4,20 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/colour_planes.h"
 #include "core/error.h"
 
 namespace tftsim {
 namespace {
-
-constexpr std::int64_t kWidth = ColourPlanes::kColumns;
-constexpr std::int64_t kHeight = ColourPlanes::kRows;
 
 // round(numerator / denominator), halves up; both positive.
 constexpr int rounded(std::int64_t numerator, std::int64_t denominator) {
   return static_cast<int>((2 * numerator + denominator) / (2 * denominator));
 }
 
-// Whether the picture is at least as wide, for its height, as the model's 2:1.
-bool atLeastModelAspect(QSize picture) {
-  return std::int64_t{picture.width()} * kHeight >= std::int64_t{picture.height()} * kWidth;
+// Whether the picture is at least as wide, for its height, as the model's W:H.
+bool atLeastModelAspect(QSize picture, QSize model) {
+  return std::int64_t{picture.width()} * model.height() >=
+         std::int64_t{picture.height()} * model.width();
 }
 
 QImage checked(QImage image) {
@@ -39,45 +36,45 @@ QImage scaledTo(const QImage& picture, QSize size) {
 
 }  // namespace
 
-QRect coverRegion(QSize picture) {
+QRect coverRegion(QSize picture, QSize model) {
   const int w = picture.width();
   const int h = picture.height();
-  if (atLeastModelAspect(picture)) {
-    const int width = 2 * h;
+  const std::int64_t mw = model.width();
+  const std::int64_t mh = model.height();
+  if (atLeastModelAspect(picture, model)) {
+    // w * mh >= h * mw, so the width h * mw / mh, rounded, is at most w.
+    const int width = std::clamp(rounded(h * mw, mh), 1, w);
     return {(w - width) / 2, 0, width, h};
   }
-  // Below 2:1, so w < 2h and half the width, rounded up, is at most h.
-  const int height = (w + 1) / 2;
+  const int height = std::clamp(rounded(w * mh, mw), 1, h);
   return {0, (h - height) / 2, w, height};
 }
 
-QRect containPlace(QSize picture) {
+QRect containPlace(QSize picture, QSize model) {
   const std::int64_t w = picture.width();
   const std::int64_t h = picture.height();
-  int width = static_cast<int>(kWidth);
-  int height = static_cast<int>(kHeight);
-  if (atLeastModelAspect(picture)) {
-    height = std::max(1, rounded(h * kWidth, w));
+  int width = model.width();
+  int height = model.height();
+  if (atLeastModelAspect(picture, model)) {
+    height = std::clamp(rounded(h * width, w), 1, model.height());
   } else {
-    width = std::max(1, rounded(w * kHeight, h));
+    width = std::clamp(rounded(w * height, h), 1, model.width());
   }
-  return {static_cast<int>(kWidth - width) / 2, static_cast<int>(kHeight - height) / 2, width,
-          height};
+  return {(model.width() - width) / 2, (model.height() - height) / 2, width, height};
 }
 
-QImage fitPicture(const QImage& picture, PictureFit fit) {
+QImage fitPicture(const QImage& picture, PictureFit fit, QSize model) {
   const QImage rgb = picture.format() == QImage::Format_RGB32
                          ? picture
                          : checked(picture.convertToFormat(QImage::Format_RGB32));
-  const QSize model(static_cast<int>(kWidth), static_cast<int>(kHeight));
   switch (fit) {
     case PictureFit::TopLeft:
       return rgb;
     case PictureFit::Cover:
       // Cutting the centre out first keeps a very wide picture from being enlarged whole.
-      return scaledTo(checked(rgb.copy(coverRegion(rgb.size()))), model);
+      return scaledTo(checked(rgb.copy(coverRegion(rgb.size(), model))), model);
     case PictureFit::Contain: {
-      const QRect place = containPlace(rgb.size());
+      const QRect place = containPlace(rgb.size(), model);
       const QImage scaled = scaledTo(rgb, place.size());
       QImage result = checked(QImage(model, QImage::Format_RGB32));
       result.fill(qRgb(255, 255, 255));

@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include "core/colour_planes.h"
+#include "core/picture_planes.h"
 #include "picture_canvas.h"
 
 namespace tftsim {
@@ -25,5 +26,15 @@ void storePlanesRgb32(const ColourPlanes& planes, QImage& image, QPoint at = {},
 
 /// The planes as a 200 x 100 Format_RGB32 image.
 QImage imageOfPlanes(const ColourPlanes& planes);
+
+/// Planes of any size: the top-left W x H pixels of a Format_RGB32 image of any size, 255 in all
+/// three planes where the image does not reach.
+void readPlanes(const QImage& rgb32, PicturePlanes& planes);
+
+/// storePlanesRgb32 for planes of any size.
+void storePlanesRgb32(const PicturePlanes& planes, QImage& image, QPoint at = {}, int zoom = 1);
+
+/// The planes as a W x H Format_RGB32 image. Throws tftsim::Error when there is no memory for it.
+QImage imageOfPlanes(const PicturePlanes& planes);
 
 }  // namespace tftsim

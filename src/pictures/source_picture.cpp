@@ -37,15 +37,24 @@ DecodedPicture readInput(const std::string& input) {
 
 std::string inputName(const std::string& input) { return input == "-" ? "standard input" : input; }
 
-SourcePicture readSourcePicture(const std::string& input, PictureFit fit) {
+SourcePicture readSourcePicture(const std::string& input, PictureFit fit, ModelSize size) {
   DecodedPicture picture = readInput(input);
   const std::string name = inputName(input);
   if (picture.image.isNull()) {
     throw SourcePictureError("cannot read " + name + ": the picture has no pixels");
   }
-  SourcePicture source{{}, picture.image.size(), std::move(picture.warnings), picture.frames};
+  const QSize pictureSize = picture.image.size();
+  const PlaneSize model = size.of(pictureSize);
+  if (const std::string problem = planeSizeProblem(model.width, model.height); !problem.empty()) {
+    throw SourcePictureError("cannot take " + name + " at its own size: " + problem);
+  }
+  SourcePicture source{{}, pictureSize, std::move(picture.warnings), picture.frames};
   try {
-    readPlanes(ConstImageCanvas(fitPicture(picture.image, fit)), source.planes);
+    QImage fitted = fitPicture(picture.image, fit, QSize(model.width, model.height));
+    // The decoded picture goes before the planes come, unless the fit is the picture itself.
+    picture.image = QImage();
+    source.planes = PicturePlanes(model);
+    readPlanes(fitted, source.planes);
   } catch (const std::exception& error) {
     throw SourcePictureError("cannot fit " + name + ": " + error.what());
   }

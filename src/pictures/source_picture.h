@@ -1,15 +1,17 @@
 #pragma once
 
 // The source picture of a run: a file or standard input read once, in any format
-// (picture_reader.h), fitted to the model's 200 x 100 pixels as the fit asks, and taken into the
-// planes.
+// (picture_reader.h), fitted to the size the model works at as the fit asks (the window's
+// 200 x 100, another size, or the picture's own), and taken into the planes.
 
 #include <QSize>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/colour_planes.h"
 #include "core/error.h"
+#include "core/picture_planes.h"
 #include "picture_fit.h"
 
 namespace tftsim {
@@ -24,14 +26,27 @@ class SourcePictureError : public Error {
 /// How messages name the input: "standard input" for "-", the name as given otherwise.
 std::string inputName(const std::string& input);
 
+/// The size the model works at: a given size, or none for the picture's own ("native").
+struct ModelSize {
+  std::optional<PlaneSize> given = kWindowPlaneSize;
+
+  /// The size for a picture of this size.
+  PlaneSize of(QSize picture) const {
+    return given ? *given : PlaneSize{picture.width(), picture.height()};
+  }
+};
+
 struct SourcePicture {
-  ColourPlanes planes;                // as the model uses the picture
+  PicturePlanes planes;               // as the model uses the picture
   QSize size;                         // of the picture as read
   std::vector<std::string> warnings;  // what the decoder reported of a picture it still decoded
   int frames = 1;                     // of an animation, whose first frame the planes hold
 };
 
-/// Reads the input ("-" for standard input) into planes. Throws SourcePictureError.
-SourcePicture readSourcePicture(const std::string& input, PictureFit fit);
+/// Reads the input ("-" for standard input) into planes of the model's size. Throws
+/// SourcePictureError, also when the picture's own size is beyond the model's limits
+/// (picture_planes.h).
+SourcePicture readSourcePicture(const std::string& input, PictureFit fit,
+                                ModelSize size = ModelSize{});
 
 }  // namespace tftsim

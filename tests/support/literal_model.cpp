@@ -116,4 +116,55 @@ void integrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
   }
 }
 
+Row simulateRow(const PicturePlanes& source, const LevelTable& table, int speed,
+                int overdrivePercent, double dutyPercent, int plane, int row) {
+  const int width = source.width();
+  Row result{std::vector<Level>(width), std::vector<Level>(width)};
+  for (int x = 0; x < width; ++x) {
+    Level level = source.at(plane, width - 1, row);
+    int previous = level;
+    for (int k = 14; k >= 0; --k) {
+      const int target = source.at(plane, (x + k * speed) % width, row);
+      const double step = std::nearbyint(overdrivePercent * (target - previous) / 100.0);
+      const int drive = std::min(255, std::max(0, target + static_cast<int>(step)));
+      level = table.at(drive, level);
+      previous = target;
+    }
+    result.displayed[x] = level;
+  }
+  const double w = speed * dutyPercent / 100;
+  const int m = static_cast<int>(std::floor(w));
+  const double f = w - m;
+  for (int x = 0; x < width; ++x) {
+    if (m == 0) {
+      result.perceived[x] = result.displayed[x];
+      continue;
+    }
+    double s = 0;
+    for (int k = 0; k < m; ++k) {
+      const double v = result.displayed[(x + k) % width];
+      s += v * v;
+    }
+    const double share = result.displayed[(x + m) % width];
+    s += f * (share * share);
+    result.perceived[x] = static_cast<Level>(std::nearbyint(std::sqrt(s / w)));
+  }
+  return result;
+}
+
+void simulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                    int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
+                    PicturePlanes& perceived) {
+  displayed = PicturePlanes(source.size());
+  perceived = PicturePlanes(source.size());
+  for (int p = 0; p < 3; ++p)
+    for (int y = 0; y < source.height(); ++y) {
+      const Row row = simulateRow(source, table, speed, overdrivePercent, dutyPercent, p, y);
+      for (int x = 0; x < source.width(); ++x) {
+        displayed.at(p, x, y) = row.displayed[x];
+        perceived.at(p, x, y) = row.perceived[x];
+      }
+    }
+}
+
 }  // namespace tftsim::literal

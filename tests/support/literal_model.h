@@ -6,7 +6,10 @@
 // the tests check the program's fast routines against it bit for bit, and the benchmarks measure
 // them against it.
 
+#include <vector>
+
 #include "core/colour_planes.h"
+#include "core/picture_planes.h"
 #include "core/simulation_state.h"
 #include "core/transition_table.h"
 
@@ -26,5 +29,21 @@ void simulateMotion(const ColourPlanes& source, const LevelTable& table, int spe
 /// as defined: S over the whole columns and the share of the next, the root of S / w.
 void integrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
                      ColourPlanes& perceived);
+
+/// One row of one plane of planes of any size W x H, as defined: every pixel starts at the row's
+/// level in column W - 1, frame k drives it towards the column (x + k * speed) mod W through an
+/// overdrive of K percent, and the eye integrates the displayed levels of columns x .. x + w
+/// (wrapped) over w = speed * duty / 100 columns. The row's displayed and perceived levels, W each.
+struct Row {
+  std::vector<Level> displayed;
+  std::vector<Level> perceived;
+};
+Row simulateRow(const PicturePlanes& source, const LevelTable& table, int speed,
+                int overdrivePercent, double dutyPercent, int plane, int row);
+
+/// Every row of planes of any size so, into planes of the source's size.
+void simulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
+                    int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
+                    PicturePlanes& perceived);
 
 }  // namespace tftsim::literal

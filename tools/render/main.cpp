@@ -2,6 +2,7 @@
 // motion simulation at the given settings and writes the perceived picture, or a contact sheet
 // of the perceived pictures at many settings.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "common/command_line.h"
 #include "common/offscreen_application.h"
 #include "common/option_values.h"
+#include "common/progress_line.h"
 #include "core/model_setting.h"
 #include "core/simulation.h"
 #include "figures/contact_sheet.h"
@@ -35,32 +37,38 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS]\n"
-    "                     [--overdrive PERCENT] [--duty PERCENT] [--fit HOW] [--source FILE]\n"
-    "                     [--displayed FILE] [--table FILE] INPUT OUTPUT\n"
+    "                     [--overdrive PERCENT] [--duty PERCENT] [--size WxH] [--fit HOW]\n"
+    "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
+    "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
     "                     [--black-gray LIST] [--overdrive LIST] [--duty LIST] [--zoom K]\n"
-    "                     [--fit HOW] [--source FILE] INPUT [OUTPUT]\n"
+    "                     [--size WxH] [--fit HOW] [--source FILE] [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
     "INPUT is a picture of any format read here (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),\n"
-    "told by its content; - reads standard input. As the window does, the model takes its\n"
-    "top-left 200 x 100 pixels, white beyond a smaller picture, unless --fit says otherwise.\n"
+    "told by its content; - reads standard input. As the window does, the model works at\n"
+    "200 x 100 pixels and takes the picture's top-left 200 x 100, white beyond a smaller\n"
+    "picture, unless --size and --fit say otherwise.\n"
     "INPUT may be up to 32,768 pixels a side and 8192 x 8192 pixels in all.\n"
-    "Each picture written takes its format from its name: .bmp is the 200 x 100 24-bit BMP that\n"
-    "the window's Save writes, .png a PNG of the same pixels; OUTPUT - writes the BMP to\n"
-    "standard output.\n"
+    "Each picture written takes its format from its name: .bmp a 24-bit BMP (at 200 x 100 the\n"
+    "one that the window's Save writes), .png a PNG of the same pixels; OUTPUT - writes the\n"
+    "BMP to standard output. Every picture written has the model's size.\n"
     "\n"
-    "  --speed N          motion in pixels per frame, 1..10 (default 5)\n"
+    "  --speed N          motion in pixels per frame, 1..1000 and at most the model's width\n"
+    "                     (default 5; the window's speeds are 1..10)\n"
     "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
     "  --black-gray POS   Black-Gray slider position, 2..11 (default 8)\n"
     "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
     "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
     "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
     "                     allowed (default 100: lit for the whole frame, as in the window)\n"
-    "  --fit cover        scale INPUT smoothly to cover 200 x 100, keeping its aspect, and\n"
-    "                     take the centre\n"
-    "  --fit contain      scale INPUT smoothly to fit within 200 x 100, centred on white\n"
+    "  --size WxH         the size the model works at, 1..16384 a side and 40,000,000\n"
+    "                     pixels in all (default 200x100, the window's)\n"
+    "  --size native      the size of INPUT itself\n"
+    "  --fit cover        scale INPUT smoothly to cover the model's size, keeping its aspect,\n"
+    "                     and take the centre\n"
+    "  --fit contain      scale INPUT smoothly to fit within the model's size, centred on white\n"
     "  --source FILE      also write the source picture as the model uses it (as N.bmp, a\n"
     "                     picture for the window)\n"
     "  --displayed FILE   also write the panel after the last frame\n"
@@ -69,6 +77,7 @@ constexpr const char* kUsage =
     "                     combination of the settings, speeds across; OUTPUT, --displayed and\n"
     "                     --table then need one value of each setting\n"
     "  --zoom K           enlarge the sheet's tiles K times by repeating pixels, 1..8 (default 1)\n"
+    "  --quiet            show no progress (shown on a terminal for work of over a second)\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -84,6 +93,8 @@ struct Options {
   std::optional<std::string> overdrive;
   std::optional<std::string> duty;
   std::optional<std::string> zoom;
+  std::optional<std::string> size;
+  bool quiet = false;
   PictureFit fit = PictureFit::TopLeft;
   std::optional<std::string> tableFile;
   std::optional<std::string> displayedFile;
@@ -100,6 +111,8 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--overdrive", [&](const std::string& text) { options.overdrive = text; });
   parser.value("--duty", [&](const std::string& text) { options.duty = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
+  parser.value("--size", [&](const std::string& text) { options.size = text; });
+  parser.flag("--quiet", [&] { options.quiet = true; });
   parser.value("--fit", [&](const std::string& text) {
     if (text == "cover") {
       options.fit = PictureFit::Cover;
@@ -140,6 +153,7 @@ struct Plan {
   std::vector<int> overdrives;
   std::vector<double> duties;
   int zoom = 1;
+  ModelSize size;
   PictureFileType outputType = PictureFileType::ResultFile;
   PictureFileType displayedType = PictureFileType::ResultFile;
   PictureFileType sourceType = PictureFileType::ResultFile;
@@ -192,11 +206,52 @@ PictureFileType outputTypeOf(const std::string& what, const std::string& fileNam
   throw UsageError{what + " must end in .bmp or .png, not '" + fileName + "'"};
 }
 
+// "WxH" (as 3840x2160, an x or X between) or "native".
+ModelSize modelSizeOf(const std::string& text) {
+  if (text == "native") {
+    return ModelSize{std::nullopt};
+  }
+  const std::size_t x = text.find_first_of("xX");
+  const auto digits = [](const std::string& part) {
+    return !part.empty() && part.size() <= 9 &&
+           std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const std::string width = x == std::string::npos ? "" : text.substr(0, x);
+  const std::string height = x == std::string::npos ? "" : text.substr(x + 1);
+  if (!digits(width) || !digits(height)) {
+    throw UsageError{"--size must be WxH (as 3840x2160) or native, not '" + text + "'"};
+  }
+  const long long w = std::stoll(width);
+  const long long h = std::stoll(height);
+  if (const std::string problem = planeSizeProblem(w, h); !problem.empty()) {
+    throw UsageError{"--size " + text + ": " + problem};
+  }
+  return ModelSize{PlaneSize{static_cast<int>(w), static_cast<int>(h)}};
+}
+
+// Speeds past the model's width are refused once the width is known: at once for a size given,
+// once the picture is read for its own size.
+void requireSpeedsWithin(const std::vector<int>& speeds, int width) {
+  for (const int speed : speeds) {
+    if (speed > width) {
+      throw UsageError{"--speed must be at most the model's width, " + std::to_string(width) +
+                       ", not " + std::to_string(speed) + " (see --size)"};
+    }
+  }
+}
+
 Plan planOf(const Options& options) {
   const bool sheet = options.sheetFile.has_value();
   const ModelSetting defaults;
   Plan plan;
-  plan.speeds = settingValues("--speed", options.speed, defaults.motion.speed, kSpeedRange, sheet);
+  if (options.size) {
+    plan.size = modelSizeOf(*options.size);
+  }
+  plan.speeds =
+      settingValues("--speed", options.speed, defaults.motion.speed, kModelSpeedRange, sheet);
+  if (plan.size.given) {
+    requireSpeedsWithin(plan.speeds, plan.size.given->width);
+  }
   plan.grayGrays = settingValues("--gray-gray", options.grayGray, defaults.panel.grayGray,
                                  kGrayGrayRange, sheet);
   plan.blackGrays = settingValues("--black-gray", options.blackGray, defaults.panel.blackGray,
@@ -280,10 +335,10 @@ std::unique_ptr<QApplication> startApplication() {
 // The source picture, and on standard error, once each, what a user may not assume: that the
 // model crops or pads a picture that is not 200 x 100, that it takes an animation's first frame,
 // and the decoder's first warning.
-SourcePicture readSource(const Options& options) {
+SourcePicture readSource(const Options& options, const Plan& plan) {
   SourcePicture picture;
   try {
-    picture = readSourcePicture(options.input, options.fit);
+    picture = readSourcePicture(options.input, options.fit, plan.size);
   } catch (const SourcePictureError& error) {
     throw FileError{error.what()};
   }
@@ -301,13 +356,14 @@ SourcePicture readSource(const Options& options) {
   }
   const int w = picture.size.width();
   const int h = picture.size.height();
-  if (options.fit == PictureFit::TopLeft &&
-      (w != ColourPlanes::kColumns || h != ColourPlanes::kRows)) {
-    const bool pads = w < ColourPlanes::kColumns || h < ColourPlanes::kRows;
-    std::fprintf(
-        stderr,
-        "tftsim-render: %s is %d x %d; the model uses its top-left 200 x 100%s (see --fit)\n",
-        name.c_str(), w, h, pads ? ", white beyond its edges" : "");
+  const PlaneSize model = picture.planes.size();
+  if (options.fit == PictureFit::TopLeft && (w != model.width || h != model.height)) {
+    const bool pads = w < model.width || h < model.height;
+    std::fprintf(stderr,
+                 "tftsim-render: %s is %d x %d; the model uses its top-left %d x %d%s (see --fit "
+                 "and --size)\n",
+                 name.c_str(), w, h, model.width, model.height,
+                 pads ? ", white beyond its edges" : "");
   }
   return picture;
 }
@@ -315,10 +371,13 @@ SourcePicture readSource(const Options& options) {
 void run(const Options& options) {
   const Plan plan = planOf(options);
   std::unique_ptr<QApplication> application;
-  const auto sheetOf = [&](QSize pictureSize) {
+  const auto sheetOf = [&](QSize pictureSize, PlaneSize model) {
+    const QSize modelSize(model.width, model.height);
     try {
-      return ContactSheet(sheetGridOf(plan), plan.zoom,
-                          {pictureTitle(options.input), sourceTileLabel(options.fit, pictureSize)});
+      return ContactSheet(
+          sheetGridOf(plan), plan.zoom,
+          {pictureTitle(options.input), sourceTileLabel(options.fit, pictureSize, modelSize)},
+          modelSize);
     } catch (const FigureLimitError& error) {
       throw UsageError{error.what()};
     }
@@ -326,12 +385,18 @@ void run(const Options& options) {
   if (options.sheetFile) {
     application = startApplication();
     // The sheet's size is an argument's fault: found before anything is read, with the longest
-    // source label there can be.
-    sheetOf(QSize(32768, 32768));
+    // source label there can be. At the picture's own size it is known once the picture is.
+    if (plan.size.given) {
+      sheetOf(QSize(32768, 32768), *plan.size.given);
+    }
   }
 
-  const SourcePicture picture = readSource(options);
-  const ColourPlanes& source = picture.planes;
+  SourcePicture picture = readSource(options, plan);
+  requireSpeedsWithin(plan.speeds, picture.planes.width());
+  std::optional<ContactSheet> sheet;
+  if (options.sheetFile) {
+    sheet.emplace(sheetOf(picture.size, picture.planes.size()));
+  }
 
   OutputFiles outputs;
   std::vector<std::uint8_t> standardOutput;
@@ -339,13 +404,23 @@ void run(const Options& options) {
     const ModelSetting setting = plan.firstSetting();
     const PanelTables tables = panelTablesFor(setting.panel);
     const LevelTable& table = tables.transition;
-    Rendering rendering;
-    simulate(source, tables, setting.motion, rendering);
+    PictureRendering rendering;
+    {
+      ProgressLine progress("tftsim-render", "simulating", options.quiet);
+      simulate(picture.planes, tables, setting.motion, rendering,
+               [&](int done, int total) { progress.update(done, total); });
+    }
+    // Each picture goes once it is encoded, so that a large one never has more than the three
+    // planes and one file at once.
+    if (!options.sourceFile && !sheet) {
+      picture.planes = PicturePlanes();
+    }
     if (options.output == "-") {
       standardOutput = pictureFileBytes(rendering.perceived, plan.outputType);
     } else if (options.output) {
       outputs.add(*options.output, pictureFileBytes(rendering.perceived, plan.outputType));
     }
+    rendering.perceived = PicturePlanes();
     if (options.displayedFile) {
       outputs.add(*options.displayedFile,
                   pictureFileBytes(rendering.displayed, plan.displayedType));
@@ -356,11 +431,17 @@ void run(const Options& options) {
     }
   }
   if (options.sourceFile) {
-    outputs.add(*options.sourceFile, pictureFileBytes(source, plan.sourceType));
+    outputs.add(*options.sourceFile, pictureFileBytes(picture.planes, plan.sourceType));
   }
-  if (options.sheetFile) {
-    outputs.add(*options.sheetFile,
-                encodePng(sheetOf(picture.size).draw(source), PngCompression::Fast));
+  if (sheet) {
+    QImage drawn;
+    {
+      ProgressLine progress("tftsim-render", "drawing the sheet", options.quiet);
+      drawn =
+          sheet->draw(picture.planes, [&](int done, int total) { progress.update(done, total); });
+    }
+    picture.planes = PicturePlanes();
+    outputs.add(*options.sheetFile, encodePng(drawn, PngCompression::Fast));
   }
   try {
     outputs.writeAll();
