@@ -24,7 +24,6 @@
 #include "core/motion_simulation.h"
 #include "core/simulation.h"
 #include "pictures/atomic_write.h"
-#include "pictures/image_canvas.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_fit.h"
@@ -73,8 +72,8 @@ PanelTablesCache& panelTables() {
 // thread.
 std::atomic<int> runsUnderWay{0};
 
-void runModel(const ColourPlanes& source, const PanelTables& tables, const MotionSetting& motion,
-              Rendering& rendering) {
+void runModel(const PicturePlanes& source, const PanelTables& tables, const MotionSetting& motion,
+              PictureRendering& rendering) {
   const bool alone = runsUnderWay.fetch_add(1) == 0;
   try {
     const LevelTable* drive = tables.drive ? &*tables.drive : nullptr;
@@ -106,9 +105,14 @@ SettingArguments settingArguments(py::object speed, py::object grayGray, py::obj
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
                                 const SettingArguments& arguments) {
   const PictureView view = pictureArgument(picture);
-  requireModelSize(view);
+  requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
-  checkSetting(model);
+  if (model.motion.speed > view.columns) {
+    throw py::value_error("speed must be at most the picture's width, " +
+                          std::to_string(view.columns) + ", not " +
+                          std::to_string(model.motion.speed));
+  }
+  checkSetting(model, static_cast<int>(view.columns));
   py::array_t<std::uint8_t> perceived = newPicture(view.rows, view.columns);
   py::array_t<std::uint8_t> displayed = newPicture(view.rows, view.columns);
   std::uint8_t* perceivedBytes = perceived.mutable_data();
@@ -116,12 +120,12 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
   {
     const py::gil_scoped_release released;
     const auto tables = panelTables().tablesFor(model.panel);
-    auto source = std::make_unique<ColourPlanes>();
-    auto rendering = std::make_unique<Rendering>();
-    planesOfPicture(view, *source);
-    runModel(*source, *tables, model.motion, *rendering);
-    pictureOfPlanes(rendering->perceived, perceivedBytes);
-    pictureOfPlanes(rendering->displayed, displayedBytes);
+    PicturePlanes source;
+    PictureRendering rendering;
+    planesOfPicture(view, source);
+    runModel(source, *tables, model.motion, rendering);
+    pictureOfPlanes(rendering.perceived, perceivedBytes);
+    pictureOfPlanes(rendering.displayed, displayedBytes);
   }
   return {std::move(perceived), std::move(displayed)};
 }
@@ -183,10 +187,33 @@ py::array arrayOfImage(const QImage& image) {
   return array;
 }
 
-py::array readPictureArray(const py::object& path, const py::object& fitArgument) {
+// A (width, height) within the model's limits.
+QSize sizeArgument(const py::object& size) {
+  const char* expected = "size must be None or (width, height), each 1..16384";
+  if (!py::isinstance<py::tuple>(size) && !py::isinstance<py::list>(size)) {
+    throw py::type_error(std::string(expected) + ", not " + typeName(size));
+  }
+  const auto sides = py::reinterpret_borrow<py::sequence>(size);
+  if (sides.size() != 2) {
+    throw py::value_error(std::string(expected) + ", not " + shortRepr(size));
+  }
+  const int width = intArgument("the width in size", sides[0], {1, kMaxPlaneSide});
+  const int height = intArgument("the height in size", sides[1], {1, kMaxPlaneSide});
+  const std::string problem = planeSizeProblem(width, height);
+  if (!problem.empty()) {
+    throw py::value_error("size is too large for the model: " + problem);
+  }
+  return QSize(width, height);
+}
+
+py::array readPictureArray(const py::object& path, const py::object& fitArgument,
+                           const py::object& sizeArgumentGiven) {
   const std::string fileName = pathArgument(path, "file");
   std::optional<PictureFit> fit;
-  bool topLeft = false;
+  const QSize size =
+      sizeArgumentGiven.is_none() ? kWindowModelSize : sizeArgument(sizeArgumentGiven);
+  // A size alone takes the picture's top-left pixels at that size, as tftsim-render --size does.
+  bool topLeft = !sizeArgumentGiven.is_none();
   if (!fitArgument.is_none()) {
     if (!py::isinstance<py::str>(fitArgument)) {
       throw py::type_error("fit must be None, 'top-left', 'cover' or 'contain', not " +
@@ -210,7 +237,7 @@ py::array readPictureArray(const py::object& path, const py::object& fitArgument
     const py::gil_scoped_release released;
     decoded = readPictureFile(fileName);
     if (!decoded.image.isNull() && fit) {
-      decoded.image = fitPicture(decoded.image, *fit);
+      decoded.image = fitPicture(decoded.image, *fit, size);
     }
   } catch (const InOutError& error) {
     raiseInOut(error, cannotRead);
@@ -232,10 +259,12 @@ py::array readPictureArray(const py::object& path, const py::object& fitArgument
          "stacklevel"_a = 2);
   }
   if (topLeft) {
-    ColourPlanes planes;
-    readPlanes(ConstImageCanvas(decoded.image), planes);
-    py::array_t<std::uint8_t> array = newPicture(ColourPlanes::kRows, ColourPlanes::kColumns);
-    pictureOfPlanes(planes, array.mutable_data());
+    py::array_t<std::uint8_t> array = newPicture(size.height(), size.width());
+    std::uint8_t* rgb = array.mutable_data();
+    const py::gil_scoped_release released;
+    PicturePlanes planes(PlaneSize{size.width(), size.height()});
+    readPlanes(decoded.image, planes);
+    pictureOfPlanes(planes, rgb);
     return array;
   }
   return arrayOfImage(decoded.image);
@@ -257,11 +286,11 @@ PictureFileType formatArgument(const py::object& format) {
 
 std::vector<std::uint8_t> pictureBytes(const py::object& picture, PictureFileType type) {
   const PictureView view = pictureArgument(picture);
-  requireModelSize(view);
+  requirePlaneSize(view);
   const py::gil_scoped_release released;
-  auto planes = std::make_unique<ColourPlanes>();
-  planesOfPicture(view, *planes);
-  return pictureFileBytes(*planes, type);
+  PicturePlanes planes;
+  planesOfPicture(view, planes);
+  return pictureFileBytes(planes, type);
 }
 
 void writePictureFile(const py::object& path, const py::object& picture) {
@@ -285,6 +314,12 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                     const py::object& refreshRate, const py::object& threshold,
                     const py::object& tolerance, bool allSettings) {
   ModelSetting model = settingOf(setting, arguments);
+  if (!kSpeedRange.contains(model.motion.speed)) {
+    throw py::value_error(
+        "speed must be a whole number 1..10 for the report, whose edges move at "
+        "the window's speeds, not " +
+        std::to_string(model.motion.speed));
+  }
   if (allSettings && (!arguments.grayGray.is_none() || !arguments.blackGray.is_none())) {
     throw py::value_error("all_settings reports every position; leave out " +
                           std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray"));
@@ -350,7 +385,8 @@ The panel (how its pixels respond) and the motion (how fast the picture moves an
 backlight is lit in each refresh), with the defaults of the window after start-up and of the
 command-line programs:
 
-  speed       motion in pixels per frame, a whole number 1..10
+  speed       motion in pixels per frame, a whole number 1..1000 and at most the picture's
+              width (the window's speeds, and the report's, are 1..10)
   gray_gray   Gray-Gray slider position, 3..12 (further right is slower)
   black_gray  Black-Gray slider position, 2..11
   overdrive   how far past each new level the controller drives the panel, percent, 0..400
@@ -365,13 +401,15 @@ constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the 
 simulate(picture, setting=None, *, speed=None, gray_gray=None, black_gray=None,
          overdrive=None, duty=None) -> Rendering
 
-picture is a numpy array of uint8 of shape (100, 200, 3): rows, columns, red/green/blue, as
-imaging libraries give pictures; read_picture(file, fit='cover') makes one of any file. The
-setting (a Setting, or the defaults) with the keyword arguments given put in decides the run.
+picture is a numpy array of uint8 of shape (height, width, 3): rows, columns, red/green/blue,
+as imaging libraries give pictures, of any size up to 16,384 pixels a side and 40,000,000 in
+all; read_picture(file) makes one of any file. The model runs at the picture's own size; the
+picture repeats every width columns. The setting (a Setting, or the defaults) with the keyword
+arguments given put in decides the run; the speed must be at most the width.
 
 Returns a Rendering: .perceived, what an eye following the motion sees, and .displayed, the
 panel after the last frame, each a new array of the picture's shape, bit for bit the pictures
-that tftsim-render writes for the same picture and settings. The interpreter's lock is released
+that tftsim-render --size native writes for the same picture and settings. The interpreter's lock is released
 while the model runs, so threads run pictures side by side.)";
 
 constexpr const char* kTableDoc = R"(The panel's transition table.
@@ -396,14 +434,16 @@ the list of the reports of every Gray-Gray and Black-Gray position, as --all-set
 
 constexpr const char* kReadDoc = R"(Reads a picture file into an array.
 
-read_picture(file, fit=None) -> numpy.ndarray
+read_picture(file, fit=None, size=None) -> numpy.ndarray
 
 Reads any format that tftsim-render reads (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),
 told by its content, up to 32,768 pixels a side and 8192 x 8192 in all. Returns a uint8 array
-of shape (height, width, 3). fit=None gives the picture at its own size; 'top-left' the model's
-200 x 100 as the window takes it (the top-left pixels, white beyond a smaller picture);
-'cover' the picture scaled smoothly to cover 200 x 100, keeping its aspect, and its centre
-taken; 'contain' scaled to fit within 200 x 100, centred on white: as tftsim-render --fit.
+of shape (height, width, 3). With neither fit nor size it is the picture at its own size.
+Otherwise it is the picture at size, a (width, height) that is the window's (200, 100) unless
+given, as tftsim-render --size and --fit make it: 'top-left' (and a size alone) takes the
+picture's top-left pixels, white beyond a smaller picture; 'cover' scales it smoothly to cover
+the size, keeping its aspect, and takes the centre; 'contain' scales it to fit within the
+size, centred on white.
 
 A file that cannot be opened raises OSError (FileNotFoundError, PermissionError, ...), a file
 that is not a picture read here tftsim.PictureError (a ValueError). What the decoder reports
@@ -413,16 +453,16 @@ constexpr const char* kWriteDoc = R"(Writes a picture array to a file.
 
 write_picture(file, picture) -> None
 
-The format follows the name, as in tftsim-render: .bmp the 60,054-byte 24-bit BMP that the
-window's Save writes, .png a PNG of the same pixels. picture is a uint8 array of shape
-(100, 200, 3). The file is replaced atomically: a failed write leaves an earlier file as it
+The format follows the name, as in tftsim-render: .bmp a 24-bit BMP (at 200 x 100 the
+60,054-byte file that the window's Save writes), .png a PNG of the same pixels. picture is a
+uint8 array of shape (height, width, 3). The file is replaced atomically: a failed write leaves an earlier file as it
 was, and raises OSError.)";
 
 constexpr const char* kBytesDoc = R"(The bytes of the file write_picture writes.
 
 picture_bytes(picture, format='png') -> bytes
 
-format is 'png' or 'bmp'; picture is a uint8 array of shape (100, 200, 3).)";
+format is 'png' or 'bmp'; picture is a uint8 array of shape (height, width, 3).)";
 
 }  // namespace
 }  // namespace tftsim::python
@@ -454,7 +494,7 @@ PYBIND11_MODULE(_tftsim, m) {
       .def_property(
           "speed", [](const ModelSetting& s) { return s.motion.speed; },
           [](ModelSetting& s, const py::object& v) {
-            s.motion.speed = intArgument("speed", v, kSpeedRange);
+            s.motion.speed = intArgument("speed", v, kModelSpeedRange);
           },
           "Motion in pixels per frame, 1..10.")
       .def_property(
@@ -568,7 +608,8 @@ PYBIND11_MODULE(_tftsim, m) {
       "duty"_a = py::none(), "refresh_rate"_a = 60, "threshold"_a = py::none(),
       "tolerance"_a = py::none(), "all_settings"_a = false);
 
-  m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none());
+  m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
+        "size"_a = py::none());
   m.def("write_picture", &writePictureFile, kWriteDoc, "file"_a, "picture"_a);
   m.def(
       "picture_bytes",

@@ -66,7 +66,7 @@ ModelSetting settingOf(const py::handle& setting, const SettingArguments& argume
     result = setting.cast<ModelSetting>();
   }
   if (!arguments.speed.is_none()) {
-    result.motion.speed = intArgument("speed", arguments.speed, kSpeedRange);
+    result.motion.speed = intArgument("speed", arguments.speed, kModelSpeedRange);
   }
   if (!arguments.grayGray.is_none()) {
     result.panel.grayGray = intArgument("gray_gray", arguments.grayGray, kGrayGrayRange);
@@ -111,36 +111,36 @@ PictureView pictureArgument(const py::handle& picture, const char* name) {
                      array.strides(2)};
 }
 
-void requireModelSize(const PictureView& picture, const char* name) {
-  if (picture.rows != ColourPlanes::kRows || picture.columns != ColourPlanes::kColumns) {
-    throw py::value_error(std::string(name) +
-                          " must be 200 x 100 pixels, of shape (100, 200, 3), not (" +
-                          std::to_string(picture.rows) + ", " + std::to_string(picture.columns) +
-                          ", 3); read_picture(..., fit='cover') fits a picture to it");
+void requirePlaneSize(const PictureView& picture, const char* name) {
+  const std::string problem = planeSizeProblem(picture.columns, picture.rows);
+  if (!problem.empty()) {
+    throw py::value_error(std::string(name) + " is too large for the model: " + problem);
   }
 }
 
-void planesOfPicture(const PictureView& picture, ColourPlanes& planes) {
-  for (int plane = 0; plane < ColourPlanes::kPlanes; ++plane) {
+void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
+  planes =
+      PicturePlanes(PlaneSize{static_cast<int>(picture.columns), static_cast<int>(picture.rows)});
+  for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
     const std::uint8_t* channel = picture.data + plane * picture.channelStride;
-    for (int column = 0; column < ColourPlanes::kColumns; ++column) {
+    for (int column = 0; column < planes.width(); ++column) {
       const std::uint8_t* pixel = channel + column * picture.columnStride;
       Level* levels = planes.column(plane, column);
-      for (int row = 0; row < ColourPlanes::kRows; ++row) {
+      for (int row = 0; row < planes.height(); ++row) {
         levels[row] = pixel[row * picture.rowStride];
       }
     }
   }
 }
 
-void pictureOfPlanes(const ColourPlanes& planes, std::uint8_t* rgb) {
-  constexpr std::ptrdiff_t kRowBytes = std::ptrdiff_t{ColourPlanes::kColumns} * 3;
-  for (int plane = 0; plane < ColourPlanes::kPlanes; ++plane) {
-    for (int column = 0; column < ColourPlanes::kColumns; ++column) {
+void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb) {
+  const std::ptrdiff_t rowBytes = std::ptrdiff_t{planes.width()} * 3;
+  for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
+    for (int column = 0; column < planes.width(); ++column) {
       const Level* levels = planes.column(plane, column);
-      std::uint8_t* pixel = rgb + column * 3 + plane;
-      for (int row = 0; row < ColourPlanes::kRows; ++row) {
-        pixel[row * kRowBytes] = levels[row];
+      std::uint8_t* pixel = rgb + std::ptrdiff_t{column} * 3 + plane;
+      for (int row = 0; row < planes.height(); ++row) {
+        pixel[row * rowBytes] = levels[row];
       }
     }
   }

@@ -15,6 +15,7 @@
 
 #include "core/colour_planes.h"
 #include "core/model_setting.h"
+#include "core/picture_planes.h"
 
 namespace tftsim::python {
 
@@ -55,14 +56,14 @@ struct PictureView {
 /// Throws TypeError or ValueError naming the argument.
 PictureView pictureArgument(const py::handle& picture, const char* name = "picture");
 
-/// Throws ValueError unless the picture is 200 x 100, the size of the model's planes.
-void requireModelSize(const PictureView& picture, const char* name = "picture");
+/// Throws ValueError unless the model takes planes of the picture's size (picture_planes.h).
+void requirePlaneSize(const PictureView& picture, const char* name = "picture");
 
-/// The planes of a picture of the model's size. Needs no interpreter.
-void planesOfPicture(const PictureView& picture, ColourPlanes& planes);
+/// The planes of a picture, of its size. Needs no interpreter.
+void planesOfPicture(const PictureView& picture, PicturePlanes& planes);
 
-/// The planes into a C-ordered (100, 200, 3) array's bytes. Needs no interpreter.
-void pictureOfPlanes(const ColourPlanes& planes, std::uint8_t* rgb);
+/// The planes into a C-ordered (height, width, 3) array's bytes. Needs no interpreter.
+void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb);
 
 /// A new, uninitialised C-ordered uint8 array of shape (rows, columns, 3).
 py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns);

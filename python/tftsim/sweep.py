@@ -1,7 +1,7 @@
 """Runs tftsim over many pictures and settings as Dask tasks, with a CSV of figures.
 
     python3 -m tftsim.sweep PICTURE... [--speed LIST] [--gray-gray LIST] [--black-gray LIST]
-        [--duty LIST] [--overdrive LIST] [--fit HOW] --out DIR
+        [--duty LIST] [--overdrive LIST] [--size WxH] [--fit HOW] --out DIR
         [--scheduler ADDRESS | --workers N]
 
 Every picture x setting is one task: on a distributed.LocalCluster of N worker processes on
@@ -54,7 +54,8 @@ class Task:
     shown: str  # the file as the user named it, for the CSV and the messages
     output: str  # the perceived picture's file name in the output folder
     setting: tftsim.Setting
-    fit: str | None = "top-left"
+    fit: str | None = None  # with size: as read_picture takes them
+    size: tuple[int, int] | None = None  # none: the picture's own
 
 
 @dataclass
@@ -93,7 +94,7 @@ def run_task(task):
     """Runs one task where it is called: returns its Row, with the perceived picture's PNG."""
     row = Row(task)
     try:
-        source = tftsim.read_picture(task.picture, fit=task.fit)
+        source = tftsim.read_picture(task.picture, fit=task.fit, size=task.size)
     except (OSError, ValueError) as error:
         # The workers open the absolute name; the user knows the one given.
         row.error = str(error).replace(task.picture, task.shown)
@@ -179,14 +180,16 @@ def output_names(pictures):
     return stems
 
 
-def tasks_of(pictures, settings, fit="top-left"):
-    """Every picture x setting, pictures outer, in the order given."""
+def tasks_of(pictures, settings, fit=None, size=None):
+    """Every picture x setting, pictures outer, in the order given; each picture at its own size
+    unless a size or a fit is given, as read_picture takes them."""
     tasks = []
     for picture, stem in zip(pictures, output_names(pictures)):
         for setting in settings:
             name = (f"{stem}-speed{setting.speed}-gg{setting.gray_gray}-bg{setting.black_gray}"
                     f"-od{setting.overdrive}-duty{duty_text(setting.duty)}.png")
-            tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit))
+            tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit,
+                              size))
     return tasks
 
 
@@ -324,7 +327,8 @@ def argument_parser():
                "arguments.")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
                         help="a picture file of any format tftsim-render reads, or a folder of them")
-    parser.add_argument("--speed", default="5", metavar="LIST", help="speeds, 1..10 (default 5)")
+    parser.add_argument("--speed", default="5", metavar="LIST",
+                        help="speeds, 1..1000 and at most the model's width (default 5)")
     parser.add_argument("--gray-gray", default="7", metavar="LIST",
                         help="Gray-Gray positions, 3..12 (default 7)")
     parser.add_argument("--black-gray", default="8", metavar="LIST",
@@ -333,9 +337,13 @@ def argument_parser():
                         help="overdrive strengths in percent, 0..400 (default 0: off)")
     parser.add_argument("--duty", default="100", metavar="LIST",
                         help="backlight duties in percent, 1..100 (default 100)")
-    parser.add_argument("--fit", choices=FITS, default="top-left",
-                        help="how a picture becomes the model's 200 x 100, as tftsim-render "
-                             "--fit (default top-left: its top-left pixels, white beyond)")
+    parser.add_argument("--size", metavar="WxH", type=size_argument,
+                        help="the size the model works at, as tftsim-render --size (default: "
+                             "each picture's own)")
+    parser.add_argument("--fit", choices=FITS,
+                        help="how a picture becomes the model's size, as tftsim-render --fit "
+                             "(default top-left: its top-left pixels, white beyond); without "
+                             "--size the size is the window's, 200x100")
     parser.add_argument("--out", required=True, metavar="DIR",
                         help="the folder for the pictures and the CSV; made if missing")
     where = parser.add_mutually_exclusive_group()
@@ -347,9 +355,19 @@ def argument_parser():
     return parser
 
 
+def size_argument(text):
+    """WxH, as tftsim-render --size takes it."""
+    width, x, height = text.partition("x")
+    if not (x and width.isdigit() and height.isdigit()):
+        raise argparse.ArgumentTypeError(f"--size takes WxH, such as 1920x1080, not '{text}'")
+    if not (1 <= int(width) <= 16384 and 1 <= int(height) <= 16384):
+        raise argparse.ArgumentTypeError(f"--size takes sides of 1..16384, not '{text}'")
+    return int(width), int(height)
+
+
 def parse_settings(parser, arguments):
     try:
-        return settings_of(int_list("--speed", arguments.speed, 1, 10),
+        return settings_of(int_list("--speed", arguments.speed, 1, 1000),
                            int_list("--gray-gray", arguments.gray_gray, 3, 12),
                            int_list("--black-gray", arguments.black_gray, 2, 11),
                            int_list("--overdrive", arguments.overdrive, 0, 400),
@@ -396,7 +414,7 @@ def main(argv=None):
         pictures = pictures_of(arguments.pictures)
     except ValueError as error:
         parser.error(str(error))
-    tasks = tasks_of(pictures, settings, arguments.fit)
+    tasks = tasks_of(pictures, settings, arguments.fit, arguments.size)
     try:
         make_folder(arguments.out)
     except OSError as error:

@@ -43,6 +43,45 @@ def test_simulate_gives_the_pictures_tftsim_render_writes(tmp_path, sample, numb
                                      bmp_pixels((tmp_path / "d.bmp").read_bytes()))
 
 
+def striped(height, width):
+    """A picture of two colours that differ in every row and column, so that a flip, a swap of
+    rows and columns or of channels, or a wrap at the wrong width shows."""
+    rows = numpy.arange(height, dtype=numpy.int64)[:, None]
+    columns = numpy.arange(width, dtype=numpy.int64)[None, :]
+    picture = numpy.zeros((height, width, 3), numpy.uint8)
+    picture[:, :, 0] = numpy.where((columns // 7 + rows // 5) % 2 == 0, 240, 20)
+    picture[:, :, 1] = (columns * 3 + rows) % 256
+    picture[:, :, 2] = numpy.where(columns < width // 3, 0, 255)
+    return picture
+
+
+# height, width, keyword arguments
+SIZES = [
+    (130, 330, {"speed": 40}),
+    (11, 37, {"speed": 37, "overdrive": 200}),
+    (100, 200, {"speed": 200, "gray_gray": 12}),
+    (1, 1, {"speed": 1}),
+    (64, 1500, {"speed": 1000, "duty": 33.3}),
+]
+
+
+@pytest.mark.parametrize("height, width, arguments", SIZES)
+def test_simulate_at_any_size_gives_tftsim_render_s_native_pictures(tmp_path, height, width,
+                                                                     arguments):
+    picture = striped(height, width)
+    (tmp_path / "in.bmp").write_bytes(big_bmp(picture))
+    run_program("tftsim-render", *options_of(arguments), "--size", "native", "--quiet",
+                "--displayed", tmp_path / "d.bmp", tmp_path / "in.bmp", tmp_path / "p.bmp")
+    rendering = tftsim.simulate(picture, **arguments)
+    assert rendering.perceived.shape == picture.shape
+    numpy.testing.assert_array_equal(rendering.perceived,
+                                     bmp_pixels((tmp_path / "p.bmp").read_bytes()))
+    numpy.testing.assert_array_equal(rendering.displayed,
+                                     bmp_pixels((tmp_path / "d.bmp").read_bytes()))
+    tftsim.write_picture(tmp_path / "ours.bmp", rendering.perceived)
+    assert (tmp_path / "ours.bmp").read_bytes() == (tmp_path / "p.bmp").read_bytes()
+
+
 def test_a_setting_and_keywords_give_one_run(sample):
     setting = tftsim.Setting(speed=8, black_gray=2)
     by_setting = tftsim.simulate(sample(3), setting)
@@ -164,17 +203,19 @@ def test_pictures_read_and_written_are_tftsim_render_s(tmp_path, sample):
     numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "p.png"), picture)
 
 
-@pytest.mark.parametrize("fit", ["top-left", "cover", "contain"])
-def test_read_picture_fits_as_tftsim_render_does(tmp_path, fit):
-    # A picture larger than the model's, in two colours, so that a crop, a flip or a swap shows.
-    picture = numpy.zeros((130, 330, 3), numpy.uint8)
-    picture[:, :, 0] = numpy.arange(330, dtype=numpy.uint8)[None, :]
-    picture[:65, :, 2] = 200
+@pytest.mark.parametrize("fit, size", [
+    ("top-left", None), ("cover", None), ("contain", None), (None, (400, 90)),
+    ("cover", (64, 64)), ("contain", (500, 300)),
+])
+def test_read_picture_fits_as_tftsim_render_does(tmp_path, fit, size):
+    picture = striped(130, 330)
     (tmp_path / "big.bmp").write_bytes(big_bmp(picture))
-    options = [] if fit == "top-left" else ["--fit", fit]
-    run_program("tftsim-render", *options, "--source", tmp_path / "s.bmp", tmp_path / "big.bmp",
-                tmp_path / "p.bmp")
-    fitted = tftsim.read_picture(tmp_path / "big.bmp", fit=fit)
+    options = [] if fit in ("top-left", None) else ["--fit", fit]
+    if size:
+        options += ["--size", f"{size[0]}x{size[1]}"]
+    run_program("tftsim-render", *options, "--quiet", "--source", tmp_path / "s.bmp",
+                tmp_path / "big.bmp", tmp_path / "p.bmp")
+    fitted = tftsim.read_picture(tmp_path / "big.bmp", fit=fit, size=size)
     numpy.testing.assert_array_equal(fitted, bmp_pixels((tmp_path / "s.bmp").read_bytes()))
     numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "big.bmp"), picture)
 
@@ -216,8 +257,11 @@ ERRORS = [
     (lambda: tftsim.simulate(numpy.zeros((100, 200, 4), numpy.uint8)), ValueError, "4"),
     (lambda: tftsim.simulate(numpy.zeros((0, 200, 3), numpy.uint8)), ValueError, "no pixels"),
     (lambda: tftsim.simulate(PICTURE, speed=0), ValueError, "speed must be a whole number 1..10"),
-    (lambda: tftsim.simulate(PICTURE, speed=11), ValueError, "1..10, not 11"),
+    (lambda: tftsim.simulate(PICTURE, speed=1001), ValueError, "1..1000, not 1001"),
+    (lambda: tftsim.simulate(PICTURE, speed=201), ValueError, "at most the picture's width, 200"),
     (lambda: tftsim.simulate(PICTURE, speed=2**70), ValueError, "speed"),
+    (lambda: tftsim.simulate(numpy.zeros((16385, 1, 3), numpy.uint8)), ValueError, "16384"),
+    (lambda: tftsim.report(speed=11), ValueError, "1..10 for the report"),
     (lambda: tftsim.simulate(PICTURE, speed=5.0), TypeError, "not float"),
     (lambda: tftsim.simulate(PICTURE, speed=True), TypeError, "not bool"),
     (lambda: tftsim.simulate(PICTURE, speed="5"), TypeError, "not str"),
@@ -242,9 +286,12 @@ ERRORS = [
     (lambda: tftsim.read_picture(PICTURES), IsADirectoryError, "it is a folder"),
     (lambda: tftsim.read_picture(3), TypeError, "str or os.PathLike"),
     (lambda: tftsim.read_picture(PICTURES / "1.bmp", fit="stretch"), ValueError, "'cover'"),
+    (lambda: tftsim.read_picture(PICTURES / "1.bmp", size=(0, 10)), ValueError, "width in size"),
+    (lambda: tftsim.read_picture(PICTURES / "1.bmp", size=(9000, 9000)), ValueError, "large"),
+    (lambda: tftsim.read_picture(PICTURES / "1.bmp", size="200x100"), TypeError, "size"),
     (lambda: tftsim.write_picture("out.jpg", PICTURE), ValueError, r"\.bmp or \.png"),
     (lambda: tftsim.write_picture("/nonexistent/out.png", PICTURE), OSError, "Invalid filename"),
-    (lambda: tftsim.write_picture("out.png", PICTURE[:50]), ValueError, r"\(100, 200, 3\)"),
+    (lambda: tftsim.write_picture("out.png", PICTURE[:, :, :2]), ValueError, r"\(height, width"),
     (lambda: tftsim.picture_bytes(PICTURE, "gif"), ValueError, "'png' or 'bmp'"),
 ]
 
