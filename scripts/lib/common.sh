@@ -2,7 +2,7 @@
 
 # Building and running the programs.
 TFTSIM_RUN_PACKAGES=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config nlohmann-json3-dev
   qt6-base-dev libqt6opengl6-dev libgl-dev
   qt6-charts-dev qt6-image-formats-plugins
   fonts-liberation fonts-dejavu-core

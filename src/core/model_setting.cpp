@@ -1,5 +1,9 @@
 #include "model_setting.h"
 
+#include <cmath>
+
+#include "slider_conversion.h"
+
 namespace tftsim {
 namespace {
 
@@ -9,11 +13,35 @@ void require(bool holds, const char* what) {
   }
 }
 
+// The single of 0.01 is a hair below it: a file that says 0.01 gives it.
+bool isResponse(float response) {
+  return std::isfinite(response) && response >= static_cast<float>(kLowestResponse) &&
+         response <= 1.0f;
+}
+
 }  // namespace
 
+float grayResponseOf(const PanelSetting& panel) {
+  return panel.grayResponse ? *panel.grayResponse
+                            : responseFromPosition(panel.grayGray, kGrayGrayRange);
+}
+
+float blackResponseOf(const PanelSetting& panel) {
+  return panel.blackResponse ? *panel.blackResponse
+                             : responseFromPosition(panel.blackGray, kBlackGrayRange);
+}
+
 void checkSetting(const PanelSetting& panel) {
-  require(kGrayGrayRange.contains(panel.grayGray), "Gray-Gray must be 3..12");
-  require(kBlackGrayRange.contains(panel.blackGray), "Black-Gray must be 2..11");
+  if (panel.grayResponse) {
+    require(isResponse(*panel.grayResponse), "the gray response must be 0.01..1");
+  } else {
+    require(kGrayGrayRange.contains(panel.grayGray), "Gray-Gray must be 3..12");
+  }
+  if (panel.blackResponse) {
+    require(isResponse(*panel.blackResponse), "the black response must be 0.01..1");
+  } else {
+    require(kBlackGrayRange.contains(panel.blackGray), "Black-Gray must be 2..11");
+  }
   require(kOverdriveRange.contains(panel.overdrivePercent), "the overdrive must be 0..400 percent");
 }
 

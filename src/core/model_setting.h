@@ -10,6 +10,7 @@
 // and the eye's integration; settings with equal panels share one table.
 
 #include <compare>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,16 +30,39 @@ inline constexpr IntegerRange kBlackGrayRange{2, 11};
 inline constexpr IntegerRange kOverdriveRange{0, 400};
 /// The backlight's duty in percent; decimals are allowed.
 inline constexpr double kLowestDuty = 1;
+/// GrayResponse and BlackResponse given as real numbers: kLowestResponse..1.
+inline constexpr double kLowestResponse = 0.01;
 
-/// How the panel's pixels respond: the two response settings as slider positions, and the
-/// overdrive of the controller in front of the panel (drive_table.h).
+/// How the panel's pixels respond: the two response settings, as slider positions or as real
+/// numbers (a panel of a person's own, panel_file.h), and the overdrive of the controller in front
+/// of the panel (drive_table.h).
 struct PanelSetting {
+  PanelSetting() = default;
+  /// The panel of two slider positions.
+  PanelSetting(int grayGray, int blackGray, int overdrivePercent = 0)
+      : grayGray(grayGray), blackGray(blackGray), overdrivePercent(overdrivePercent) {}
+
   int grayGray = 7;          // kGrayGrayRange
   int blackGray = 8;         // kBlackGrayRange
   int overdrivePercent = 0;  // kOverdriveRange; 0 is the panel without overdrive
+  /// GrayResponse and BlackResponse themselves, the stored singles, in place of the slider
+  /// position beside them when given: kLowestResponse..1.
+  std::optional<float> grayResponse;
+  std::optional<float> blackResponse;
+  /// What a person calls the panel, shown where it is named; empty for the sliders' panels. It
+  /// changes no table.
+  std::string name;
 
   auto operator<=>(const PanelSetting&) const = default;
+
+  /// Whether both responses are slider positions, as the window's sliders set them.
+  bool hasSliderPositions() const { return !grayResponse && !blackResponse; }
 };
+
+/// The panel's GrayResponse and BlackResponse: the real number where one is given, else the
+/// single of the slider position (slider_conversion.h).
+float grayResponseOf(const PanelSetting& panel);
+float blackResponseOf(const PanelSetting& panel);
 
 /// How the picture moves and is lit.
 struct MotionSetting {

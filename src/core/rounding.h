@@ -35,15 +35,41 @@ inline bool needsExtendedQuotient(double quotient) {
          ((quotient < static_cast<double>(std::numeric_limits<float>::min())) & (quotient > 0));
 }
 
+/// numerator / divisor stored as the single nearest its exact value, a tie to even, for a
+/// positive numerator that is exact in double and a divisor of 1..2^28 with a normal quotient. The
+/// double quotient rounds to that single unless it falls on a single's midpoint; a midpoint has 25
+/// significant bits, so its product with the divisor is exact and says on which side of it the
+/// exact quotient lies.
+inline float nearestSingleOfQuotient(double numerator, int divisor) {
+  const double quotient = numerator / divisor;
+  const float nearest = static_cast<float>(quotient);
+  if (!isSingleMidpoint(quotient)) {
+    return nearest;
+  }
+  const double product = quotient * divisor;
+  if (product == numerator) {
+    return nearest;  // the exact quotient is the midpoint: the even neighbour
+  }
+  const bool above = product < numerator;  // the exact quotient lies above the midpoint
+  if (above == (static_cast<double>(nearest) > quotient)) {
+    return nearest;
+  }
+  return std::nextafter(nearest, above ? std::numeric_limits<float>::infinity() : 0.0f);
+}
+
 /// (a * x + b * y) / (a + b) stored as a single, with a and b non-negative and a + b > 0, exactly
-/// as an extended-precision quotient stored as a single. The products and their sum are exact in
-/// double; a double quotient rounds to the same single unless it falls on a single's midpoint,
-/// where the double rounding could differ, so only then is the quotient formed in extended.
+/// the single nearest the exact quotient, a tie to even. The products and their sum are exact in
+/// double; a double quotient rounds to that single unless it falls on a single's midpoint, where
+/// the double rounding could differ (nearestSingleOfQuotient decides it exactly), or among the
+/// singles below the normal range (formed in extended; the model's coefficients never go there).
 inline float weightedMean(int a, float x, int b, float y) {
   const double numerator = a * static_cast<double>(x) + b * static_cast<double>(y);
   const double quotient = numerator / (a + b);
   if (!needsExtendedQuotient(quotient)) {
     return static_cast<float>(quotient);
+  }
+  if (isSingleMidpoint(quotient)) {
+    return nearestSingleOfQuotient(numerator, a + b);
   }
   const long double exact = a * static_cast<long double>(x) + b * static_cast<long double>(y);
   return static_cast<float>(exact / (a + b));

@@ -40,8 +40,9 @@ void ComputeCoefficients(SimulationStateRecord& state);
 /// ComputeCoefficients on the program-wide SimulationState.
 void ComputeCoefficients();
 
-/// GrayResponse and BlackResponse of the panel's slider positions, as the window's sliders set
-/// them, and the coefficients derived from them.
+/// GrayResponse and BlackResponse of the panel, its real responses or its slider positions as the
+/// window's sliders set them, and the coefficients derived from them. Throws
+/// std::invalid_argument for a panel out of range.
 void applyPanelSetting(const PanelSetting& panel, SimulationStateRecord& state);
 
 }  // namespace tftsim

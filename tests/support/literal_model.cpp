@@ -1,7 +1,9 @@
 #include "literal_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace tftsim::literal {
@@ -11,17 +13,13 @@ float mean(long double a, float x, long double b, float y) {
   return static_cast<float>((a * x + b * y) / (a + b));
 }
 
-}  // namespace
-
-void computeCoefficients(SimulationStateRecord& state) {
-  state.GrayCoef = state.GrayResponse;
-  state.FromBlackToWhiteCoef =
-      static_cast<float>(static_cast<long double>(state.GrayCoef) * state.BlackResponse);
-  state.FromBlackCoef = state.FromBlackToWhiteCoef;
-  state.ToBlackCoef = static_cast<float>(1.0L - (1.0L - state.GrayCoef) * 0.4L);
+float exactMean(long double a, float x, long double b, float y) {
+  return nearestSingle(a * x + b * y, a + b);
 }
 
-void buildResponseTable(const SimulationStateRecord& state, ResponseTable& response) {
+template <typename Mean>
+void buildResponseTableWith(const SimulationStateRecord& state, ResponseTable& response,
+                            Mean mean) {
   const int d = state.DarkLevel;
   const float g = state.GrayCoef, tb = state.ToBlackCoef;
   const float fb = state.FromBlackCoef, fw = state.FromBlackToWhiteCoef;
@@ -43,13 +41,61 @@ void buildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
     for (int s = 1; s <= m - 1; ++s) r(m, s) = mean(s, r(m, m), m - s, r(m, 0));
 }
 
-void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
-  auto response = std::make_unique<ResponseTable>();
-  buildResponseTable(state, *response);
+void levelsOf(const ResponseTable& response, LevelTable& table) {
   for (int t = 0; t <= 255; ++t)
     for (int s = 0; s <= 255; ++s)
       table.at(t, s) = static_cast<Level>(
-          std::nearbyint(static_cast<double>(t - s) * (*response)[t * 256 + s] + s));
+          std::nearbyint(static_cast<double>(t - s) * response[t * 256 + s] + s));
+}
+
+}  // namespace
+
+float nearestSingle(long double numerator, long double divisor) {
+  const float guess = static_cast<float>(numerator / divisor);
+  float best = guess;
+  long double bestDistance = -1;
+  for (const float candidate :
+       {std::nextafter(guess, 0.0f), guess, std::nextafter(guess, 2.0f * guess + 1)}) {
+    const long double distance = std::fabs(candidate * divisor - numerator);
+    const bool even = (std::bit_cast<std::uint32_t>(candidate) & 1) == 0;
+    if (bestDistance < 0 || distance < bestDistance || (distance == bestDistance && even)) {
+      best = candidate;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+void computeCoefficientsExactly(SimulationStateRecord& state) {
+  state.GrayCoef = state.GrayResponse;
+  state.FromBlackToWhiteCoef =
+      nearestSingle(static_cast<long double>(state.GrayCoef) * state.BlackResponse, 1);
+  state.FromBlackCoef = state.FromBlackToWhiteCoef;
+  state.ToBlackCoef = nearestSingle(3 + 2 * static_cast<long double>(state.GrayCoef), 5);
+}
+
+void buildTransitionTableExactly(const SimulationStateRecord& state, LevelTable& table) {
+  auto response = std::make_unique<ResponseTable>();
+  buildResponseTableWith(state, *response, exactMean);
+  levelsOf(*response, table);
+}
+
+void computeCoefficients(SimulationStateRecord& state) {
+  state.GrayCoef = state.GrayResponse;
+  state.FromBlackToWhiteCoef =
+      static_cast<float>(static_cast<long double>(state.GrayCoef) * state.BlackResponse);
+  state.FromBlackCoef = state.FromBlackToWhiteCoef;
+  state.ToBlackCoef = static_cast<float>(1.0L - (1.0L - state.GrayCoef) * 0.4L);
+}
+
+void buildResponseTable(const SimulationStateRecord& state, ResponseTable& response) {
+  buildResponseTableWith(state, response, mean);
+}
+
+void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table) {
+  auto response = std::make_unique<ResponseTable>();
+  buildResponseTable(state, *response);
+  levelsOf(*response, table);
 }
 
 void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,

@@ -18,6 +18,16 @@ namespace tftsim::literal {
 void computeCoefficients(SimulationStateRecord& state);
 void buildResponseTable(const SimulationStateRecord& state, ResponseTable& response);
 void buildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
+/// The single nearest an exact value, a tie to the even one, found by exact comparison: of the
+/// neighbours of a first guess, the one whose distance to the value is least. For the quotient
+/// numerator / divisor with a numerator exact in long double: every product and difference here
+/// is exact in long double for the model's values.
+float nearestSingle(long double numerator, long double divisor);
+/// The coefficients and the table with every stored single the nearest to the exact value of its
+/// formula (ToBlackCoef = (3 + 2 GrayCoef) / 5, each blend's exact quotient), for any responses,
+/// not only the sliders' singles.
+void computeCoefficientsExactly(SimulationStateRecord& state);
+void buildTransitionTableExactly(const SimulationStateRecord& state, LevelTable& table);
 void simulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived);
 /// The same with an overdrive controller of K percent in front of the panel: each frame drives
