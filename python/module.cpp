@@ -22,6 +22,7 @@
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "core/motion_simulation.h"
+#include "core/panel_file.h"
 #include "core/simulation.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
@@ -97,9 +98,9 @@ struct PythonRendering {
 };
 
 SettingArguments settingArguments(py::object speed, py::object grayGray, py::object blackGray,
-                                  py::object overdrive, py::object duty) {
-  return {std::move(speed), std::move(grayGray), std::move(blackGray), std::move(overdrive),
-          std::move(duty)};
+                                  py::object overdrive, py::object duty, py::object panel) {
+  return {std::move(speed),     std::move(grayGray), std::move(blackGray),
+          std::move(overdrive), std::move(duty),     std::move(panel)};
 }
 
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
@@ -141,6 +142,7 @@ py::array transitionTableArray(const LevelTable& table) {
 // Made once with the module and never released: the interpreter may outlive this library's
 // static objects at exit.
 PyObject* pictureErrorType = nullptr;
+PyObject* panelErrorType = nullptr;
 
 std::string pathArgument(const py::handle& path, const char* name) {
   if (!py::isinstance<py::str>(path) && !py::hasattr(path, "__fspath__")) {
@@ -308,6 +310,10 @@ void writePictureFile(const py::object& path, const py::object& picture) {
   }
 }
 
+py::object optionalObject(const std::optional<float>& value) {
+  return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
 // --- the report ---
 
 py::object reportOf(const py::object& setting, const SettingArguments& arguments,
@@ -320,13 +326,20 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
         "the window's speeds, not " +
         std::to_string(model.motion.speed));
   }
+  if (allSettings && !arguments.panel.is_none()) {
+    throw py::value_error("all_settings reports every position; leave out the panel");
+  }
   if (allSettings && (!arguments.grayGray.is_none() || !arguments.blackGray.is_none())) {
     throw py::value_error("all_settings reports every position; leave out " +
                           std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray"));
   }
   Measurement measurement;
-  measurement.refreshRateHz = realArgument("refresh_rate", refreshRate, 0, 1000, true,
-                                           "a frequency in Hz over 0 and at most 1000");
+  // A panel file says the rate its panel was measured at.
+  measurement.refreshRateHz =
+      !refreshRate.is_none()       ? realArgument("refresh_rate", refreshRate, 0, 1000, true,
+                                                  "a frequency in Hz over 0 and at most 1000")
+      : !arguments.panel.is_none() ? arguments.panel.cast<PanelFile>().refreshRateHz
+                                   : kDefaultRefreshRateHz;
   if (!threshold.is_none() && !tolerance.is_none()) {
     throw py::value_error("threshold and tolerance cannot be used together");
   }
@@ -351,35 +364,123 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                     : std::vector<PanelReport>{panelReport(model, measurement)};
     json = reportsJson(reports, allSettings);
   }
-  return py::module_::import("json").attr("loads")(json);
+  py::object result = py::module_::import("json").attr("loads")(json);
+  const PanelSetting& panel = model.panel;
+  if (!panel.name.empty() || !panel.hasSliderPositions()) {
+    // The report's JSON knows the sliders' positions only: a response of a panel's own stands in
+    // the place of its position, as null, and the panel is named beside them.
+    if (panel.grayResponse) {
+      result["gray_gray"] = py::none();
+    }
+    if (panel.blackResponse) {
+      result["black_gray"] = py::none();
+    }
+    py::dict described;
+    described["name"] = panel.name;
+    described["gray_response"] = optionalObject(panel.grayResponse);
+    described["black_response"] = optionalObject(panel.blackResponse);
+    result["panel"] = described;
+  }
+  return result;
 }
 
 // --- the setting ---
 
+std::string optionalText(const std::optional<float>& value) {
+  return value ? std::string(py::repr(py::float_(*value))) : "None";
+}
+
 std::string reprOf(const ModelSetting& setting) {
-  std::string duty = py::repr(py::float_(setting.motion.dutyPercent));
-  return "tftsim.Setting(speed=" + std::to_string(setting.motion.speed) +
-         ", gray_gray=" + std::to_string(setting.panel.grayGray) +
-         ", black_gray=" + std::to_string(setting.panel.blackGray) +
-         ", overdrive=" + std::to_string(setting.panel.overdrivePercent) + ", duty=" + duty + ")";
+  const PanelSetting& panel = setting.panel;
+  std::string text = "tftsim.Setting(speed=" + std::to_string(setting.motion.speed);
+  if (!panel.name.empty()) {
+    text += ", panel_name=" + std::string(py::repr(py::str(panel.name)));
+  }
+  text += panel.grayResponse ? ", gray_response=" + optionalText(panel.grayResponse)
+                             : ", gray_gray=" + std::to_string(panel.grayGray);
+  text += panel.blackResponse ? ", black_response=" + optionalText(panel.blackResponse)
+                              : ", black_gray=" + std::to_string(panel.blackGray);
+  return text + ", overdrive=" + std::to_string(panel.overdrivePercent) +
+         ", duty=" + std::string(py::repr(py::float_(setting.motion.dutyPercent))) + ")";
 }
 
 py::tuple stateOf(const ModelSetting& setting) {
-  return py::make_tuple(setting.motion.speed, setting.panel.grayGray, setting.panel.blackGray,
-                        setting.panel.overdrivePercent, setting.motion.dutyPercent);
+  const PanelSetting& panel = setting.panel;
+  return py::make_tuple(setting.motion.speed, panel.grayGray, panel.blackGray,
+                        panel.overdrivePercent, setting.motion.dutyPercent,
+                        optionalObject(panel.grayResponse), optionalObject(panel.blackResponse),
+                        panel.name);
 }
 
 ModelSetting settingOfState(const py::tuple& state) {
-  if (state.size() != 5) {
-    throw py::value_error("a pickled tftsim.Setting holds 5 values, not " +
+  if (state.size() != 8) {
+    throw py::value_error("a pickled tftsim.Setting holds 8 values, not " +
                           std::to_string(state.size()));
   }
-  return settingOf(py::none(), {state[0], state[1], state[2], state[3], state[4]});
+  ModelSetting setting = settingOf(py::none(), {state[0], state[1], state[2], state[3], state[4]});
+  if (!state[5].is_none()) {
+    setting.panel.grayResponse = static_cast<float>(state[5].cast<double>());
+  }
+  if (!state[6].is_none()) {
+    setting.panel.blackResponse = static_cast<float>(state[6].cast<double>());
+  }
+  setting.panel.name = state[7].cast<std::string>();
+  checkSetting(setting.panel);
+  return setting;
 }
+
+// --- panel files ---
+
+PanelFile loadPanel(const py::object& path) {
+  const std::string fileName = pathArgument(path, "file");
+  if (!py::module_::import("os.path").attr("exists")(fileName).cast<bool>()) {
+    PyErr_SetString(PyExc_FileNotFoundError,
+                    ("cannot read " + fileName + ": File not found").c_str());
+    throw py::error_already_set();
+  }
+  try {
+    const py::gil_scoped_release released;
+    return loadPanelFile(fileName);
+  } catch (const PanelFileError& error) {
+    PyErr_SetString(panelErrorType, error.what());
+    throw py::error_already_set();
+  }
+}
+
+std::string panelRepr(const PanelFile& file) {
+  const PanelSetting& panel = file.panel;
+  std::string text = "tftsim.Panel(name=" + std::string(py::repr(py::str(panel.name)));
+  text += panel.grayResponse ? ", gray_response=" + optionalText(panel.grayResponse)
+                             : ", gray_gray=" + std::to_string(panel.grayGray);
+  text += panel.blackResponse ? ", black_response=" + optionalText(panel.blackResponse)
+                              : ", black_gray=" + std::to_string(panel.blackGray);
+  return text + ", overdrive=" + std::to_string(panel.overdrivePercent) +
+         ", refresh_rate=" + std::string(py::repr(py::float_(file.refreshRateHz))) + ")";
+}
+
+constexpr const char* kPanelDoc = R"(A panel of a person's own, as a panel file describes it.
+
+tftsim.load_panel(file) reads one: a JSON object such as
+  {"name": "Office 27", "gray_response": 0.955, "black_response": 0.7,
+   "overdrive_percent": 35, "refresh_rate_hz": 144}
+with GrayResponse and BlackResponse as real numbers 0.01..1 (or "gray_gray" and "black_gray",
+slider positions, in their place), docs/model.md says exactly. Give it to any function that
+takes a setting as panel=..., or to Setting(panel=...): it replaces the Gray-Gray and Black-Gray
+positions and the overdrive, and report() takes its refresh rate unless told another. The
+attributes are read-only; a response given as a position is None, and the position beside a
+response is the default one it replaces. Panels compare equal and pickle.)";
+
+constexpr const char* kLoadPanelDoc = R"(Reads a panel file.
+
+load_panel(file) -> Panel
+
+A file that does not exist raises FileNotFoundError; one that cannot be read or is not a panel
+(text that is not JSON, a field unknown, missing, given twice or out of its range)
+tftsim.PanelError, a ValueError whose one line names the file and the field.)";
 
 constexpr const char* kSettingDoc = R"(What the model is asked to simulate.
 
-Setting(*, speed=5, gray_gray=7, black_gray=8, overdrive=0, duty=100.0)
+Setting(*, speed=5, gray_gray=7, black_gray=8, overdrive=0, duty=100.0, panel=None)
 
 The panel (how its pixels respond) and the motion (how fast the picture moves and how long the
 backlight is lit in each refresh), with the defaults of the window after start-up and of the
@@ -391,6 +492,8 @@ command-line programs:
   black_gray  Black-Gray slider position, 2..11
   overdrive   how far past each new level the controller drives the panel, percent, 0..400
   duty        share of each refresh that the backlight is lit, percent, 1..100
+  panel       a Panel (load_panel): its responses in place of gray_gray and black_gray, and
+              its overdrive; gray_response, black_response and panel_name then say what it gave
 
 Every function that takes a setting takes these as keyword arguments too; given beside a
 setting, they replace its values. A wrong type raises TypeError, a value out of its range
@@ -427,7 +530,9 @@ report(setting=None, *, speed=None, gray_gray=None, black_gray=None, overdrive=N
        duty=None, refresh_rate=60, threshold=None, tolerance=None, all_settings=False)
     -> dict | list[dict]
 
-The report that tftsim-report writes with --json, as a dict equal to that JSON read back:
+The report that tftsim-report writes with --json, as a dict equal to that JSON read back
+(with a panel, its "gray_gray" and "black_gray" are None where the panel's own response takes
+their place, and "panel" gives its name and responses):
 threshold=P measures P..100-P % of each step (10 by default), tolerance=N from N levels after
 the start to N before the target, refresh_rate turns frames into ms. all_settings=True gives
 the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does.)";
@@ -481,16 +586,62 @@ PYBIND11_MODULE(_tftsim, m) {
     throw py::error_already_set();
   }
   m.attr("PictureError") = py::handle(pictureErrorType);
+  panelErrorType = PyErr_NewExceptionWithDoc("tftsim.PanelError",
+                                             "A panel file that cannot be read, or is not a panel.",
+                                             PyExc_ValueError, nullptr);
+  if (panelErrorType == nullptr) {
+    throw py::error_already_set();
+  }
+  m.attr("PanelError") = py::handle(panelErrorType);
+
+  py::class_<PanelFile>(m, "Panel", kPanelDoc)
+      .def_property_readonly(
+          "name", [](const PanelFile& f) { return f.panel.name; }, "What the panel is called.")
+      .def_property_readonly(
+          "gray_response", [](const PanelFile& f) { return optionalObject(f.panel.grayResponse); },
+          "GrayResponse as the stored single, or None where a position gives it.")
+      .def_property_readonly(
+          "black_response",
+          [](const PanelFile& f) { return optionalObject(f.panel.blackResponse); },
+          "BlackResponse as the stored single, or None where a position gives it.")
+      .def_property_readonly(
+          "gray_gray", [](const PanelFile& f) { return f.panel.grayGray; },
+          "The Gray-Gray position, where the file gives one.")
+      .def_property_readonly(
+          "black_gray", [](const PanelFile& f) { return f.panel.blackGray; },
+          "The Black-Gray position, where the file gives one.")
+      .def_property_readonly(
+          "overdrive", [](const PanelFile& f) { return f.panel.overdrivePercent; },
+          "The overdrive in percent, 0..400.")
+      .def_property_readonly(
+          "refresh_rate", [](const PanelFile& f) { return f.refreshRateHz; },
+          "The refresh rate in Hz the panel was measured at, which report() takes.")
+      .def("__eq__",
+           [](const PanelFile& f, const py::object& other) -> py::object {
+             if (!py::isinstance<PanelFile>(other)) {
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             }
+             return py::bool_(f == other.cast<PanelFile>());
+           })
+      .def("__hash__", [](const PanelFile& f) { return py::hash(py::str(panelFileText(f))); })
+      .def("__repr__", &panelRepr)
+      .def(py::pickle([](const PanelFile& f) { return py::make_tuple(panelFileText(f)); },
+                      [](const py::tuple& state) {
+                        return parsePanelFile(state[0].cast<std::string>(), "a pickled panel");
+                      }));
+  m.def("load_panel", &loadPanel, kLoadPanelDoc, "file"_a);
 
   py::class_<ModelSetting>(m, "Setting", kSettingDoc)
       .def(py::init([](py::object speed, py::object grayGray, py::object blackGray,
-                       py::object overdrive, py::object duty) {
-             return settingOf(py::none(), settingArguments(std::move(speed), std::move(grayGray),
-                                                           std::move(blackGray),
-                                                           std::move(overdrive), std::move(duty)));
+                       py::object overdrive, py::object duty, py::object panel) {
+             return settingOf(
+                 py::none(),
+                 settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                                  std::move(overdrive), std::move(duty), std::move(panel)));
            }),
            py::kw_only(), "speed"_a = py::none(), "gray_gray"_a = py::none(),
-           "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none())
+           "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none(),
+           "panel"_a = py::none())
       .def_property(
           "speed", [](const ModelSetting& s) { return s.motion.speed; },
           [](ModelSetting& s, const py::object& v) {
@@ -522,17 +673,29 @@ PYBIND11_MODULE(_tftsim, m) {
                 realArgument("duty", v, kLowestDuty, kFullDuty, false, "a percentage 1..100");
           },
           "Share of each refresh that the backlight is lit, percent, 1..100.")
+      .def_property_readonly(
+          "gray_response",
+          [](const ModelSetting& s) { return optionalObject(s.panel.grayResponse); },
+          "A panel's GrayResponse, in place of gray_gray; None for the slider's.")
+      .def_property_readonly(
+          "black_response",
+          [](const ModelSetting& s) { return optionalObject(s.panel.blackResponse); },
+          "A panel's BlackResponse, in place of black_gray; None for the slider's.")
+      .def_property_readonly(
+          "panel_name", [](const ModelSetting& s) { return s.panel.name; },
+          "The name of the panel given, or '' for the sliders' panels.")
       .def(
           "replace",
           [](const ModelSetting& s, py::object speed, py::object grayGray, py::object blackGray,
-             py::object overdrive, py::object duty) {
-            return settingOf(py::cast(s), settingArguments(std::move(speed), std::move(grayGray),
-                                                           std::move(blackGray),
-                                                           std::move(overdrive), std::move(duty)));
+             py::object overdrive, py::object duty, py::object panel) {
+            return settingOf(
+                py::cast(s),
+                settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                                 std::move(overdrive), std::move(duty), std::move(panel)));
           },
           py::kw_only(), "speed"_a = py::none(), "gray_gray"_a = py::none(),
           "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none(),
-          "A copy of the setting with the values given replaced.")
+          "panel"_a = py::none(), "A copy of the setting with the values given replaced.")
       .def("__eq__",
            [](const ModelSetting& s, const py::object& other) -> py::object {
              if (!py::isinstance<ModelSetting>(other)) {
@@ -563,23 +726,24 @@ PYBIND11_MODULE(_tftsim, m) {
   m.def(
       "simulate",
       [](const py::object& picture, const py::object& setting, py::object speed,
-         py::object grayGray, py::object blackGray, py::object overdrive, py::object duty) {
+         py::object grayGray, py::object blackGray, py::object overdrive, py::object duty,
+         py::object panel) {
         return simulatePicture(
             picture, setting,
             settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                             std::move(overdrive), std::move(duty)));
+                             std::move(overdrive), std::move(duty), std::move(panel)));
       },
       kSimulateDoc, "picture"_a, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
       "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none());
+      "duty"_a = py::none(), "panel"_a = py::none());
 
   m.def(
       "transition_table",
       [](const py::object& setting, py::object speed, py::object grayGray, py::object blackGray,
-         py::object overdrive, py::object duty) {
+         py::object overdrive, py::object duty, py::object panel) {
         const ModelSetting model = settingOf(
             setting, settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                                      std::move(overdrive), std::move(duty)));
+                                      std::move(overdrive), std::move(duty), std::move(panel)));
         checkSetting(model);
         std::shared_ptr<const PanelTables> tables;
         {
@@ -590,23 +754,23 @@ PYBIND11_MODULE(_tftsim, m) {
       },
       kTableDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
       "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none());
+      "duty"_a = py::none(), "panel"_a = py::none());
 
   m.def(
       "report",
       [](const py::object& setting, py::object speed, py::object grayGray, py::object blackGray,
-         py::object overdrive, py::object duty, const py::object& refreshRate,
+         py::object overdrive, py::object duty, py::object panel, const py::object& refreshRate,
          const py::object& threshold, const py::object& tolerance, bool allSettings) {
         return reportOf(
             setting,
             settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                             std::move(overdrive), std::move(duty)),
+                             std::move(overdrive), std::move(duty), std::move(panel)),
             refreshRate, threshold, tolerance, allSettings);
       },
       kReportDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
       "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none(), "refresh_rate"_a = 60, "threshold"_a = py::none(),
-      "tolerance"_a = py::none(), "all_settings"_a = false);
+      "duty"_a = py::none(), "panel"_a = py::none(), "refresh_rate"_a = py::none(),
+      "threshold"_a = py::none(), "tolerance"_a = py::none(), "all_settings"_a = false);
 
   m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
         "size"_a = py::none());

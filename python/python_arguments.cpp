@@ -1,5 +1,7 @@
 #include "python_arguments.h"
 
+#include "core/panel_file.h"
+
 namespace tftsim::python {
 
 std::string shortRepr(const py::handle& value) {
@@ -65,14 +67,30 @@ ModelSetting settingOf(const py::handle& setting, const SettingArguments& argume
     }
     result = setting.cast<ModelSetting>();
   }
+  if (!arguments.panel.is_none()) {
+    if (!py::isinstance<PanelFile>(arguments.panel)) {
+      throw py::type_error("panel must be a tftsim.Panel (from tftsim.load_panel) or None, not " +
+                           typeName(arguments.panel));
+    }
+    if (!arguments.grayGray.is_none() || !arguments.blackGray.is_none()) {
+      throw py::value_error("a panel gives its own responses: leave out " +
+                            std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray") +
+                            ", or the panel");
+    }
+    result.panel = arguments.panel.cast<PanelFile>().panel;
+  }
   if (!arguments.speed.is_none()) {
     result.motion.speed = intArgument("speed", arguments.speed, kModelSpeedRange);
   }
   if (!arguments.grayGray.is_none()) {
     result.panel.grayGray = intArgument("gray_gray", arguments.grayGray, kGrayGrayRange);
+    result.panel.grayResponse.reset();
+    result.panel.name.clear();
   }
   if (!arguments.blackGray.is_none()) {
     result.panel.blackGray = intArgument("black_gray", arguments.blackGray, kBlackGrayRange);
+    result.panel.blackResponse.reset();
+    result.panel.name.clear();
   }
   if (!arguments.overdrive.is_none()) {
     result.panel.overdrivePercent = intArgument("overdrive", arguments.overdrive, kOverdriveRange);

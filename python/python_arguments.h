@@ -28,6 +28,7 @@ struct SettingArguments {
   py::object blackGray = py::none();
   py::object overdrive = py::none();
   py::object duty = py::none();
+  py::object panel = py::none();  // a PanelFile (tftsim.Panel)
 };
 
 /// A whole number (an int or anything with __index__, not a bool) within the range.
@@ -38,7 +39,9 @@ int intArgument(const char* name, const py::handle& value, IntegerRange range);
 double realArgument(const char* name, const py::handle& value, double lowest, double highest,
                     bool lowestOpen, const char* expected);
 
-/// The setting, or the defaults when it is None, with the keyword arguments given put in.
+/// The setting, or the defaults when it is None, with the keyword arguments given put in. A panel
+/// replaces the setting's panel, its responses and overdrive; a Gray-Gray or Black-Gray position
+/// given replaces a panel's response, which then no longer has the panel's name.
 ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments);
 
 /// A picture array's pixels as the model reads them, which needs no interpreter: a view with the

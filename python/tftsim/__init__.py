@@ -15,16 +15,20 @@ report          the figures of tftsim-report --json, as a dict
 read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
 Setting         one setting, as every function takes it
+load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.sweep --help
 
 docs/python.md in the source tells the rest.
 """
 
 from ._tftsim import (
+    Panel,
+    PanelError,
     PictureError,
     Rendering,
     Setting,
     __version__,
+    load_panel,
     picture_bytes,
     read_picture,
     report,
@@ -34,9 +38,12 @@ from ._tftsim import (
 )
 
 __all__ = [
+    "Panel",
+    "PanelError",
     "PictureError",
     "Rendering",
     "Setting",
+    "load_panel",
     "picture_bytes",
     "read_picture",
     "report",

@@ -11,6 +11,27 @@ Picture = numpy.typing.NDArray[numpy.uint8]
 _Path = str | os.PathLike[str]
 
 class PictureError(ValueError): ...
+class PanelError(ValueError): ...
+
+class Panel:
+    @property
+    def name(self) -> str: ...
+    @property
+    def gray_response(self) -> float | None: ...
+    @property
+    def black_response(self) -> float | None: ...
+    @property
+    def gray_gray(self) -> int: ...
+    @property
+    def black_gray(self) -> int: ...
+    @property
+    def overdrive(self) -> int: ...
+    @property
+    def refresh_rate(self) -> float: ...
+    def __eq__(self, other: object) -> bool: ...
+    def __hash__(self) -> int: ...
+
+def load_panel(file: _Path) -> Panel: ...
 
 class Setting:
     speed: int
@@ -18,6 +39,12 @@ class Setting:
     black_gray: int
     overdrive: int
     duty: float
+    @property
+    def gray_response(self) -> float | None: ...
+    @property
+    def black_response(self) -> float | None: ...
+    @property
+    def panel_name(self) -> str: ...
     def __init__(
         self,
         *,
@@ -26,6 +53,7 @@ class Setting:
         black_gray: int | None = None,
         overdrive: int | None = None,
         duty: float | None = None,
+        panel: Panel | None = None,
     ) -> None: ...
     def replace(
         self,
@@ -35,6 +63,7 @@ class Setting:
         black_gray: int | None = None,
         overdrive: int | None = None,
         duty: float | None = None,
+        panel: Panel | None = None,
     ) -> Setting: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
@@ -55,6 +84,7 @@ def simulate(
     black_gray: int | None = None,
     overdrive: int | None = None,
     duty: float | None = None,
+    panel: Panel | None = None,
 ) -> Rendering: ...
 def transition_table(
     setting: Setting | None = None,
@@ -64,6 +94,7 @@ def transition_table(
     black_gray: int | None = None,
     overdrive: int | None = None,
     duty: float | None = None,
+    panel: Panel | None = None,
 ) -> Picture: ...
 @overload
 def report(
@@ -74,7 +105,8 @@ def report(
     black_gray: int | None = None,
     overdrive: int | None = None,
     duty: float | None = None,
-    refresh_rate: float = 60,
+    panel: Panel | None = None,
+    refresh_rate: float | None = None,
     threshold: float | None = None,
     tolerance: int | None = None,
     all_settings: Literal[False] = False,
@@ -88,7 +120,8 @@ def report(
     black_gray: int | None = None,
     overdrive: int | None = None,
     duty: float | None = None,
-    refresh_rate: float = 60,
+    panel: Panel | None = None,
+    refresh_rate: float | None = None,
     threshold: float | None = None,
     tolerance: int | None = None,
     all_settings: Literal[True],

@@ -1,15 +1,15 @@
 """Runs tftsim over many pictures and settings as Dask tasks, with a CSV of figures.
 
     python3 -m tftsim.sweep PICTURE... [--speed LIST] [--gray-gray LIST] [--black-gray LIST]
-        [--duty LIST] [--overdrive LIST] [--size WxH] [--fit HOW] --out DIR
+        [--duty LIST] [--overdrive LIST] [--panel FILE,...] [--size WxH] [--fit HOW] --out DIR
         [--scheduler ADDRESS | --workers N]
 
 Every picture x setting is one task: on a distributed.LocalCluster of N worker processes on
 this machine by default, on an existing Dask cluster when a scheduler address is given. Each task
 writes nothing itself; it returns the perceived picture's PNG and its figures, and this process
 writes them: DIR/STEM-speedS-ggG-bgB-odO-dutyD.png for each task and DIR/sweep.csv, a row per
-picture and setting in a fixed order (pictures as given, then speed, Gray-Gray, Black-Gray,
-overdrive and duty, each in its list's order), written atomically once every task is done. A
+picture and setting in a fixed order (pictures as given, then speed, Gray-Gray, Black-Gray (or
+the panel files), overdrive and duty, each in its list's order), written atomically once every task is done. A
 picture that cannot be read fails its rows, which say why, and the others go on; a worker that
 dies has its tasks run again elsewhere, so every row is there exactly once.
 
@@ -40,8 +40,8 @@ PICTURE_SUFFIXES = {
 }
 FITS = ("top-left", "cover", "contain")
 CSV_FIELDS = [
-    "picture", "width", "height", "speed", "gray_gray", "black_gray", "overdrive", "duty",
-    "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
+    "picture", "width", "height", "speed", "panel", "gray_gray", "black_gray", "gray_response",
+    "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
 ]
 
 
@@ -171,7 +171,7 @@ def duty_text(duty):
 
 
 def output_names(pictures):
-    """A name stem per picture, unique among them: its own, then -2, -3 for later namesakes."""
+    """A name stem per file, unique among them: its own, then -2, -3 for later namesakes."""
     stems, seen = [], {}
     for picture in pictures:
         stem = Path(picture).stem or "picture"
@@ -180,21 +180,34 @@ def output_names(pictures):
     return stems
 
 
-def tasks_of(pictures, settings, fit=None, size=None):
+def panel_text(setting, panel_names):
+    """How a file name tells the setting's panel: its positions, or the panel file's stem."""
+    if setting.gray_response is None and setting.black_response is None:
+        return f"gg{setting.gray_gray}-bg{setting.black_gray}"
+    return panel_names.get(setting.panel_name, "panel")
+
+
+def tasks_of(pictures, settings, fit=None, size=None, panel_names=None):
     """Every picture x setting, pictures outer, in the order given; each picture at its own size
-    unless a size or a fit is given, as read_picture takes them."""
+    unless a size or a fit is given, as read_picture takes them. panel_names: the file name part
+    of each panel's name."""
     tasks = []
     for picture, stem in zip(pictures, output_names(pictures)):
         for setting in settings:
-            name = (f"{stem}-speed{setting.speed}-gg{setting.gray_gray}-bg{setting.black_gray}"
+            name = (f"{stem}-speed{setting.speed}-{panel_text(setting, panel_names or {})}"
                     f"-od{setting.overdrive}-duty{duty_text(setting.duty)}.png")
             tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit,
                               size))
     return tasks
 
 
-def settings_of(speeds, gray_grays, black_grays, overdrives, duties):
-    """Every combination, speed outermost and duty innermost."""
+def settings_of(speeds, gray_grays, black_grays, overdrives, duties, panels=None):
+    """Every combination, speed outermost and duty innermost. With panels (tftsim.Panel), they
+    take the place of the Gray-Gray and Black-Gray positions; an overdrive of None is each
+    panel's own."""
+    if panels:
+        return [tftsim.Setting(speed=s, panel=p, duty=d).replace(overdrive=o)
+                for s, p, o, d in itertools.product(speeds, panels, overdrives, duties)]
     return [tftsim.Setting(speed=s, gray_gray=g, black_gray=b, overdrive=o, duty=d)
             for s, g, b, o, d in itertools.product(speeds, gray_grays, black_grays, overdrives,
                                                    duties)]
@@ -272,8 +285,11 @@ def csv_text(rows):
             task.shown,
             "" if row.width is None else row.width,
             "" if row.height is None else row.height,
-            setting.speed, setting.gray_gray, setting.black_gray, setting.overdrive,
-            duty_text(setting.duty),
+            setting.speed, setting.panel_name,
+            "" if setting.gray_response is not None else setting.gray_gray,
+            "" if setting.black_response is not None else setting.black_gray,
+            number_text(setting.gray_response), number_text(setting.black_response),
+            setting.overdrive, duty_text(setting.duty),
             "" if row.error else task.output,
             number_text(row.mad_source), number_text(row.psnr_source),
             number_text(row.mad_instant), number_text(row.psnr_instant),
@@ -329,14 +345,18 @@ def argument_parser():
                         help="a picture file of any format tftsim-render reads, or a folder of them")
     parser.add_argument("--speed", default="5", metavar="LIST",
                         help="speeds, 1..1000 and at most the model's width (default 5)")
-    parser.add_argument("--gray-gray", default="7", metavar="LIST",
+    parser.add_argument("--gray-gray", metavar="LIST",
                         help="Gray-Gray positions, 3..12 (default 7)")
-    parser.add_argument("--black-gray", default="8", metavar="LIST",
+    parser.add_argument("--black-gray", metavar="LIST",
                         help="Black-Gray positions, 2..11 (default 8)")
-    parser.add_argument("--overdrive", default="0", metavar="LIST",
-                        help="overdrive strengths in percent, 0..400 (default 0: off)")
+    parser.add_argument("--overdrive", metavar="LIST",
+                        help="overdrive strengths in percent, 0..400 (default 0: off, or each "
+                             "panel file's own)")
     parser.add_argument("--duty", default="100", metavar="LIST",
                         help="backlight duties in percent, 1..100 (default 100)")
+    parser.add_argument("--panel", metavar="FILE,...",
+                        help="panel files (docs/model.md), each in place of the Gray-Gray and "
+                             "Black-Gray positions")
     parser.add_argument("--size", metavar="WxH", type=size_argument,
                         help="the size the model works at, as tftsim-render --size (default: "
                              "each picture's own)")
@@ -366,14 +386,33 @@ def size_argument(text):
 
 
 def parse_settings(parser, arguments):
+    """The settings of the arguments, and the file name part of each panel's name."""
+    panels, names = [], {}
+    if arguments.panel is not None:
+        if arguments.gray_gray is not None or arguments.black_gray is not None:
+            parser.error("--panel gives the responses: leave out "
+                         + ("--gray-gray" if arguments.gray_gray is not None else "--black-gray"))
+        files = [name for name in arguments.panel.split(",") if name]
+        if not files:
+            parser.error("--panel takes panel files separated by commas")
+        for file, stem in zip(files, output_names(files)):
+            try:
+                panel = tftsim.load_panel(file)
+            except (OSError, ValueError) as error:
+                print(f"{PROGRAM}: {error}", file=sys.stderr)
+                raise SystemExit(1) from None
+            panels.append(panel)
+            names.setdefault(panel.name, stem)
     try:
-        return settings_of(int_list("--speed", arguments.speed, 1, 1000),
-                           int_list("--gray-gray", arguments.gray_gray, 3, 12),
-                           int_list("--black-gray", arguments.black_gray, 2, 11),
-                           int_list("--overdrive", arguments.overdrive, 0, 400),
-                           duty_list(arguments.duty))
+        overdrives = ([None] if arguments.overdrive is None and panels
+                      else int_list("--overdrive", arguments.overdrive or "0", 0, 400))
+        settings = settings_of(int_list("--speed", arguments.speed, 1, 1000),
+                               int_list("--gray-gray", arguments.gray_gray or "7", 3, 12),
+                               int_list("--black-gray", arguments.black_gray or "8", 2, 11),
+                               overdrives, duty_list(arguments.duty), panels)
     except ValueError as error:
         parser.error(str(error))
+    return settings, names
 
 
 def make_folder(path):
@@ -409,12 +448,12 @@ def main(argv=None):
     arguments = parser.parse_args(argv)
     if arguments.workers is not None and arguments.workers < 0:
         parser.error(f"--workers must be 0 or more, not {arguments.workers}")
-    settings = parse_settings(parser, arguments)
+    settings, panel_names = parse_settings(parser, arguments)
     try:
         pictures = pictures_of(arguments.pictures)
     except ValueError as error:
         parser.error(str(error))
-    tasks = tasks_of(pictures, settings, arguments.fit, arguments.size)
+    tasks = tasks_of(pictures, settings, arguments.fit, arguments.size, panel_names)
     try:
         make_folder(arguments.out)
     except OSError as error:

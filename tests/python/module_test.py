@@ -190,6 +190,50 @@ def test_setting_mirrors_the_programs_defaults_and_round_trips():
     assert changed.overdrive == 250
 
 
+def panel_file(folder, **fields):
+    path = folder / f"{fields.get('name', 'panel')}.json"
+    path.write_text(json.dumps(fields))
+    return path
+
+
+def test_a_panel_of_the_sliders_singles_is_the_sliders_panel(tmp_path, sample):
+    # GrayResponse at Gray-Gray 9 is exactly 0.5, BlackResponse at Black-Gray 2 exactly 1.
+    panel = tftsim.load_panel(panel_file(tmp_path, name="half", gray_response=0.5,
+                                         black_response=1, overdrive_percent=50,
+                                         refresh_rate_hz=144))
+    assert (panel.name, panel.gray_response, panel.black_response, panel.overdrive,
+            panel.refresh_rate) == ("half", 0.5, 1.0, 50, 144.0)
+    sliders = {"gray_gray": 9, "black_gray": 2, "overdrive": 50}
+    assert numpy.array_equal(tftsim.transition_table(panel=panel),
+                             tftsim.transition_table(**sliders))
+    numpy.testing.assert_array_equal(tftsim.simulate(sample(4), panel=panel, speed=6).perceived,
+                                     tftsim.simulate(sample(4), speed=6, **sliders).perceived)
+    described = tftsim.report(panel=panel)
+    assert described.pop("panel") == {"name": "half", "gray_response": 0.5, "black_response": 1.0}
+    assert described == {**tftsim.report(refresh_rate=144, **sliders), "gray_gray": None,
+                         "black_gray": None}
+    setting = tftsim.Setting(panel=panel, overdrive=0)
+    assert (setting.panel_name, setting.gray_response, setting.overdrive) == ("half", 0.5, 0)
+    assert pickle.loads(pickle.dumps(setting)) == setting
+    assert pickle.loads(pickle.dumps(panel)) == panel
+    # A position given replaces the panel's response, and the panel's name with it.
+    moved = setting.replace(gray_gray=5)
+    assert (moved.panel_name, moved.gray_response, moved.black_response) == ("", None, 1.0)
+    with pytest.raises(ValueError, match="leave out gray_gray"):
+        tftsim.Setting(panel=panel, gray_gray=5)
+
+
+def test_a_panel_of_its_own_responses_is_a_panel_no_slider_makes(tmp_path):
+    panel = tftsim.load_panel(panel_file(tmp_path, name="office", gray_response=0.955,
+                                         black_response=0.7))
+    table = tftsim.transition_table(panel=panel)
+    assert all(not numpy.array_equal(table, tftsim.transition_table(gray_gray=g, black_gray=b))
+               for g in range(3, 13) for b in range(2, 12))
+    # docs/model.md: T[t][0] from target 31 up is round(t * FB), FB = G * B stored as a single.
+    fb = numpy.float32(numpy.float32(0.955) * numpy.float32(0.7))
+    assert table[200, 0] == round(200 * float(fb))
+
+
 def test_pictures_read_and_written_are_tftsim_render_s(tmp_path, sample):
     assert numpy.array_equal(tftsim.read_picture(PICTURES / "3.bmp"), sample(3))
     picture = tftsim.simulate(sample(3)).perceived
@@ -285,6 +329,10 @@ ERRORS = [
     (lambda: tftsim.read_picture(PICTURES / "none.bmp"), FileNotFoundError, "File not found"),
     (lambda: tftsim.read_picture(PICTURES), IsADirectoryError, "it is a folder"),
     (lambda: tftsim.read_picture(3), TypeError, "str or os.PathLike"),
+    (lambda: tftsim.load_panel(PICTURES / "none.json"), FileNotFoundError, "none.json"),
+    (lambda: tftsim.load_panel(PICTURES / "1.bmp"), tftsim.PanelError, "1.bmp"),
+    (lambda: tftsim.Setting(panel="office.json"), TypeError, "tftsim.Panel"),
+    (lambda: tftsim.simulate(PICTURE, panel=3), TypeError, "panel must be a tftsim.Panel"),
     (lambda: tftsim.read_picture(PICTURES / "1.bmp", fit="stretch"), ValueError, "'cover'"),
     (lambda: tftsim.read_picture(PICTURES / "1.bmp", size=(0, 10)), ValueError, "width in size"),
     (lambda: tftsim.read_picture(PICTURES / "1.bmp", size=(9000, 9000)), ValueError, "large"),

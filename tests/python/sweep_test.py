@@ -149,3 +149,24 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
         assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
     assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
                                                                  if r["perceived"]])
+
+
+def test_panel_files_take_the_place_of_the_positions(tmp_path):
+    (tmp_path / "office.json").write_text(
+        '{"name": "Office", "gray_response": 0.955, "black_response": 0.7, "overdrive_percent": 35}')
+    (tmp_path / "slow.json").write_text('{"gray_gray": 12, "black_gray": 11}')
+    out = tmp_path / "out"
+    status = sweep.main([str(PICTURES / "2.bmp"), "--panel",
+                         f"{tmp_path / 'office.json'},{tmp_path / 'slow.json'}", "--speed", "3",
+                         "--out", str(out), "--workers", "0"])
+    assert status == 0
+    with open(out / sweep.CSV_NAME, newline="") as file:
+        rows = list(csv.DictReader(file))
+    assert [(r["panel"], r["gray_gray"], r["black_gray"], r["gray_response"], r["overdrive"],
+             r["perceived"]) for r in rows] == [
+        ("Office", "", "", repr(float(numpy.float32(0.955))), "35",
+         "2-speed3-office-od35-duty100.png"),
+        ("slow", "12", "11", "", "0", "2-speed3-gg12-bg11-od0-duty100.png")]
+    office = tftsim.load_panel(tmp_path / "office.json")
+    perceived = tftsim.simulate(tftsim.read_picture(PICTURES / "2.bmp"), panel=office, speed=3)
+    assert (out / rows[0]["perceived"]).read_bytes() == tftsim.picture_bytes(perceived.perceived)
