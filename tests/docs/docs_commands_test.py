@@ -35,8 +35,8 @@ PNG, bytes for anything else.
 Not run here, each for the reason NOT_RUN gives: ./scripts/run and ./scripts/test (they install
 packages and build everything, and ctest runs inside them), scripts/fuzz, the cmake, install and
 cpack commands (the package is checked by debian_package_holds_what_it_should), the window and
-tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb) and tftsim-pacing-check (a real
-window for ten seconds). A command that is neither run nor listed there fails the test.
+tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb), tftsim-pacing-check (a real
+window for ten seconds) and the commands of a Dask cluster of several machines. A command that is neither run nor listed there fails the test.
 
 Links: every relative link in the documents, and every docs/NAME.md#anchor that a source file
 names, must lead to a file that exists and a heading it has.
@@ -72,6 +72,8 @@ NOT_RUN = [
     (r"(^|&& )(\w+=\S* )*(\S*/)?(tftsim|tftsim-start)(\s|$)",
      "the window: tftsim_on_x_display runs it under Xvfb"),
     (r"^(\S*/)?tftsim-pacing-check\b", "shows a real window for ten seconds: needs a display"),
+    (r"^(\w+=\S* )*dask-(scheduler|worker)\b|--scheduler tcp://HOST\b",
+     "a Dask cluster of several machines: python_sweep runs the sweep on one on loopback"),
 ]
 
 DOCUMENT_GLOBS = ["README.md", "docs/*.md"]
