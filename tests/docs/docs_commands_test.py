@@ -73,7 +73,7 @@ NOT_RUN = [
      "the window: tftsim_on_x_display runs it under Xvfb"),
     (r"^(\S*/)?tftsim-pacing-check\b", "shows a real window for ten seconds: needs a display"),
     (r"^(\w+=\S* )*dask-(scheduler|worker)\b|--scheduler tcp://HOST\b",
-     "a Dask cluster of several machines: python_sweep runs the sweep on one on loopback"),
+     "a Dask cluster of several machines: the sweep's test runs one on loopback"),
 ]
 
 DOCUMENT_GLOBS = ["README.md", "docs/*.md"]

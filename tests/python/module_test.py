@@ -344,7 +344,8 @@ ERRORS = [
 ]
 
 
-@pytest.mark.parametrize("call, error, message", ERRORS)
+@pytest.mark.parametrize("call, error, message", ERRORS,
+                         ids=[f"{error.__name__} {message}" for _, error, message in ERRORS])
 def test_bad_arguments_raise_errors_that_say_what_was_expected(call, error, message):
     with pytest.raises(error, match=message):
         call()
