@@ -103,6 +103,12 @@ def test_simulate_reads_arrays_of_any_layout(sample):
     rgba = numpy.dstack([picture, numpy.zeros(picture.shape[:2], numpy.uint8)])[:, :, :3]
     for view in (fortran, wide, rgba):
         numpy.testing.assert_array_equal(tftsim.simulate(view).perceived, expected)
+    # Views that run backwards, and one colour broadcast over every pixel.
+    flipped = picture[::-1, ::-1, ::-1]
+    numpy.testing.assert_array_equal(tftsim.simulate(flipped).perceived,
+                                     tftsim.simulate(flipped.copy()).perceived)
+    gray = numpy.broadcast_to(numpy.array([90, 90, 90], numpy.uint8), (100, 200, 3))
+    assert (tftsim.simulate(gray).perceived == 90).all()
 
 
 def test_the_model_values_of_the_documentation():
