@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "core/drive_table.h"
 #include "core/motion_simulation.h"
+#include "core/picture_planes.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
 #include "core/transition_table_cache.h"
@@ -294,8 +296,8 @@ void BM_OverdrivenRecomputeAgainstPlain(benchmark::State& bench) {
   auto overdriven = [&] {
     ComputeCoefficients(state);
     BuildTransitionTable(state, out.table);
-    SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived,
-                   kFullDuty, &drive);
+    SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived, kFullDuty,
+                   &drive);
   };
   auto plain = [&] { coreRecompute(state, out); };
   auto timed = [&](auto recompute) {
@@ -362,6 +364,143 @@ void BM_HandOver(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_HandOver)->ArgName("asleep")->Arg(0)->Arg(1);
+
+// Planes of any size, of random levels.
+PicturePlanes randomPlanes(PlaneSize size) {
+  PicturePlanes planes(size);
+  std::mt19937 random(2024);
+  for (auto& level : planes.levels()) level = static_cast<Level>(random());
+  return planes;
+}
+
+double secondsOf(const std::function<void()>& work) {
+  using Clock = std::chrono::steady_clock;
+  const auto begin = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - begin).count();
+}
+
+// The frame sequence and the integration over planes of any size against the floor, interleaved,
+// on one thread (argument 1) or two (2): each iteration times the floor's 900,000 look-ups on
+// one and on two threads, the window's 200 x 100 and a 3840 x 2160 picture at speed 5, and again
+// the floor. The counters are medians over the iterations:
+// - small_per_lookup, large_per_lookup: the cost of one look-up of the whole run (15 a pixel and
+//   plane, the integration included) at 200 x 100 and at 3840 x 2160, as a ratio to one of the
+//   floor's on as many threads;
+// - large_per_pixel: the cost of a pixel at 3840 x 2160 as a ratio to one at 200 x 100;
+// - speedup_vs_floor: on two threads, the run's speed-up over one thread at 3840 x 2160 as a
+//   ratio to the floor's speed-up over one thread.
+void BM_AnySizeAgainstFloor(benchmark::State& bench) {
+  const bool twoThreads = bench.range(0) == 2;
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  const LevelTable& table = out.table;
+  const Level* targets = fixedPicture().levels.data();
+  std::vector<Level> levels(300 * 200);
+  const PicturePlanes small = randomPlanes({200, 100});
+  const PicturePlanes large = randomPlanes({3840, 2160});
+  PicturePlanes displayed, perceived;
+  auto floorOn = [&](bool two) {
+    // The median of a few runs: one run of the floor is short beside one of the large picture.
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) {
+      runs.push_back(secondsOf([&] {
+        if (two) {
+          WorkSharing::shared().run(2, [&](int half) {
+            lookUpRows(table.entries.data(), targets, levels.data(), half == 0 ? 0 : 150,
+                       half == 0 ? 150 : 300);
+          });
+        } else {
+          lookUpRows(table.entries.data(), targets, levels.data(), 0, 300);
+        }
+        benchmark::DoNotOptimize(levels.data());
+      }));
+    }
+    return median(runs);
+  };
+  auto runOn = [&](const PicturePlanes& source, bool two) {
+    return secondsOf([&] {
+      if (two) {
+        SimulateMotion(source, table, 5, displayed, perceived);
+      } else {
+        SimulateMotionOnOneThread(source, table, 5, displayed, perceived);
+      }
+      benchmark::DoNotOptimize(perceived.levels().data());
+    });
+  };
+  auto smallRun = [&](bool two) {
+    std::vector<double> runs;
+    for (int i = 0; i < 9; ++i) runs.push_back(runOn(small, two));
+    return median(runs);
+  };
+  constexpr double kFloorLookups = 900'000;
+  const double smallLookups = 3.0 * 200 * 100 * 15;
+  const double largeLookups = 3.0 * 3840 * 2160 * 15;
+  std::vector<double> smallRatio, largeRatio, perPixel, speedup;
+  for (auto _ : bench) {
+    const double floorOne = floorOn(false);
+    const double floorHere = twoThreads ? floorOn(true) : floorOne;
+    const double smallTime = smallRun(twoThreads);
+    const double largeTime = runOn(large, twoThreads);
+    const double largeOne = twoThreads ? runOn(large, false) : largeTime;
+    const double floorAfter = floorOn(twoThreads);
+    const double floorPerLookup = (floorHere + floorAfter) / 2 / kFloorLookups;
+    smallRatio.push_back(smallTime / smallLookups / floorPerLookup);
+    largeRatio.push_back(largeTime / largeLookups / floorPerLookup);
+    perPixel.push_back((largeTime / largeLookups) / (smallTime / smallLookups));
+    if (twoThreads) {
+      speedup.push_back((largeOne / largeTime) / (floorOne / floorHere));
+    }
+  }
+  bench.counters["small_per_lookup"] = median(smallRatio);
+  bench.counters["large_per_lookup"] = median(largeRatio);
+  bench.counters["large_per_pixel"] = median(perPixel);
+  if (twoThreads) bench.counters["speedup_vs_floor"] = median(speedup);
+}
+BENCHMARK(BM_AnySizeAgainstFloor)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+// The one-thread frame sequence of the window's fixed-size planes against the floor,
+// interleaved: the counter is the median of the ratios of one run to one floor run before it.
+void BM_SimulateMotionOneThreadAgainstFloor(benchmark::State& bench) {
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  const Level* targets = fixedPicture().levels.data();
+  std::vector<Level> levels(300 * 200);
+  std::vector<double> ratios;
+  for (auto _ : bench) {
+    const double floor = secondsOf([&] {
+      lookUpRows(out.table.entries.data(), targets, levels.data(), 0, 300);
+      benchmark::DoNotOptimize(levels.data());
+    });
+    const double run = secondsOf([&] {
+      SimulateMotionOnOneThread(fixedPicture(), out.table, 5, out.displayed, out.perceived);
+      benchmark::DoNotOptimize(out.perceived);
+    });
+    ratios.push_back(run / floor);
+  }
+  bench.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_SimulateMotionOneThreadAgainstFloor)->MinTime(1.0);
+
+// A run at 3840 x 2160 and the speed of the usual motion test, as tftsim-render --size makes it.
+void BM_SimulateMotion4k(benchmark::State& bench) {
+  const LevelTable table = transitionTableFor({7, 8});
+  const PicturePlanes source = randomPlanes({3840, 2160});
+  PicturePlanes displayed, perceived;
+  for (auto _ : bench) {
+    SimulateMotion(source, table, static_cast<int>(bench.range(0)), displayed, perceived);
+    benchmark::DoNotOptimize(perceived.levels().data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * 3840 * 2160);
+}
+BENCHMARK(BM_SimulateMotion4k)->ArgName("speed")->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tftsim

@@ -241,14 +241,14 @@ TEST_F(RenderPictures, TheDefaultSaysOnceWhenItCropsOrPads) {
   const Case cases[] = {
       {{large, path("out.bmp")},
        "tftsim-render: " + large.toUtf8() +
-           " is 640 x 480; the model uses its top-left 200 x 100 (see --fit)\n"},
+           " is 640 x 480; the model uses its top-left 200 x 100 (see --fit and --size)\n"},
       {{small, path("out.bmp")},
        "tftsim-render: " + small.toUtf8() +
            " is 100 x 50; the model uses its top-left 200 x 100, white beyond its edges (see "
-           "--fit)\n"},
+           "--fit and --size)\n"},
       {{"--sheet", path("sheet.png"), "--speed", "1-3", large},
        "tftsim-render: " + large.toUtf8() +
-           " is 640 x 480; the model uses its top-left 200 x 100 (see --fit)\n"},
+           " is 640 x 480; the model uses its top-left 200 x 100 (see --fit and --size)\n"},
       {{exact, path("out.bmp")}, ""},
       {{"--fit", "cover", large, path("out.bmp")}, ""},
       {{"--fit", "contain", small, path("out.bmp")}, ""},
@@ -292,7 +292,7 @@ TEST_F(RenderPictures, ADashReadsStandardInput) {
   EXPECT_EQ(fileContents(path("from-stdin.bmp")), fileContents(path("from-file.bmp")));
   EXPECT_EQ(run.err,
             "tftsim-render: standard input is 300 x 100; the model uses its top-left 200 x 100 "
-            "(see --fit)\n");
+            "(see --fit and --size)\n");
 
   const auto broken = runRender({"-", path("out.bmp")}, png.left(png.size() / 2));
   EXPECT_EQ(broken.exitCode, 1);
