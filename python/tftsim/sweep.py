@@ -432,7 +432,11 @@ def start_client(arguments):
     """A Client of the cluster asked for, and the local cluster made for it (or None)."""
     import logging
 
-    from distributed import Client, LocalCluster
+    try:
+        from distributed import Client, LocalCluster
+    except ImportError:
+        raise OSError("the sweep runs on Dask, which needs python3-distributed "
+                      "(or --workers 0: every task in this process)") from None
 
     if arguments.scheduler:
         return Client(arguments.scheduler), None
@@ -486,7 +490,7 @@ def main(argv=None):
         rows = run_tasks(tasks, client, on_row)
     except OSError as error:
         bar.close()
-        print(f"{PROGRAM}: cannot reach the cluster: {error}", file=sys.stderr)
+        print(f"{PROGRAM}: cannot run on the cluster: {error}", file=sys.stderr)
         return 1
     finally:
         if client is not None:
