@@ -281,7 +281,7 @@ TEST(OverdrivenStep, MatchesTheHandCheckAtTheDefaultSetting) {
 // Without overdrive the settled time is t(high) and the perceived response the initial one, bit
 // for bit, at real settings and thresholds, stalls included.
 TEST(ResponseTime, WithoutOverdriveSettledIsTheUpperCrossingBitForBit) {
-  for (const PanelSetting panel : {PanelSetting{7, 8}, PanelSetting{12, 11}, PanelSetting{3, 2}}) {
+  for (const PanelSetting& panel : {PanelSetting{7, 8}, PanelSetting{12, 11}, PanelSetting{3, 2}}) {
     const LevelTable table = transitionTableFor(panel);
     for (const Threshold& threshold :
          {Threshold::percent(10), Threshold::percent(3), Threshold::levels(1)}) {
