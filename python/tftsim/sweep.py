@@ -219,18 +219,34 @@ def failed(task, error):
     return Row(task, error=f"{task.shown}: {error}")
 
 
+def run_batch(tasks):
+    """Runs tasks one by one where it is called: their Rows."""
+    return [run_task(task) for task in tasks]
+
+
+def batches_of(tasks, workers):
+    """The tasks in consecutive batches: a task of a few milliseconds costs Dask about as much
+    to hand out and collect, so each Dask task runs several, about eight batches a worker."""
+    size = max(1, math.ceil(len(tasks) / (8 * max(1, workers))))
+    return [tasks[i:i + size] for i in range(0, len(tasks), size)]
+
+
 def run_tasks(tasks, client=None, on_row=None):
     """The rows of the tasks in the tasks' order, however they finish.
 
-    With a dask.distributed Client each task runs on the cluster; without one, each runs here,
-    one by one. on_row(row, done) is called here as each row arrives, done counting them.
+    With a dask.distributed Client the tasks run on the cluster, in batches; without one, each
+    runs here, one by one. on_row(row, done) is called here as each row arrives, done counting
+    them.
     """
     rows = [None] * len(tasks)
+    done = 0
 
     def arrived(row):
+        nonlocal done
         rows[row.task.index] = row
+        done += 1
         if on_row is not None:
-            on_row(row, sum(r is not None for r in rows))
+            on_row(row, done)
 
     if client is None:
         for task in tasks:
@@ -238,16 +254,22 @@ def run_tasks(tasks, client=None, on_row=None):
         return rows
     from distributed import as_completed
 
+    workers = len(client.scheduler_info().get("workers", {})) or 1
+    batches = batches_of(tasks, workers)
     # Not pure: the same task given twice is run twice, and a key never names a stale result.
-    futures = client.map(run_task, tasks, pure=False)
-    task_of = {future.key: task for future, task in zip(futures, tasks)}
-    for future in as_completed(futures):
-        try:
-            row = future.result()
-        except Exception as error:  # the task's worker died too often, or the cluster failed it
-            row = failed(task_of[future.key], f"the task failed on the cluster: {error!r}")
-        arrived(row)
-        future.release()
+    futures = client.map(run_batch, batches, pure=False)
+    batch_of = {future.key: batch for future, batch in zip(futures, batches)}
+    # Results are fetched as they come, several at a time, not one round trip each.
+    finished = as_completed(futures, with_results=True, raise_errors=False)
+    for group in finished.batches():
+        for future, result in group:
+            if isinstance(result, BaseException):
+                # The batch's worker died too often, or the cluster failed it otherwise.
+                result = [failed(task, f"the task failed on the cluster: {result!r}")
+                          for task in batch_of[future.key]]
+            for row in result:
+                arrived(row)
+            future.release()
     return rows
 
 
