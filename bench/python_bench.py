@@ -131,7 +131,8 @@ def main():
     speedup = threads_against_one(tftsim, picture, rounds, runs)
     print(f"  median speed-up {speedup:.2f}")
 
-    names = sorted(pictures.glob("*.bmp"), key=lambda p: int(p.stem))
+    names = sorted((p for p in pictures.glob("*.bmp") if p.stem.isdigit()),
+                   key=lambda p: int(p.stem))
     settings = sweep.settings_of([2, 5, 8, 10], [5, 9], [2, 8] if arguments.quick else [2, 5, 8],
                                  [0, 100], [100])
     count = 20 if arguments.quick else 200
