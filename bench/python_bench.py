@@ -47,14 +47,22 @@ def core_recompute_seconds(bench, min_time):
 
 
 def simulate_against_core(tftsim, picture, bench, rounds, runs):
-    ratios = []
+    """The ratios to BM_CoreRecompute of a run whose panel's tables the module keeps from the
+    run before, and of one whose tables it builds, as BM_CoreRecompute does each time: the
+    module keeps the tables of 64 panels, so a round of the 100 slider panels builds every one."""
+    panels = [{"gray_gray": g, "black_gray": b} for g in range(3, 13) for b in range(2, 12)]
+    kept, built = [], []
     for _ in range(rounds):
         python = median_seconds(lambda: tftsim.simulate(picture), runs)
+        turn = iter(panels * (runs // len(panels) + 1))
+        building = median_seconds(lambda: tftsim.simulate(picture, **next(turn)), runs)
         core = core_recompute_seconds(bench, 0.2 if runs > 100 else 0.02)
-        ratios.append(python / core)
-        print(f"  simulate {python * 1e6:8.1f} us   BM_CoreRecompute {core * 1e6:8.1f} us   "
-              f"ratio {python / core:.3f}")
-    return statistics.median(ratios)
+        kept.append(python / core)
+        built.append(building / core)
+        print(f"  simulate {python * 1e6:8.1f} us, building its tables {building * 1e6:8.1f} us"
+              f"   BM_CoreRecompute {core * 1e6:8.1f} us   ratios {python / core:.3f}, "
+              f"{building / core:.3f}")
+    return statistics.median(kept), statistics.median(built)
 
 
 def threads_against_one(tftsim, picture, rounds, runs):
@@ -124,9 +132,9 @@ def main():
     rounds, runs = (2, 40) if arguments.quick else (7, 400)
 
     print("simulate(200 x 100) from Python against BM_CoreRecompute:")
-    ratio = simulate_against_core(tftsim, picture, str(arguments.build / "bin" / "tftsim-bench"),
-                                  rounds, runs)
-    print(f"  median ratio {ratio:.3f}")
+    kept, built = simulate_against_core(tftsim, picture,
+                                        str(arguments.build / "bin" / "tftsim-bench"), rounds, runs)
+    print(f"  median ratios {kept:.3f} (tables kept), {built:.3f} (tables built)")
     print("two Python threads against one:")
     speedup = threads_against_one(tftsim, picture, rounds, runs)
     print(f"  median speed-up {speedup:.2f}")
