@@ -437,7 +437,7 @@ SELF_TEST_CASES = [
      "See [the heading](#a-heading) and [a picture](pictures/1.bmp).\n",
      {}, None),
     ("a command that fails",
-     "```sh\ntftsim-render --speed 11 pictures/1.bmp out.png\n```\n", {}, "exit status 2"),
+     "```sh\ntftsim-render --speed 1001 pictures/1.bmp out.png\n```\n", {}, "exit status 2"),
     ("output that differs from the one shown",
      "```console\n$ tftsim-report --version\ntftsim-report (tftsim) 0.0.0\n```\n", {},
      "the output differs"),
