@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <random>
@@ -373,6 +374,19 @@ PicturePlanes randomPlanes(PlaneSize size) {
   return planes;
 }
 
+// The processor time that work takes: of the calling thread, or of the whole process (both
+// threads). Unlike the time on the clock it does not count the time that other programs of this
+// shared machine take the cores, which would favour a run short enough to fit between them.
+double cpuSecondsOf(const std::function<void()>& work, bool wholeProcess) {
+  const clockid_t clock = wholeProcess ? CLOCK_PROCESS_CPUTIME_ID : CLOCK_THREAD_CPUTIME_ID;
+  timespec begin{}, end{};
+  clock_gettime(clock, &begin);
+  work();
+  clock_gettime(clock, &end);
+  return static_cast<double>(end.tv_sec - begin.tv_sec) +
+         static_cast<double>(end.tv_nsec - begin.tv_nsec) * 1e-9;
+}
+
 double secondsOf(const std::function<void()>& work) {
   using Clock = std::chrono::steady_clock;
   const auto begin = Clock::now();
@@ -381,15 +395,15 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 // The frame sequence and the integration over planes of any size against the floor, interleaved,
-// on one thread (argument 1) or two (2): each iteration times the floor's 900,000 look-ups on
-// one and on two threads, the window's 200 x 100 and a 3840 x 2160 picture at speed 5, and again
-// the floor. The counters are medians over the iterations:
+// on one thread (argument 1) or two (2): each iteration times the floor's 900,000 look-ups, the
+// window's 200 x 100 and a 3840 x 2160 picture at speed 5, and the floor again. The counters are
+// medians over the iterations:
 // - small_per_lookup, large_per_lookup: the cost of one look-up of the whole run (15 a pixel and
 //   plane, the integration included) at 200 x 100 and at 3840 x 2160, as a ratio to one of the
-//   floor's on as many threads;
-// - large_per_pixel: the cost of a pixel at 3840 x 2160 as a ratio to one at 200 x 100;
-// - speedup_vs_floor: on two threads, the run's speed-up over one thread at 3840 x 2160 as a
-//   ratio to the floor's speed-up over one thread.
+//   floor's on as many threads, in processor time;
+// - large_per_pixel: the processor time of a pixel at 3840 x 2160 as a ratio to one at 200 x 100;
+// - speedup_vs_floor: on two threads, the run's speed-up on the clock over one thread at
+//   3840 x 2160 as a ratio to the floor's speed-up over one thread.
 void BM_AnySizeAgainstFloor(benchmark::State& bench) {
   const bool twoThreads = bench.range(0) == 2;
   auto state = startUpSettings();
@@ -401,56 +415,55 @@ void BM_AnySizeAgainstFloor(benchmark::State& bench) {
   const PicturePlanes small = randomPlanes({200, 100});
   const PicturePlanes large = randomPlanes({3840, 2160});
   PicturePlanes displayed, perceived;
-  auto floorOn = [&](bool two) {
-    // The median of a few runs: one run of the floor is short beside one of the large picture.
-    std::vector<double> runs;
-    for (int i = 0; i < 9; ++i) {
-      runs.push_back(secondsOf([&] {
-        if (two) {
-          WorkSharing::shared().run(2, [&](int half) {
-            lookUpRows(table.entries.data(), targets, levels.data(), half == 0 ? 0 : 150,
-                       half == 0 ? 150 : 300);
-          });
-        } else {
-          lookUpRows(table.entries.data(), targets, levels.data(), 0, 300);
-        }
-        benchmark::DoNotOptimize(levels.data());
-      }));
-    }
-    return median(runs);
+  auto floorWork = [&](bool two) {
+    return [&, two] {
+      if (two) {
+        WorkSharing::shared().run(2, [&](int half) {
+          lookUpRows(table.entries.data(), targets, levels.data(), half == 0 ? 0 : 150,
+                     half == 0 ? 150 : 300);
+        });
+      } else {
+        lookUpRows(table.entries.data(), targets, levels.data(), 0, 300);
+      }
+      benchmark::DoNotOptimize(levels.data());
+    };
   };
-  auto runOn = [&](const PicturePlanes& source, bool two) {
-    return secondsOf([&] {
+  auto runWork = [&](const PicturePlanes& source, bool two) {
+    return [&, two] {
       if (two) {
         SimulateMotion(source, table, 5, displayed, perceived);
       } else {
         SimulateMotionOnOneThread(source, table, 5, displayed, perceived);
       }
       benchmark::DoNotOptimize(perceived.levels().data());
-    });
+    };
   };
-  auto smallRun = [&](bool two) {
+  // The median of a few runs of something short.
+  auto medianOf = [&](auto time) {
     std::vector<double> runs;
-    for (int i = 0; i < 9; ++i) runs.push_back(runOn(small, two));
+    for (int i = 0; i < 9; ++i) runs.push_back(time());
     return median(runs);
   };
+  auto cpu = [&](const std::function<void()>& work) { return cpuSecondsOf(work, twoThreads); };
   constexpr double kFloorLookups = 900'000;
   const double smallLookups = 3.0 * 200 * 100 * 15;
   const double largeLookups = 3.0 * 3840 * 2160 * 15;
   std::vector<double> smallRatio, largeRatio, perPixel, speedup;
   for (auto _ : bench) {
-    const double floorOne = floorOn(false);
-    const double floorHere = twoThreads ? floorOn(true) : floorOne;
-    const double smallTime = smallRun(twoThreads);
-    const double largeTime = runOn(large, twoThreads);
-    const double largeOne = twoThreads ? runOn(large, false) : largeTime;
-    const double floorAfter = floorOn(twoThreads);
-    const double floorPerLookup = (floorHere + floorAfter) / 2 / kFloorLookups;
+    const double floorBefore = medianOf([&] { return cpu(floorWork(twoThreads)); });
+    const double smallTime = medianOf([&] { return cpu(runWork(small, twoThreads)); });
+    const double largeTime = cpu(runWork(large, twoThreads));
+    const double floorAfter = medianOf([&] { return cpu(floorWork(twoThreads)); });
+    const double floorPerLookup = (floorBefore + floorAfter) / 2 / kFloorLookups;
     smallRatio.push_back(smallTime / smallLookups / floorPerLookup);
     largeRatio.push_back(largeTime / largeLookups / floorPerLookup);
     perPixel.push_back((largeTime / largeLookups) / (smallTime / smallLookups));
     if (twoThreads) {
-      speedup.push_back((largeOne / largeTime) / (floorOne / floorHere));
+      const double floorOne = medianOf([&] { return secondsOf(floorWork(false)); });
+      const double floorTwo = medianOf([&] { return secondsOf(floorWork(true)); });
+      const double largeOne = secondsOf(runWork(large, false));
+      const double largeTwo = secondsOf(runWork(large, true));
+      speedup.push_back((largeOne / largeTwo) / (floorOne / floorTwo));
     }
   }
   bench.counters["small_per_lookup"] = median(smallRatio);

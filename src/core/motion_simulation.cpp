@@ -253,14 +253,31 @@ struct DrivePlanes {
 // it, and the integration, which reads it, so the displayed planes are read back from the cache,
 // not from memory, however large the picture.
 
-constexpr int kMaxBandRows = 64;
+constexpr int kMaxBandRows = 256;
 
-// Rows a band: at most kMaxBandRows, a multiple of eight, and at least four bands a plane where
-// the picture has the rows, so that two threads finish together.
-int bandRowsFor(int height) {
+// Rows a band: at most kMaxBandRows and a multiple of eight, in as few bands as that allows on one
+// thread, and in at least two bands a plane on two, so that the threads finish together. Taller
+// bands read more of each column's cache lines in one pass, and set up each column's frames for
+// more rows.
+int bandRowsFor(int height, bool twoThreads) {
   if (height <= 8) return height;
-  const int quarter = (height + 3) / 4;
-  return std::clamp((quarter + 7) / 8 * 8, 8, kMaxBandRows);
+  const int bands = twoThreads ? 2 : 1;
+  const int share = (height + bands - 1) / bands;
+  return std::clamp((share + 7) / 8 * 8, 8, kMaxBandRows);
+}
+
+// How many columns ahead a band's column is asked for, and the asking: every cache line of `rows`
+// levels from `levels`.
+constexpr int kAhead = 8;
+inline void prefetchBand(const Level* levels, int rows, bool forWriting = false) {
+  for (int offset = 0; offset < rows + 63; offset += 64) {
+    const Level* at = levels + std::min(offset, rows - 1);
+    if (forWriting) {
+      __builtin_prefetch(at, 1);
+    } else {
+      __builtin_prefetch(at, 0);
+    }
+  }
 }
 
 // Where each frame's targets of a band lie: column j's rows of the band start at
@@ -292,19 +309,34 @@ void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int
   }
 }
 
-// Pass 1 for rows [row, row + rows) of one plane, every column: blocks of eight rows, then four,
+// Pass 1 for rows [row, row + rows) of one plane, columns [firstColumn, endColumn): blocks of
+// eight rows, then four,
 // two and one for the rest. The frames' source columns (x + k s) mod W move on by one column with
 // x, so they are kept rather than divided out.
 void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const LevelTable& table,
-                   int speed, PicturePlanes& displayed, int p, int row, int rows) {
+                   int speed, PicturePlanes& displayed, int p, int row, int rows, int firstColumn,
+                   int endColumn) {
   const int columns = source.width();
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, columns - 1) + row;
   int sourceColumn[kFrames];
   for (int k = 0; k < kFrames; ++k) {
-    sourceColumn[k] = static_cast<int>(static_cast<std::int64_t>(k) * speed % columns);
+    sourceColumn[k] =
+        static_cast<int>((firstColumn + static_cast<std::int64_t>(k) * speed) % columns);
   }
-  for (int x = 0; x < columns; ++x) {
+  // Each column is a stride of H levels from the next, too far for the processor to foresee the
+  // columns that frame 14 (the first to reach a column) and the output reach next: so they are
+  // asked for kAhead columns early.
+  int aheadSource = static_cast<int>((sourceColumn[kFrames - 1] + kAhead) % columns);
+  int aheadLater = static_cast<int>((sourceColumn[kFrames - 2] + kAhead) % columns);
+  for (int x = firstColumn; x < endColumn; ++x) {
+    prefetchBand(drives.first + static_cast<std::size_t>(aheadSource) * drives.stride, rows);
+    if (drives.later != drives.first) {
+      prefetchBand(drives.later + static_cast<std::size_t>(aheadLater) * drives.stride, rows);
+    }
+    if (x + kAhead < columns) prefetchBand(displayed.column(p, x + kAhead) + row, rows, true);
+    if (++aheadSource == columns) aheadSource = 0;
+    if (++aheadLater == columns) aheadLater = 0;
     const Level* frame[kFrames];
     for (int k = 0; k < kFrames - 1; ++k) {
       frame[k] = drives.later + static_cast<std::size_t>(sourceColumn[k]) * drives.stride;
@@ -329,6 +361,27 @@ void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const 
   }
 }
 
+// Where the integration of a band has got to: the sums of squares of the whole columns of the
+// window, for the next column and for those of a group (integrateBandFractional), and the column
+// that enters the window next, x + m wrapped. The integration runs in ranges of columns, each
+// taking it on from where the last left it.
+struct BandIntegration {
+  static constexpr int kCheckedColumns = 8;
+  std::int32_t sums[kCheckedColumns + 1][kMaxBandRows];
+  int entering;
+};
+
+// The window of column 0: the squares of the displayed columns 0 .. m - 1, which must be done.
+void startBandIntegration(const PicturePlanes& displayed, int m, int p, int row, int rows,
+                          BandIntegration& state) {
+  std::fill_n(state.sums[0], rows, 0);
+  for (int k = 0; k < m; ++k) {
+    const Level* column = displayed.column(p, k) + row;
+    for (int y = 0; y < rows; ++y) state.sums[0][y] += column[y] * column[y];
+  }
+  state.entering = m == displayed.width() ? 0 : m;
+}
+
 // The perceived level of a window of whole columns: in singles up to ten columns, where they give
 // the model's double result for every sum (rounding.h), in double beyond, as defined.
 struct SingleRoot {
@@ -344,17 +397,19 @@ struct DoubleRoot {
 // gains the column that enters and loses the one that leaves, so the cost does not grow with m.
 // Integers: at most 1,000 x 255^2, every sum is exact.
 template <typename Root>
-[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed, int m,
+[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed,
                                                              Root root, PicturePlanes& perceived,
-                                                             int p, int row, int rows) {
+                                                             int p, int row, int rows,
+                                                             int firstColumn, int endColumn,
+                                                             BandIntegration& state) {
   const int columns = displayed.width();
-  std::int32_t sum[kMaxBandRows] = {};
-  for (int k = 0; k < m; ++k) {
-    const Level* column = displayed.column(p, k) + row;
-    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
-  }
-  int entering = m == columns ? 0 : m;
-  for (int x = 0; x < columns; ++x) {
+  std::int32_t* __restrict sum = state.sums[0];
+  int entering = state.entering;
+  int ahead = (entering + kAhead) % columns;
+  for (int x = firstColumn; x < endColumn; ++x) {
+    prefetchBand(displayed.column(p, ahead) + row, rows);
+    if (x + kAhead < columns) prefetchBand(perceived.column(p, x + kAhead) + row, rows, true);
+    if (++ahead == columns) ahead = 0;
     const Level* __restrict leaving = displayed.column(p, x) + row;
     const Level* __restrict enters = displayed.column(p, entering) + row;
     Level* __restrict out = perceived.column(p, x) + row;
@@ -364,19 +419,21 @@ template <typename Root>
     }
     if (++entering == columns) entering = 0;
   }
+  state.entering = entering;
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandInSingles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
-                       int row, int rows) {
-  integrateBandWholeColumns(displayed, m, SingleRoot{static_cast<float>(m)}, perceived, p, row,
-                            rows);
+                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, SingleRoot{static_cast<float>(m)}, perceived, p, row, rows,
+                            firstColumn, endColumn, state);
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
-                       int row, int rows) {
-  integrateBandWholeColumns(displayed, m, DoubleRoot{m}, perceived, p, row, rows);
+                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, DoubleRoot{m}, perceived, p, row, rows, firstColumn,
+                            endColumn, state);
 }
 
 // A backlight lit for part of the refresh, as integrateFractionalMotion does it: singles, and
@@ -386,23 +443,18 @@ integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& per
 // kept for the group, so that a pixel computed again costs one root, not m squares.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& width,
-                        PicturePlanes& perceived, int p, int row, int rows) {
-  constexpr int kCheckedColumns = 8;
+                        PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+                        int endColumn, BandIntegration& state) {
+  constexpr int kCheckedColumns = BandIntegration::kCheckedColumns;
   constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
   constexpr float kMargin = 1.0f / 8192;
   const int columns = displayed.width();
-  const int m = width.whole;
   const float share = static_cast<float>(width.fraction);
   const float inverseWidth = static_cast<float>(1.0 / width.columns);
-  std::int32_t sums[kCheckedColumns + 1][kMaxBandRows] = {};
-  std::int32_t* sum = sums[0];
-  for (int k = 0; k < m; ++k) {
-    const Level* column = displayed.column(p, k) + row;
-    for (int y = 0; y < rows; ++y) sum[y] += column[y] * column[y];
-  }
-  int entering = m == columns ? 0 : m;  // the column of the share, x + m wrapped
-  for (int group = 0; group < columns; group += kCheckedColumns) {
-    const int groupEnd = std::min(group + kCheckedColumns, columns);
+  auto& sums = state.sums;
+  int entering = state.entering;  // the column of the share, x + m wrapped
+  for (int group = firstColumn; group < endColumn; group += kCheckedColumns) {
+    const int groupEnd = std::min(group + kCheckedColumns, endColumn);
     std::int32_t nearHalf[kMaxBandRows] = {};
     int shareColumn[kCheckedColumns];
     for (int x = group; x < groupEnd; ++x) {
@@ -438,22 +490,28 @@ integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& 
     }
     std::copy_n(sums[groupEnd - group], rows, sums[0]);
   }
+  state.entering = entering;
 }
 
-// Pass 2 for one band of one plane, once pass 1 has made the band of every column.
+// Pass 2 for columns [firstColumn, endColumn) of one band of one plane, once pass 1 has made
+// the band's columns up to endColumn + m (wrapped).
 void integrateBand(const PicturePlanes& displayed, const IntegrationWidth& width,
-                   PicturePlanes& perceived, int p, int row, int rows) {
+                   PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+                   int endColumn, BandIntegration& state) {
   if (width.whole == 0) {
-    for (int x = 0; x < displayed.width(); ++x) {
+    for (int x = firstColumn; x < endColumn; ++x) {
       std::memcpy(perceived.column(p, x) + row, displayed.column(p, x) + row,
                   static_cast<std::size_t>(rows));
     }
   } else if (width.fraction != 0) {
-    integrateBandFractional(displayed, width, perceived, p, row, rows);
+    integrateBandFractional(displayed, width, perceived, p, row, rows, firstColumn, endColumn,
+                            state);
   } else if (width.whole <= kSpeedRange.max) {
-    integrateBandInSingles(displayed, width.whole, perceived, p, row, rows);
+    integrateBandInSingles(displayed, width.whole, perceived, p, row, rows, firstColumn, endColumn,
+                           state);
   } else {
-    integrateBandInDoubles(displayed, width.whole, perceived, p, row, rows);
+    integrateBandInDoubles(displayed, width.whole, perceived, p, row, rows, firstColumn, endColumn,
+                           state);
   }
 }
 
@@ -472,8 +530,27 @@ void simulateBand(const PicturePlanes& source, const LevelTable& table, const Le
                       scratch.data() + bandSize);
     drives = {scratch.data(), scratch.data() + bandSize, static_cast<std::size_t>(rows)};
   }
-  runBandFrames(source, drives, table, speed, displayed, p, row, rows);
-  integrateBand(displayed, width, perceived, p, row, rows);
+  // The integration follows the frames a few columns behind, so that it reads the displayed
+  // columns from the nearest cache while they are fresh: column x once the frames have made
+  // column x + m. The window of column 0 needs columns 0 .. m - 1 first; the last m columns'
+  // windows wrap to those.
+  constexpr int kStepColumns = 32;
+  const int columns = source.width();
+  const int m = width.whole;
+  BandIntegration state;
+  int framesDone = std::min(columns, std::max(m, kStepColumns));
+  runBandFrames(source, drives, table, speed, displayed, p, row, rows, 0, framesDone);
+  startBandIntegration(displayed, m, p, row, rows, state);
+  int integrated = 0;
+  for (;;) {
+    const int ready = framesDone == columns ? columns : std::max(integrated, framesDone - m);
+    integrateBand(displayed, width, perceived, p, row, rows, integrated, ready, state);
+    integrated = ready;
+    if (integrated == columns) break;
+    const int next = std::min(columns, framesDone + kStepColumns);
+    runBandFrames(source, drives, table, speed, displayed, p, row, rows, framesDone, next);
+    framesDone = next;
+  }
 }
 
 void requireModelSpeed(int speed, int width) {
@@ -493,7 +570,7 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
   if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
-  const int bandRows = bandRowsFor(source.height());
+  const int bandRows = bandRowsFor(source.height(), twoThreads);
   const int bands = (source.height() + bandRows - 1) / bandRows;
   const int chunks = PicturePlanes::kPlanes * bands;
   const std::thread::id caller = std::this_thread::get_id();

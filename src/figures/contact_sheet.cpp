@@ -225,6 +225,10 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
   std::map<PanelSetting, PanelTables> tables;
+  // The window's size takes the window's own planes, whose runs are the fastest there.
+  const bool windowSize = source.size() == kWindowPlaneSize;
+  const ColourPlanes windowSource = windowSize ? source.toColourPlanes() : ColourPlanes{};
+  Rendering windowRendering;
   PictureRendering rendering;
   const int tiles = grid_.rows() * grid_.columns();
   for (int row = 0; row < grid_.rows(); ++row) {
@@ -234,8 +238,14 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
       if (table == tables.end()) {
         table = tables.emplace(setting.panel, panelTablesFor(setting.panel)).first;
       }
-      simulate(source, table->second, setting.motion, rendering);
-      placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);
+      const QRect tile = layout_.tile(column, row);
+      if (windowSize && kSpeedRange.contains(setting.motion.speed)) {
+        simulate(windowSource, table->second, setting.motion, windowRendering);
+        placeTile(windowRendering.perceived, zoom_, tile, sheet);
+      } else {
+        simulate(source, table->second, setting.motion, rendering);
+        placeTile(rendering.perceived, zoom_, tile, sheet);
+      }
       if (progress) progress(row * grid_.columns() + column + 1, tiles);
     }
   }

@@ -138,7 +138,7 @@ TEST(AnySize, ALargePictureMatchesTheDefinitionOnItsRows) {
   PictureRendering result;
   simulate(source, {table, drive}, {16, 80}, result);
   for (int p = 0; p < 3; ++p) {
-    for (int y : {0, 7, 8, 63, 64, 500, 1000}) {
+    for (int y : {0, 7, 8, 255, 256, 500, 767, 768, 1000}) {
       const literal::Row row = literal::simulateRow(source, table, 16, 100, 80, p, y);
       for (int x = 0; x < source.width(); ++x) {
         ASSERT_EQ(result.displayed.at(p, x, y), row.displayed[x])

@@ -182,6 +182,23 @@ TEST_F(RenderSize, ASheetsTilesHaveTheModelsSize) {
   }
 }
 
+// A picture the reader takes but the model cannot at its own size: a file error that says which
+// limit, and the same picture fitted to a size within the limits works.
+TEST_F(RenderSize, APictureBeyondTheModelsLimitsIsTakenOnlyFitted) {
+  QImage wide(16385, 2, QImage::Format_RGB32);
+  wide.fill(qRgb(10, 200, 30));
+  ASSERT_TRUE(wide.save(path("wide.png")));
+  const auto native = runRender({"--size", "native", path("wide.png"), path("out.bmp")});
+  EXPECT_EQ(native.exitCode, 1);
+  EXPECT_EQ(native.err, "tftsim-render: cannot take " + path("wide.png").toUtf8() +
+                            " at its own size: the width must be 1..16384, not 16385\n");
+  EXPECT_FALSE(QFile::exists(path("out.bmp")));
+  const auto fitted =
+      runRender({"--size", "1000x2", "--fit", "cover", path("wide.png"), path("out.bmp")});
+  EXPECT_EQ(fitted.exitCode, 0) << fitted.err.toStdString();
+  EXPECT_EQ(fileContents(path("out.bmp")).size(), 54 + 2 * 3000);
+}
+
 struct RefusalCase {
   const char* name;
   QStringList arguments;  // before INPUT
