@@ -72,10 +72,12 @@ PanelTablesCache& panelTables() {
 // once would queue for it, so a run that finds another under way takes its columns on its own
 // thread.
 std::atomic<int> runsUnderWay{0};
+// 1 when every run is to stay on its calling thread (set_run_threads).
+std::atomic<int> runThreads{2};
 
 void runModel(const PicturePlanes& source, const PanelTables& tables, const MotionSetting& motion,
               PictureRendering& rendering) {
-  const bool alone = runsUnderWay.fetch_add(1) == 0;
+  const bool alone = runsUnderWay.fetch_add(1) == 0 && runThreads.load() == 2;
   try {
     const LevelTable* drive = tables.drive ? &*tables.drive : nullptr;
     if (alone) {
@@ -772,6 +774,20 @@ PYBIND11_MODULE(_tftsim, m) {
       "duty"_a = py::none(), "panel"_a = py::none(), "refresh_rate"_a = py::none(),
       "threshold"_a = py::none(), "tolerance"_a = py::none(), "all_settings"_a = false);
 
+  m.def(
+      "set_run_threads",
+      [](const py::object& count) {
+        runThreads = intArgument("count", count, {1, 2});
+      },
+      R"(How many threads one run of the model takes: 2 (the default) or 1.
+
+set_run_threads(count) -> None
+
+At 2 a run shares its columns with the core's helper thread, as the window's does (a run that
+starts while another is under way takes its own thread alone). At 1 every run stays on the
+thread that calls it: for a process that is one of several running models on the same cores,
+such as a Dask worker of the sweep, where a helper would take a core from another process.)",
+      "count"_a);
   m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
         "size"_a = py::none());
   m.def("write_picture", &writePictureFile, kWriteDoc, "file"_a, "picture"_a);

@@ -16,6 +16,7 @@ read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
 Setting         one setting, as every function takes it
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
+set_run_threads whether a run shares its columns with a helper thread (2) or not (1)
 tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.sweep --help
 
 docs/python.md in the source tells the rest.
@@ -32,6 +33,7 @@ from ._tftsim import (
     picture_bytes,
     read_picture,
     report,
+    set_run_threads,
     simulate,
     transition_table,
     write_picture,
@@ -47,6 +49,7 @@ __all__ = [
     "picture_bytes",
     "read_picture",
     "report",
+    "set_run_threads",
     "simulate",
     "transition_table",
     "write_picture",

@@ -220,7 +220,9 @@ def failed(task, error):
 
 
 def run_batch(tasks):
-    """Runs tasks one by one where it is called: their Rows."""
+    """Runs tasks one by one on a worker: their Rows. A worker is one of several processes on
+    the machine's cores, so each run takes one thread."""
+    tftsim.set_run_threads(1)
     return [run_task(task) for task in tasks]
 
 
@@ -263,9 +265,10 @@ def run_tasks(tasks, client=None, on_row=None):
     finished = as_completed(futures, with_results=True, raise_errors=False)
     for group in finished.batches():
         for future, result in group:
-            if isinstance(result, BaseException):
+            if future.status != "finished":
                 # The batch's worker died too often, or the cluster failed it otherwise.
-                result = [failed(task, f"the task failed on the cluster: {result!r}")
+                error = future.exception()
+                result = [failed(task, f"the task failed on the cluster: {error!r}")
                           for task in batch_of[future.key]]
             for row in result:
                 arrived(row)

@@ -138,13 +138,17 @@ def test_threads_running_at_once_give_the_results_of_one_by_one(sample):
             picture, arguments = jobs[i]
             results[i] = tftsim.simulate(picture, **arguments).perceived
 
-    threads = [threading.Thread(target=work, args=(first,)) for first in range(4)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    for result, wanted in zip(results, expected):
-        numpy.testing.assert_array_equal(result, wanted)
+    # Runs that share their columns with the helper and runs that keep to their own thread.
+    for count in (2, 1, 2):
+        tftsim.set_run_threads(count)
+        results[:] = [None] * len(jobs)
+        threads = [threading.Thread(target=work, args=(first,)) for first in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for result, wanted in zip(results, expected):
+            numpy.testing.assert_array_equal(result, wanted)
 
 
 @pytest.mark.parametrize("arguments", [{}, {"gray_gray": 12, "black_gray": 11},
@@ -347,6 +351,7 @@ ERRORS = [
     (lambda: tftsim.write_picture("/nonexistent/out.png", PICTURE), OSError, "Invalid filename"),
     (lambda: tftsim.write_picture("out.png", PICTURE[:, :, :2]), ValueError, r"\(height, width"),
     (lambda: tftsim.picture_bytes(PICTURE, "gif"), ValueError, "'png' or 'bmp'"),
+    (lambda: tftsim.set_run_threads(3), ValueError, "count must be a whole number 1..2"),
 ]
 
 
