@@ -7,13 +7,14 @@ TFTSIM_RUN_PACKAGES=(
   qt6-charts-dev qt6-image-formats-plugins
   libisal-dev
   fonts-liberation fonts-dejavu-core
+  python3 python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
 )
 
 # Only the tests, the benchmarks and the fuzzing need these.
 TFTSIM_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick python3 locales
+  xvfb xauth xdotool x11-utils imagemagick python3-pytest locales
   dpkg-dev appstream desktop-file-utils help2man lintian
 )
 

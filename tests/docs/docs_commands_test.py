@@ -23,6 +23,11 @@ The commands of one document run in order, in one temporary folder of their own,
   bin/, build/release/bin/, build/test/bin/
               the programs of this build, so that "tftsim-render" and
               "build/release/bin/tftsim-render" both run the program under test
+  build/release/python/, build/test/python/
+              the Python module of this build (--python-path), for commands that run python3
+              with it on PYTHONPATH
+  bench/python_bench.py
+              the Python benchmark, which a document runs by hand
 A command that writes a file the repository holds (docs/sheet.png, pictures/3.bmp) writes it in
 the temporary folder, never over the committed file, and the test compares the two: pixels for a
 PNG, bytes for anything else.
@@ -30,13 +35,14 @@ PNG, bytes for anything else.
 Not run here, each for the reason NOT_RUN gives: ./scripts/run and ./scripts/test (they install
 packages and build everything, and ctest runs inside them), scripts/fuzz, the cmake, install and
 cpack commands (the package is checked by debian_package_holds_what_it_should), the window and
-tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb) and tftsim-pacing-check (a real
-window for ten seconds). A command that is neither run nor listed there fails the test.
+tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb), tftsim-pacing-check (a real
+window for ten seconds) and the commands of a Dask cluster of several machines. A command that is neither run nor listed there fails the test.
 
 Links: every relative link in the documents, and every docs/NAME.md#anchor that a source file
 names, must lead to a file that exists and a heading it has.
 
   docs_commands_test.py --source DIR --program NAME=PATH... [--not-built NAME...]
+      [--python-path DIR]
   docs_commands_test.py --self-test --program NAME=PATH...
 """
 
@@ -52,7 +58,7 @@ from pathlib import Path
 # Every program of the project, built or not: a line that starts with one is a command.
 PROGRAM_NAMES = {
     "tftsim", "tftsim-start", "tftsim-render", "tftsim-report", "tftsim-bench",
-    "tftsim-pacing-check", "tftsim-make-pictures",
+    "tftsim-pacing-check", "tftsim-make-pictures", "python3",
 }
 
 NOT_RUN = [
@@ -66,6 +72,8 @@ NOT_RUN = [
     (r"(^|&& )(\w+=\S* )*(\S*/)?(tftsim|tftsim-start)(\s|$)",
      "the window: tftsim_on_x_display runs it under Xvfb"),
     (r"^(\S*/)?tftsim-pacing-check\b", "shows a real window for ten seconds: needs a display"),
+    (r"^(\w+=\S* )*dask-(scheduler|worker)\b|--scheduler tcp://HOST\b",
+     "a Dask cluster of several machines: the sweep's test runs one on loopback"),
 ]
 
 DOCUMENT_GLOBS = ["README.md", "docs/*.md"]
@@ -187,8 +195,9 @@ def anchors_of(path):
 
 
 class Checker:
-    def __init__(self, source, programs, not_built, log=print):
+    def __init__(self, source, programs, not_built, log=print, python_path=None):
         self.source = Path(source).resolve()
+        self.python_path = python_path
         self.programs = programs
         self.not_built = set(not_built)
         self.failures = []
@@ -252,7 +261,13 @@ class Checker:
         for build in ("release", "test"):
             (work / "build" / build).mkdir(parents=True)
             (work / "build" / build / "bin").symlink_to(bin_folder)
+            if self.python_path is not None:
+                (work / "build" / build / "python").symlink_to(self.python_path)
         shutil.copytree(self.source / "pictures", work / "pictures")
+        benchmark = self.source / "bench" / "python_bench.py"
+        if benchmark.is_file():
+            (work / "bench").mkdir()
+            (work / "bench" / benchmark.name).symlink_to(benchmark)
         (work / "docs").mkdir()
         (work / "src" / "app" / "desktop").mkdir(parents=True)
         (work / "home").mkdir()
@@ -480,6 +495,8 @@ def main():
     parser.add_argument("--source", default=Path(__file__).resolve().parents[2], type=Path)
     parser.add_argument("--program", action="append", default=[], metavar="NAME=PATH")
     parser.add_argument("--not-built", action="append", default=[], metavar="NAME")
+    parser.add_argument("--python-path", type=Path, metavar="DIR",
+                        help="the folder that holds this build's Python module")
     parser.add_argument("--self-test", action="store_true")
     arguments = parser.parse_args()
     programs = {}
@@ -489,7 +506,8 @@ def main():
     if arguments.self_test:
         return self_test(programs, arguments.source.resolve())
 
-    checker = Checker(arguments.source, programs, arguments.not_built)
+    python_path = arguments.python_path.resolve() if arguments.python_path else None
+    checker = Checker(arguments.source, programs, arguments.not_built, python_path=python_path)
     failures = checker.check_all()
     for reason, commands in checker.not_run.items():
         print(f"not run ({reason}):")

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package that cpack makes holds the programs with their manual pages, exactly the ten
 # sample pictures (not a result that a Save wrote into pictures/), the desktop entry, launcher,
-# icon and metainfo, the copyright file and the changelog, and depends on Qt, its plugins and a
-# font, and on the compression library of its large PNGs; lintian finds no error in it.
+# icon and metainfo, the copyright file and the changelog, and the Python module where Debian's
+# interpreter finds it, and depends on Qt, its plugins, a font, the compression library of its
+# large PNGs, the interpreter and NumPy; lintian finds no error in it.
 #   deb_package_test.sh BUILD_DIR SOURCE_DIR PROGRAM...
 set -euo pipefail
 build=$(realpath "$1")
@@ -50,9 +51,17 @@ for size in 48 128 256; do
   expect "/usr/share/icons/hicolor/${size}x${size}/apps/tftsim.png"
 done
 
+python_module=$(grep -E '^/usr/lib/python3\.[0-9]+/dist-packages/tftsim/$' "$work/files" || true)
+[ -n "$python_module" ] || fail "the package lacks the Python module"
+for file in __init__.py __init__.pyi py.typed sweep.py; do
+  expect "$python_module$file"
+done
+grep -qE "^${python_module}_tftsim\.cpython-.*\.so$" "$work/files" ||
+  fail "the package lacks the Python module's extension"
+
 depends=$(dpkg-deb -f "$package" Depends)
 for dependency in libqt6widgets6 libqt6gui6 libisal2 qt6-qpa-plugins qt6-image-formats-plugins \
-  fonts-liberation; do
+  fonts-liberation python3 python3-numpy; do
   grep -q "$dependency" <<<"$depends" || fail "Depends lacks $dependency: $depends"
 done
 
@@ -90,6 +99,10 @@ appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.tftsim.t
 grep -q 'release version="'"$(dpkg-deb -f "$package" Version)"'"' \
   "$work/root/usr/share/metainfo/io.github.tftsim.tftsim.metainfo.xml" ||
   fail "the metainfo's release is not the package's version"
+# The module as installed imports on Debian's interpreter and runs the model.
+PYTHONPATH="$work/root$python_module/.." /usr/bin/python3 -c \
+  "import tftsim, numpy; assert tftsim.simulate(numpy.zeros((9, 30, 3), 'uint8')).perceived.shape == (9, 30, 3)" ||
+  fail "the installed Python module does not run"
 # The launcher, with a stand-in for the window that reports where it was started.
 printf '#!/bin/sh\npwd > "%s/started-in"\n' "$work" >"$work/root/usr/bin/tftsim"
 chmod +x "$work/root/usr/bin/tftsim"

@@ -1,0 +1,154 @@
+#!/usr/bin/python3
+"""The Python module's speed, run by hand: every figure a ratio of times measured in turns.
+
+  python_bench.py --build BUILD [--quick]
+
+1. simulate() of a 200 x 100 array from Python, the arrays' conversion included, against
+   BM_CoreRecompute of BUILD/bin/tftsim-bench: rounds of each in turn, the ratio of each round's
+   medians, and the median of the ratios.
+2. Runs on two Python threads against one: the same number of runs, in turns.
+3. A sweep of 200 picture-settings on a LocalCluster of two worker processes against the same
+   tasks one by one in this process, in turns; the cluster is started once, before.
+
+Both cores of a two-core machine are what a single run already uses (the core shares its columns
+with a helper thread), so two threads can gain only what the helper leaves idle.
+"""
+
+import argparse
+import json
+import logging
+import os
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+
+def median_seconds(call, repeat):
+    times = []
+    for _ in range(repeat):
+        start = time.perf_counter()
+        call()
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def core_recompute_seconds(bench, min_time):
+    result = subprocess.run(
+        [bench, "--benchmark_filter=^BM_CoreRecompute$", f"--benchmark_min_time={min_time}",
+         "--benchmark_format=json"], capture_output=True, text=True, check=True,
+        env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
+    report = json.loads(result.stdout)
+    run = next(b for b in report["benchmarks"] if b["name"] == "BM_CoreRecompute")
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[run["time_unit"]]
+    return run["real_time"] * scale
+
+
+def simulate_against_core(tftsim, picture, bench, rounds, runs):
+    """The ratios to BM_CoreRecompute of a run whose panel's tables the module keeps from the
+    run before, and of one whose tables it builds, as BM_CoreRecompute does each time: the
+    module keeps the tables of 64 panels, so a round of the 100 slider panels builds every one."""
+    panels = [{"gray_gray": g, "black_gray": b} for g in range(3, 13) for b in range(2, 12)]
+    kept, built = [], []
+    for _ in range(rounds):
+        python = median_seconds(lambda: tftsim.simulate(picture), runs)
+        turn = iter(panels * (runs // len(panels) + 1))
+        building = median_seconds(lambda: tftsim.simulate(picture, **next(turn)), runs)
+        core = core_recompute_seconds(bench, 0.2 if runs > 100 else 0.02)
+        kept.append(python / core)
+        built.append(building / core)
+        print(f"  simulate {python * 1e6:8.1f} us, building its tables {building * 1e6:8.1f} us"
+              f"   BM_CoreRecompute {core * 1e6:8.1f} us   ratios {python / core:.3f}, "
+              f"{building / core:.3f}")
+    return statistics.median(kept), statistics.median(built)
+
+
+def threads_against_one(tftsim, picture, rounds, runs):
+    def on_threads(count):
+        def work():
+            for _ in range(runs // count):
+                tftsim.simulate(picture)
+
+        threads = [threading.Thread(target=work) for _ in range(count)]
+        start = time.perf_counter()
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        return time.perf_counter() - start
+
+    speedups = []
+    for _ in range(rounds):
+        one = on_threads(1)
+        two = on_threads(2)
+        speedups.append(one / two)
+        print(f"  {runs} runs: one thread {one:.3f} s, two threads {two:.3f} s, "
+              f"speed-up {one / two:.2f}")
+    return statistics.median(speedups)
+
+
+def sweep_against_serial(sweep, tasks, rounds):
+    from distributed import Client, LocalCluster
+
+    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
+                           dashboard_address=None, silence_logs=logging.ERROR)
+    client = Client(cluster)
+    try:
+        sweep.run_tasks(tasks[:4], client)  # the workers import the module once
+        speedups = []
+        for _ in range(rounds):
+            start = time.perf_counter()
+            serial = sweep.run_tasks(tasks)
+            one_by_one = time.perf_counter() - start
+            start = time.perf_counter()
+            parallel = sweep.run_tasks(tasks, client)
+            on_cluster = time.perf_counter() - start
+            assert [r.png for r in serial] == [r.png for r in parallel]
+            speedups.append(one_by_one / on_cluster)
+            print(f"  {len(tasks)} tasks: one by one {one_by_one:.2f} s, two workers "
+                  f"{on_cluster:.2f} s, speed-up {one_by_one / on_cluster:.2f}")
+        return statistics.median(speedups)
+    finally:
+        client.close()
+        cluster.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", type=Path, required=True, help="the build folder")
+    parser.add_argument("--quick", action="store_true", help="a tenth of the work")
+    arguments = parser.parse_args()
+    sys.path.insert(0, str(arguments.build / "python"))
+    import tftsim
+    from tftsim import sweep
+
+    source = Path(__file__).resolve().parents[1]
+    pictures = source / "pictures"
+    if not pictures.is_dir():
+        pictures = Path("pictures")
+    picture = tftsim.read_picture(pictures / "1.bmp")
+    rounds, runs = (2, 40) if arguments.quick else (7, 400)
+
+    print("simulate(200 x 100) from Python against BM_CoreRecompute:")
+    kept, built = simulate_against_core(tftsim, picture,
+                                        str(arguments.build / "bin" / "tftsim-bench"), rounds, runs)
+    print(f"  median ratios {kept:.3f} (tables kept), {built:.3f} (tables built)")
+    print("two Python threads against one:")
+    speedup = threads_against_one(tftsim, picture, rounds, runs)
+    print(f"  median speed-up {speedup:.2f}")
+
+    names = sorted((p for p in pictures.glob("*.bmp") if p.stem.isdigit()),
+                   key=lambda p: int(p.stem))
+    settings = sweep.settings_of([2, 5, 8, 10], [5, 9], [2, 8] if arguments.quick else [2, 5, 8],
+                                 [0, 100], [100])
+    count = 20 if arguments.quick else 200
+    tasks = sweep.tasks_of([str(p) for p in names], settings)[:count]
+    print(f"a sweep of {len(tasks)} picture-settings, two local workers against one by one:")
+    speedup = sweep_against_serial(sweep, tasks, max(1, rounds // 2))
+    print(f"  median speed-up {speedup:.2f}")
+
+
+if __name__ == "__main__":
+    main()

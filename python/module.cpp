@@ -1,0 +1,801 @@
+// tftsim._tftsim: the model, the report and the picture files for Python, on NumPy arrays. The
+// package tftsim (tftsim/__init__.py) re-exports it; docs/python.md describes it.
+//
+// Every call checks its arguments with the interpreter held, then releases it while the model
+// runs, so that threads of one process run models side by side.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <QImage>
+#include <QRgb>
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/panel_report.h"
+#include "analysis/report_formats.h"
+#include "core/motion_simulation.h"
+#include "core/panel_file.h"
+#include "core/simulation.h"
+#include "pictures/atomic_write.h"
+#include "pictures/picture_errors.h"
+#include "pictures/picture_file.h"
+#include "pictures/picture_fit.h"
+#include "pictures/picture_reader.h"
+#include "pictures/planes_transfer.h"
+#include "python_arguments.h"
+
+namespace tftsim::python {
+namespace {
+
+namespace py = pybind11;
+using namespace pybind11::literals;
+
+// The tables of the panels used last: building one costs about as much as a run, and a study
+// runs many pictures through few panels.
+class PanelTablesCache {
+ public:
+  std::shared_ptr<const PanelTables> tablesFor(const PanelSetting& panel) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (const auto found = tables_.find(panel); found != tables_.end()) {
+        return found->second;
+      }
+    }
+    auto made = std::make_shared<const PanelTables>(panelTablesFor(panel));
+    const std::lock_guard lock(mutex_);
+    if (tables_.size() >= kMostPanels) {
+      tables_.clear();
+    }
+    return tables_.emplace(panel, std::move(made)).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kMostPanels = 64;
+  std::mutex mutex_;
+  std::map<PanelSetting, std::shared_ptr<const PanelTables>> tables_;
+};
+
+PanelTablesCache& panelTables() {
+  static PanelTablesCache cache;
+  return cache;
+}
+
+// A run shares its columns with the core's one helper thread; runs on several Python threads at
+// once would queue for it, so a run that finds another under way takes its columns on its own
+// thread.
+std::atomic<int> runsUnderWay{0};
+// 1 when every run is to stay on its calling thread (set_run_threads).
+std::atomic<int> runThreads{2};
+
+void runModel(const PicturePlanes& source, const PanelTables& tables, const MotionSetting& motion,
+              PictureRendering& rendering) {
+  const bool alone = runsUnderWay.fetch_add(1) == 0 && runThreads.load() == 2;
+  try {
+    const LevelTable* drive = tables.drive ? &*tables.drive : nullptr;
+    if (alone) {
+      SimulateMotion(source, tables.transition, motion.speed, rendering.displayed,
+                     rendering.perceived, motion.dutyPercent, drive);
+    } else {
+      SimulateMotionOnOneThread(source, tables.transition, motion.speed, rendering.displayed,
+                                rendering.perceived, motion.dutyPercent, drive);
+    }
+  } catch (...) {
+    runsUnderWay.fetch_sub(1);
+    throw;
+  }
+  runsUnderWay.fetch_sub(1);
+}
+
+struct PythonRendering {
+  py::array perceived;
+  py::array displayed;
+};
+
+SettingArguments settingArguments(py::object speed, py::object grayGray, py::object blackGray,
+                                  py::object overdrive, py::object duty, py::object panel) {
+  return {std::move(speed),     std::move(grayGray), std::move(blackGray),
+          std::move(overdrive), std::move(duty),     std::move(panel)};
+}
+
+PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
+                                const SettingArguments& arguments) {
+  const PictureView view = pictureArgument(picture);
+  requirePlaneSize(view);
+  const ModelSetting model = settingOf(setting, arguments);
+  if (model.motion.speed > view.columns) {
+    throw py::value_error("speed must be at most the picture's width, " +
+                          std::to_string(view.columns) + ", not " +
+                          std::to_string(model.motion.speed));
+  }
+  checkSetting(model, static_cast<int>(view.columns));
+  py::array_t<std::uint8_t> perceived = newPicture(view.rows, view.columns);
+  py::array_t<std::uint8_t> displayed = newPicture(view.rows, view.columns);
+  std::uint8_t* perceivedBytes = perceived.mutable_data();
+  std::uint8_t* displayedBytes = displayed.mutable_data();
+  {
+    const py::gil_scoped_release released;
+    const auto tables = panelTables().tablesFor(model.panel);
+    PicturePlanes source;
+    PictureRendering rendering;
+    planesOfPicture(view, source);
+    runModel(source, *tables, model.motion, rendering);
+    pictureOfPlanes(rendering.perceived, perceivedBytes);
+    pictureOfPlanes(rendering.displayed, displayedBytes);
+  }
+  return {std::move(perceived), std::move(displayed)};
+}
+
+py::array transitionTableArray(const LevelTable& table) {
+  py::array_t<std::uint8_t> array({256, 256});
+  std::memcpy(array.mutable_data(), table.entries.data(), LevelTable::kSize);
+  return array;
+}
+
+// --- errors of files and pictures ---
+
+// Made once with the module and never released: the interpreter may outlive this library's
+// static objects at exit.
+PyObject* pictureErrorType = nullptr;
+PyObject* panelErrorType = nullptr;
+
+std::string pathArgument(const py::handle& path, const char* name) {
+  if (!py::isinstance<py::str>(path) && !py::hasattr(path, "__fspath__")) {
+    throw py::type_error(std::string(name) + " must be a str or os.PathLike, not " +
+                         typeName(path));
+  }
+  const py::object text = py::module_::import("os").attr("fsdecode")(path);
+  return text.cast<std::string>();
+}
+
+[[noreturn]] void raiseInOut(const InOutError& error, const std::string& message) {
+  PyObject* type = PyExc_OSError;
+  if (error.code() == 2) {
+    type = PyExc_FileNotFoundError;
+  } else if (error.detail() == "it is a folder") {
+    type = PyExc_IsADirectoryError;
+  } else if (error.code() == 5) {
+    type = PyExc_PermissionError;
+  }
+  PyErr_SetString(type, (message + describe(error)).c_str());
+  throw py::error_already_set();
+}
+
+[[noreturn]] void raisePictureError(const std::string& message) {
+  PyErr_SetString(pictureErrorType, message.c_str());
+  throw py::error_already_set();
+}
+
+// --- reading and writing pictures ---
+
+py::array arrayOfImage(const QImage& image) {
+  py::array_t<std::uint8_t> array = newPicture(image.height(), image.width());
+  std::uint8_t* rgb = array.mutable_data();
+  const py::gil_scoped_release released;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::uint8_t* out = rgb + std::ptrdiff_t{y} * image.width() * 3;
+    for (int x = 0; x < image.width(); ++x) {
+      out[3 * x] = static_cast<std::uint8_t>(qRed(line[x]));
+      out[3 * x + 1] = static_cast<std::uint8_t>(qGreen(line[x]));
+      out[3 * x + 2] = static_cast<std::uint8_t>(qBlue(line[x]));
+    }
+  }
+  return array;
+}
+
+// A (width, height) within the model's limits.
+QSize sizeArgument(const py::object& size) {
+  const char* expected = "size must be None or (width, height), each 1..16384";
+  if (!py::isinstance<py::tuple>(size) && !py::isinstance<py::list>(size)) {
+    throw py::type_error(std::string(expected) + ", not " + typeName(size));
+  }
+  const auto sides = py::reinterpret_borrow<py::sequence>(size);
+  if (sides.size() != 2) {
+    throw py::value_error(std::string(expected) + ", not " + shortRepr(size));
+  }
+  const int width = intArgument("the width in size", sides[0], {1, kMaxPlaneSide});
+  const int height = intArgument("the height in size", sides[1], {1, kMaxPlaneSide});
+  const std::string problem = planeSizeProblem(width, height);
+  if (!problem.empty()) {
+    throw py::value_error("size is too large for the model: " + problem);
+  }
+  return QSize(width, height);
+}
+
+py::array readPictureArray(const py::object& path, const py::object& fitArgument,
+                           const py::object& sizeArgumentGiven) {
+  const std::string fileName = pathArgument(path, "file");
+  std::optional<PictureFit> fit;
+  const QSize size =
+      sizeArgumentGiven.is_none() ? kWindowModelSize : sizeArgument(sizeArgumentGiven);
+  // A size alone takes the picture's top-left pixels at that size, as tftsim-render --size does.
+  bool topLeft = !sizeArgumentGiven.is_none();
+  if (!fitArgument.is_none()) {
+    if (!py::isinstance<py::str>(fitArgument)) {
+      throw py::type_error("fit must be None, 'top-left', 'cover' or 'contain', not " +
+                           typeName(fitArgument));
+    }
+    const std::string how = fitArgument.cast<std::string>();
+    if (how == "top-left") {
+      topLeft = true;
+    } else if (how == "cover") {
+      fit = PictureFit::Cover;
+    } else if (how == "contain") {
+      fit = PictureFit::Contain;
+    } else {
+      throw py::value_error("fit must be None, 'top-left', 'cover' or 'contain', not '" + how +
+                            "'");
+    }
+  }
+  const std::string cannotRead = "cannot read " + fileName + ": ";
+  DecodedPicture decoded;
+  try {
+    const py::gil_scoped_release released;
+    decoded = readPictureFile(fileName);
+    if (!decoded.image.isNull() && fit) {
+      decoded.image = fitPicture(decoded.image, *fit, size);
+    }
+  } catch (const InOutError& error) {
+    raiseInOut(error, cannotRead);
+  } catch (const InvalidPictureError& error) {
+    raisePictureError(cannotRead + error.what());
+  } catch (const Error& error) {
+    raisePictureError(cannotRead + error.what());
+  }
+  if (decoded.image.isNull()) {
+    raisePictureError(cannotRead + "the picture has no pixels");
+  }
+  const py::object warn = py::module_::import("warnings").attr("warn");
+  for (const std::string& warning : decoded.warnings) {
+    warn(fileName + ": " + warning, "stacklevel"_a = 2);
+  }
+  if (decoded.frames > 1) {
+    warn(fileName + " is animated (" + std::to_string(decoded.frames) +
+             " frames); this is its first frame",
+         "stacklevel"_a = 2);
+  }
+  if (topLeft) {
+    py::array_t<std::uint8_t> array = newPicture(size.height(), size.width());
+    std::uint8_t* rgb = array.mutable_data();
+    const py::gil_scoped_release released;
+    PicturePlanes planes(PlaneSize{size.width(), size.height()});
+    readPlanes(decoded.image, planes);
+    pictureOfPlanes(planes, rgb);
+    return array;
+  }
+  return arrayOfImage(decoded.image);
+}
+
+PictureFileType formatArgument(const py::object& format) {
+  if (!py::isinstance<py::str>(format)) {
+    throw py::type_error("format must be 'png' or 'bmp', not " + typeName(format));
+  }
+  const std::string name = format.cast<std::string>();
+  if (name == "png") {
+    return PictureFileType::Png;
+  }
+  if (name == "bmp") {
+    return PictureFileType::ResultFile;
+  }
+  throw py::value_error("format must be 'png' or 'bmp', not '" + name + "'");
+}
+
+std::vector<std::uint8_t> pictureBytes(const py::object& picture, PictureFileType type) {
+  const PictureView view = pictureArgument(picture);
+  requirePlaneSize(view);
+  const py::gil_scoped_release released;
+  PicturePlanes planes;
+  planesOfPicture(view, planes);
+  return pictureFileBytes(planes, type);
+}
+
+void writePictureFile(const py::object& path, const py::object& picture) {
+  const std::string fileName = pathArgument(path, "file");
+  const std::optional<PictureFileType> type = pictureFileTypeOf(fileName);
+  if (!type) {
+    throw py::value_error("file must end in .bmp or .png, not '" + fileName + "'");
+  }
+  const std::vector<std::uint8_t> bytes = pictureBytes(picture, *type);
+  try {
+    const py::gil_scoped_release released;
+    writeFileAtomically(bytes, fileName);
+  } catch (const InOutError& error) {
+    raiseInOut(error, "cannot write " + fileName + ": ");
+  }
+}
+
+py::object optionalObject(const std::optional<float>& value) {
+  return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+// --- the report ---
+
+py::object reportOf(const py::object& setting, const SettingArguments& arguments,
+                    const py::object& refreshRate, const py::object& threshold,
+                    const py::object& tolerance, bool allSettings) {
+  ModelSetting model = settingOf(setting, arguments);
+  if (!kSpeedRange.contains(model.motion.speed)) {
+    throw py::value_error(
+        "speed must be a whole number 1..10 for the report, whose edges move at "
+        "the window's speeds, not " +
+        std::to_string(model.motion.speed));
+  }
+  if (allSettings && !arguments.panel.is_none()) {
+    throw py::value_error("all_settings reports every position; leave out the panel");
+  }
+  if (allSettings && (!arguments.grayGray.is_none() || !arguments.blackGray.is_none())) {
+    throw py::value_error("all_settings reports every position; leave out " +
+                          std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray"));
+  }
+  Measurement measurement;
+  // A panel file says the rate its panel was measured at.
+  measurement.refreshRateHz =
+      !refreshRate.is_none()       ? realArgument("refresh_rate", refreshRate, 0, 1000, true,
+                                                  "a frequency in Hz over 0 and at most 1000")
+      : !arguments.panel.is_none() ? arguments.panel.cast<PanelFile>().refreshRateHz
+                                   : kDefaultRefreshRateHz;
+  if (!threshold.is_none() && !tolerance.is_none()) {
+    throw py::value_error("threshold and tolerance cannot be used together");
+  }
+  if (!threshold.is_none()) {
+    const double percent =
+        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
+    if (percent >= 50) {
+      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
+                            shortRepr(threshold));
+    }
+    measurement.threshold = Threshold::percent(percent);
+  }
+  if (!tolerance.is_none()) {
+    measurement.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  }
+  checkSetting(model);
+  std::string json;
+  {
+    const py::gil_scoped_release released;
+    const std::vector<PanelReport> reports =
+        allSettings ? everySettingReports(model.motion, measurement, model.panel.overdrivePercent)
+                    : std::vector<PanelReport>{panelReport(model, measurement)};
+    json = reportsJson(reports, allSettings);
+  }
+  py::object result = py::module_::import("json").attr("loads")(json);
+  const PanelSetting& panel = model.panel;
+  if (!panel.name.empty() || !panel.hasSliderPositions()) {
+    // The report's JSON knows the sliders' positions only: a response of a panel's own stands in
+    // the place of its position, as null, and the panel is named beside them.
+    if (panel.grayResponse) {
+      result["gray_gray"] = py::none();
+    }
+    if (panel.blackResponse) {
+      result["black_gray"] = py::none();
+    }
+    py::dict described;
+    described["name"] = panel.name;
+    described["gray_response"] = optionalObject(panel.grayResponse);
+    described["black_response"] = optionalObject(panel.blackResponse);
+    result["panel"] = described;
+  }
+  return result;
+}
+
+// --- the setting ---
+
+std::string optionalText(const std::optional<float>& value) {
+  return value ? std::string(py::repr(py::float_(*value))) : "None";
+}
+
+std::string reprOf(const ModelSetting& setting) {
+  const PanelSetting& panel = setting.panel;
+  std::string text = "tftsim.Setting(speed=" + std::to_string(setting.motion.speed);
+  if (!panel.name.empty()) {
+    text += ", panel_name=" + std::string(py::repr(py::str(panel.name)));
+  }
+  text += panel.grayResponse ? ", gray_response=" + optionalText(panel.grayResponse)
+                             : ", gray_gray=" + std::to_string(panel.grayGray);
+  text += panel.blackResponse ? ", black_response=" + optionalText(panel.blackResponse)
+                              : ", black_gray=" + std::to_string(panel.blackGray);
+  return text + ", overdrive=" + std::to_string(panel.overdrivePercent) +
+         ", duty=" + std::string(py::repr(py::float_(setting.motion.dutyPercent))) + ")";
+}
+
+py::tuple stateOf(const ModelSetting& setting) {
+  const PanelSetting& panel = setting.panel;
+  return py::make_tuple(setting.motion.speed, panel.grayGray, panel.blackGray,
+                        panel.overdrivePercent, setting.motion.dutyPercent,
+                        optionalObject(panel.grayResponse), optionalObject(panel.blackResponse),
+                        panel.name);
+}
+
+ModelSetting settingOfState(const py::tuple& state) {
+  if (state.size() != 8) {
+    throw py::value_error("a pickled tftsim.Setting holds 8 values, not " +
+                          std::to_string(state.size()));
+  }
+  ModelSetting setting = settingOf(py::none(), {state[0], state[1], state[2], state[3], state[4]});
+  if (!state[5].is_none()) {
+    setting.panel.grayResponse = static_cast<float>(state[5].cast<double>());
+  }
+  if (!state[6].is_none()) {
+    setting.panel.blackResponse = static_cast<float>(state[6].cast<double>());
+  }
+  setting.panel.name = state[7].cast<std::string>();
+  checkSetting(setting.panel);
+  return setting;
+}
+
+// --- panel files ---
+
+PanelFile loadPanel(const py::object& path) {
+  const std::string fileName = pathArgument(path, "file");
+  if (!py::module_::import("os.path").attr("exists")(fileName).cast<bool>()) {
+    PyErr_SetString(PyExc_FileNotFoundError,
+                    ("cannot read " + fileName + ": File not found").c_str());
+    throw py::error_already_set();
+  }
+  try {
+    const py::gil_scoped_release released;
+    return loadPanelFile(fileName);
+  } catch (const PanelFileError& error) {
+    PyErr_SetString(panelErrorType, error.what());
+    throw py::error_already_set();
+  }
+}
+
+std::string panelRepr(const PanelFile& file) {
+  const PanelSetting& panel = file.panel;
+  std::string text = "tftsim.Panel(name=" + std::string(py::repr(py::str(panel.name)));
+  text += panel.grayResponse ? ", gray_response=" + optionalText(panel.grayResponse)
+                             : ", gray_gray=" + std::to_string(panel.grayGray);
+  text += panel.blackResponse ? ", black_response=" + optionalText(panel.blackResponse)
+                              : ", black_gray=" + std::to_string(panel.blackGray);
+  return text + ", overdrive=" + std::to_string(panel.overdrivePercent) +
+         ", refresh_rate=" + std::string(py::repr(py::float_(file.refreshRateHz))) + ")";
+}
+
+constexpr const char* kPanelDoc = R"(A panel of a person's own, as a panel file describes it.
+
+tftsim.load_panel(file) reads one: a JSON object such as
+  {"name": "Office 27", "gray_response": 0.955, "black_response": 0.7,
+   "overdrive_percent": 35, "refresh_rate_hz": 144}
+with GrayResponse and BlackResponse as real numbers 0.01..1 (or "gray_gray" and "black_gray",
+slider positions, in their place), docs/model.md says exactly. Give it to any function that
+takes a setting as panel=..., or to Setting(panel=...): it replaces the Gray-Gray and Black-Gray
+positions and the overdrive, and report() takes its refresh rate unless told another. The
+attributes are read-only; a response given as a position is None, and the position beside a
+response is the default one it replaces. Panels compare equal and pickle.)";
+
+constexpr const char* kLoadPanelDoc = R"(Reads a panel file.
+
+load_panel(file) -> Panel
+
+A file that does not exist raises FileNotFoundError; one that cannot be read or is not a panel
+(text that is not JSON, a field unknown, missing, given twice or out of its range)
+tftsim.PanelError, a ValueError whose one line names the file and the field.)";
+
+constexpr const char* kSettingDoc = R"(What the model is asked to simulate.
+
+Setting(*, speed=5, gray_gray=7, black_gray=8, overdrive=0, duty=100.0, panel=None)
+
+The panel (how its pixels respond) and the motion (how fast the picture moves and how long the
+backlight is lit in each refresh), with the defaults of the window after start-up and of the
+command-line programs:
+
+  speed       motion in pixels per frame, a whole number 1..1000 and at most the picture's
+              width (the window's speeds, and the report's, are 1..10)
+  gray_gray   Gray-Gray slider position, 3..12 (further right is slower)
+  black_gray  Black-Gray slider position, 2..11
+  overdrive   how far past each new level the controller drives the panel, percent, 0..400
+  duty        share of each refresh that the backlight is lit, percent, 1..100
+  panel       a Panel (load_panel): its responses in place of gray_gray and black_gray, and
+              its overdrive; gray_response, black_response and panel_name then say what it gave
+
+Every function that takes a setting takes these as keyword arguments too; given beside a
+setting, they replace its values. A wrong type raises TypeError, a value out of its range
+ValueError. Settings compare equal when every field is equal, and pickle.)";
+
+constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the slow panel.
+
+simulate(picture, setting=None, *, speed=None, gray_gray=None, black_gray=None,
+         overdrive=None, duty=None) -> Rendering
+
+picture is a numpy array of uint8 of shape (height, width, 3): rows, columns, red/green/blue,
+as imaging libraries give pictures, of any size up to 16,384 pixels a side and 40,000,000 in
+all; read_picture(file) makes one of any file. The model runs at the picture's own size; the
+picture repeats every width columns. The setting (a Setting, or the defaults) with the keyword
+arguments given put in decides the run; the speed must be at most the width.
+
+Returns a Rendering: .perceived, what an eye following the motion sees, and .displayed, the
+panel after the last frame, each a new array of the picture's shape, bit for bit the pictures
+that tftsim-render --size native writes for the same picture and settings. The interpreter's lock is released
+while the model runs, so threads run pictures side by side.)";
+
+constexpr const char* kTableDoc = R"(The panel's transition table.
+
+transition_table(setting=None, *, gray_gray=None, black_gray=None, ...) -> numpy.ndarray
+
+A 256 x 256 array of uint8, target-major: table[t, s] is the level a pixel that shows level s
+reaches in one frame when it is driven to level t. The same 65,536 bytes as
+tftsim-render --table writes. Only the panel's two response settings change it; the other
+keyword arguments are taken and checked alike, for one way of giving a setting everywhere.)";
+
+constexpr const char* kReportDoc = R"(The panel's figures: response times and moving-edge blur.
+
+report(setting=None, *, speed=None, gray_gray=None, black_gray=None, overdrive=None,
+       duty=None, refresh_rate=60, threshold=None, tolerance=None, all_settings=False)
+    -> dict | list[dict]
+
+The report that tftsim-report writes with --json, as a dict equal to that JSON read back
+(with a panel, its "gray_gray" and "black_gray" are None where the panel's own response takes
+their place, and "panel" gives its name and responses):
+threshold=P measures P..100-P % of each step (10 by default), tolerance=N from N levels after
+the start to N before the target, refresh_rate turns frames into ms. all_settings=True gives
+the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does.)";
+
+constexpr const char* kReadDoc = R"(Reads a picture file into an array.
+
+read_picture(file, fit=None, size=None) -> numpy.ndarray
+
+Reads any format that tftsim-render reads (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),
+told by its content, up to 32,768 pixels a side and 8192 x 8192 in all. Returns a uint8 array
+of shape (height, width, 3). With neither fit nor size it is the picture at its own size.
+Otherwise it is the picture at size, a (width, height) that is the window's (200, 100) unless
+given, as tftsim-render --size and --fit make it: 'top-left' (and a size alone) takes the
+picture's top-left pixels, white beyond a smaller picture; 'cover' scales it smoothly to cover
+the size, keeping its aspect, and takes the centre; 'contain' scales it to fit within the
+size, centred on white.
+
+A file that cannot be opened raises OSError (FileNotFoundError, PermissionError, ...), a file
+that is not a picture read here tftsim.PictureError (a ValueError). What the decoder reports
+of a picture it still decodes, and that an animation gives its first frame, are warnings.)";
+
+constexpr const char* kWriteDoc = R"(Writes a picture array to a file.
+
+write_picture(file, picture) -> None
+
+The format follows the name, as in tftsim-render: .bmp a 24-bit BMP (at 200 x 100 the
+60,054-byte file that the window's Save writes), .png a PNG of the same pixels. picture is a
+uint8 array of shape (height, width, 3). The file is replaced atomically: a failed write leaves an earlier file as it
+was, and raises OSError.)";
+
+constexpr const char* kBytesDoc = R"(The bytes of the file write_picture writes.
+
+picture_bytes(picture, format='png') -> bytes
+
+format is 'png' or 'bmp'; picture is a uint8 array of shape (height, width, 3).)";
+
+}  // namespace
+}  // namespace tftsim::python
+
+PYBIND11_MODULE(_tftsim, m) {
+  using namespace tftsim;
+  using namespace tftsim::python;
+  using namespace pybind11::literals;
+  m.doc() = "tftsim's model, report and picture files on NumPy arrays (see the package tftsim)";
+  m.attr("__version__") = TFTSIM_VERSION;
+
+  pictureErrorType = PyErr_NewExceptionWithDoc(
+      "tftsim.PictureError", "A file that holds no picture read here, or a damaged one.",
+      PyExc_ValueError, nullptr);
+  if (pictureErrorType == nullptr) {
+    throw py::error_already_set();
+  }
+  m.attr("PictureError") = py::handle(pictureErrorType);
+  panelErrorType = PyErr_NewExceptionWithDoc("tftsim.PanelError",
+                                             "A panel file that cannot be read, or is not a panel.",
+                                             PyExc_ValueError, nullptr);
+  if (panelErrorType == nullptr) {
+    throw py::error_already_set();
+  }
+  m.attr("PanelError") = py::handle(panelErrorType);
+
+  py::class_<PanelFile>(m, "Panel", kPanelDoc)
+      .def_property_readonly(
+          "name", [](const PanelFile& f) { return f.panel.name; }, "What the panel is called.")
+      .def_property_readonly(
+          "gray_response", [](const PanelFile& f) { return optionalObject(f.panel.grayResponse); },
+          "GrayResponse as the stored single, or None where a position gives it.")
+      .def_property_readonly(
+          "black_response",
+          [](const PanelFile& f) { return optionalObject(f.panel.blackResponse); },
+          "BlackResponse as the stored single, or None where a position gives it.")
+      .def_property_readonly(
+          "gray_gray", [](const PanelFile& f) { return f.panel.grayGray; },
+          "The Gray-Gray position, where the file gives one.")
+      .def_property_readonly(
+          "black_gray", [](const PanelFile& f) { return f.panel.blackGray; },
+          "The Black-Gray position, where the file gives one.")
+      .def_property_readonly(
+          "overdrive", [](const PanelFile& f) { return f.panel.overdrivePercent; },
+          "The overdrive in percent, 0..400.")
+      .def_property_readonly(
+          "refresh_rate", [](const PanelFile& f) { return f.refreshRateHz; },
+          "The refresh rate in Hz the panel was measured at, which report() takes.")
+      .def("__eq__",
+           [](const PanelFile& f, const py::object& other) -> py::object {
+             if (!py::isinstance<PanelFile>(other)) {
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             }
+             return py::bool_(f == other.cast<PanelFile>());
+           })
+      .def("__hash__", [](const PanelFile& f) { return py::hash(py::str(panelFileText(f))); })
+      .def("__repr__", &panelRepr)
+      .def(py::pickle([](const PanelFile& f) { return py::make_tuple(panelFileText(f)); },
+                      [](const py::tuple& state) {
+                        return parsePanelFile(state[0].cast<std::string>(), "a pickled panel");
+                      }));
+  m.def("load_panel", &loadPanel, kLoadPanelDoc, "file"_a);
+
+  py::class_<ModelSetting>(m, "Setting", kSettingDoc)
+      .def(py::init([](py::object speed, py::object grayGray, py::object blackGray,
+                       py::object overdrive, py::object duty, py::object panel) {
+             return settingOf(
+                 py::none(),
+                 settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                                  std::move(overdrive), std::move(duty), std::move(panel)));
+           }),
+           py::kw_only(), "speed"_a = py::none(), "gray_gray"_a = py::none(),
+           "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none(),
+           "panel"_a = py::none())
+      .def_property(
+          "speed", [](const ModelSetting& s) { return s.motion.speed; },
+          [](ModelSetting& s, const py::object& v) {
+            s.motion.speed = intArgument("speed", v, kModelSpeedRange);
+          },
+          "Motion in pixels per frame, 1..10.")
+      .def_property(
+          "gray_gray", [](const ModelSetting& s) { return s.panel.grayGray; },
+          [](ModelSetting& s, const py::object& v) {
+            s.panel.grayGray = intArgument("gray_gray", v, kGrayGrayRange);
+          },
+          "Gray-Gray slider position, 3..12.")
+      .def_property(
+          "black_gray", [](const ModelSetting& s) { return s.panel.blackGray; },
+          [](ModelSetting& s, const py::object& v) {
+            s.panel.blackGray = intArgument("black_gray", v, kBlackGrayRange);
+          },
+          "Black-Gray slider position, 2..11.")
+      .def_property(
+          "overdrive", [](const ModelSetting& s) { return s.panel.overdrivePercent; },
+          [](ModelSetting& s, const py::object& v) {
+            s.panel.overdrivePercent = intArgument("overdrive", v, kOverdriveRange);
+          },
+          "Overdrive strength in percent, 0..400; 0 is off.")
+      .def_property(
+          "duty", [](const ModelSetting& s) { return s.motion.dutyPercent; },
+          [](ModelSetting& s, const py::object& v) {
+            s.motion.dutyPercent =
+                realArgument("duty", v, kLowestDuty, kFullDuty, false, "a percentage 1..100");
+          },
+          "Share of each refresh that the backlight is lit, percent, 1..100.")
+      .def_property_readonly(
+          "gray_response",
+          [](const ModelSetting& s) { return optionalObject(s.panel.grayResponse); },
+          "A panel's GrayResponse, in place of gray_gray; None for the slider's.")
+      .def_property_readonly(
+          "black_response",
+          [](const ModelSetting& s) { return optionalObject(s.panel.blackResponse); },
+          "A panel's BlackResponse, in place of black_gray; None for the slider's.")
+      .def_property_readonly(
+          "panel_name", [](const ModelSetting& s) { return s.panel.name; },
+          "The name of the panel given, or '' for the sliders' panels.")
+      .def(
+          "replace",
+          [](const ModelSetting& s, py::object speed, py::object grayGray, py::object blackGray,
+             py::object overdrive, py::object duty, py::object panel) {
+            return settingOf(
+                py::cast(s),
+                settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                                 std::move(overdrive), std::move(duty), std::move(panel)));
+          },
+          py::kw_only(), "speed"_a = py::none(), "gray_gray"_a = py::none(),
+          "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none(),
+          "panel"_a = py::none(), "A copy of the setting with the values given replaced.")
+      .def("__eq__",
+           [](const ModelSetting& s, const py::object& other) -> py::object {
+             if (!py::isinstance<ModelSetting>(other)) {
+               return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+             }
+             return py::bool_(s == other.cast<ModelSetting>());
+           })
+      .def("__hash__", [](const ModelSetting& s) { return py::hash(stateOf(s)); })
+      .def("__repr__", &reprOf)
+      .def(py::pickle(&stateOf, &settingOfState));
+
+  py::class_<PythonRendering>(m, "Rendering",
+                              "What simulate gives: .perceived and .displayed, two uint8 arrays "
+                              "of the picture's shape. It unpacks as (perceived, displayed).")
+      .def_readonly("perceived", &PythonRendering::perceived,
+                    "What an eye following the motion sees.")
+      .def_readonly("displayed", &PythonRendering::displayed, "The panel after the last frame.")
+      .def("__iter__",
+           [](const PythonRendering& r) {
+             return py::iter(py::make_tuple(r.perceived, r.displayed));
+           })
+      .def("__repr__", [](const PythonRendering& r) {
+        return "tftsim.Rendering(perceived=<array " +
+               std::string(py::str(r.perceived.attr("shape"))) + ">, displayed=<array " +
+               std::string(py::str(r.displayed.attr("shape"))) + ">)";
+      });
+
+  m.def(
+      "simulate",
+      [](const py::object& picture, const py::object& setting, py::object speed,
+         py::object grayGray, py::object blackGray, py::object overdrive, py::object duty,
+         py::object panel) {
+        return simulatePicture(
+            picture, setting,
+            settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                             std::move(overdrive), std::move(duty), std::move(panel)));
+      },
+      kSimulateDoc, "picture"_a, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
+      "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
+      "duty"_a = py::none(), "panel"_a = py::none());
+
+  m.def(
+      "transition_table",
+      [](const py::object& setting, py::object speed, py::object grayGray, py::object blackGray,
+         py::object overdrive, py::object duty, py::object panel) {
+        const ModelSetting model = settingOf(
+            setting, settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                                      std::move(overdrive), std::move(duty), std::move(panel)));
+        checkSetting(model);
+        std::shared_ptr<const PanelTables> tables;
+        {
+          const py::gil_scoped_release released;
+          tables = panelTables().tablesFor(model.panel);
+        }
+        return transitionTableArray(tables->transition);
+      },
+      kTableDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
+      "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
+      "duty"_a = py::none(), "panel"_a = py::none());
+
+  m.def(
+      "report",
+      [](const py::object& setting, py::object speed, py::object grayGray, py::object blackGray,
+         py::object overdrive, py::object duty, py::object panel, const py::object& refreshRate,
+         const py::object& threshold, const py::object& tolerance, bool allSettings) {
+        return reportOf(
+            setting,
+            settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
+                             std::move(overdrive), std::move(duty), std::move(panel)),
+            refreshRate, threshold, tolerance, allSettings);
+      },
+      kReportDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
+      "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
+      "duty"_a = py::none(), "panel"_a = py::none(), "refresh_rate"_a = py::none(),
+      "threshold"_a = py::none(), "tolerance"_a = py::none(), "all_settings"_a = false);
+
+  m.def(
+      "set_run_threads",
+      [](const py::object& count) {
+        runThreads = intArgument("count", count, {1, 2});
+      },
+      R"(How many threads one run of the model takes: 2 (the default) or 1.
+
+set_run_threads(count) -> None
+
+At 2 a run shares its columns with the core's helper thread, as the window's does (a run that
+starts while another is under way takes its own thread alone). At 1 every run stays on the
+thread that calls it: for a process that is one of several running models on the same cores,
+such as a Dask worker of the sweep, where a helper would take a core from another process.)",
+      "count"_a);
+  m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
+        "size"_a = py::none());
+  m.def("write_picture", &writePictureFile, kWriteDoc, "file"_a, "picture"_a);
+  m.def(
+      "picture_bytes",
+      [](const py::object& picture, const py::object& format) {
+        const std::vector<std::uint8_t> bytes = pictureBytes(picture, formatArgument(format));
+        return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      },
+      kBytesDoc, "picture"_a, "format"_a = "png");
+}

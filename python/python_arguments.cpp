@@ -1,0 +1,171 @@
+#include "python_arguments.h"
+
+#include "core/panel_file.h"
+
+namespace tftsim::python {
+
+std::string shortRepr(const py::handle& value) {
+  std::string text = py::repr(value);
+  constexpr std::size_t kLongest = 40;
+  if (text.size() > kLongest) {
+    text = text.substr(0, kLongest - 3) + "...";
+  }
+  return text;
+}
+
+std::string typeName(const py::handle& value) {
+  const py::handle type = py::type::handle_of(value);
+  const std::string module = py::str(type.attr("__module__"));
+  const std::string name = py::str(type.attr("__qualname__"));
+  return module == "builtins" ? name : module + "." + name;
+}
+
+int intArgument(const char* name, const py::handle& value, IntegerRange range) {
+  const std::string expected = std::string(name) + " must be a whole number " +
+                               std::to_string(range.min) + ".." + std::to_string(range.max);
+  // A bool is an int to Python, but True as a speed is a mistake, not 1.
+  if (PyBool_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+    throw py::type_error(expected + ", not " + typeName(value));
+  }
+  const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+  if (!number) {
+    throw py::error_already_set();
+  }
+  int overflow = 0;
+  const long long whole = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+  if (overflow != 0 || whole < range.min || whole > range.max) {
+    throw py::value_error(expected + ", not " + shortRepr(value));
+  }
+  return static_cast<int>(whole);
+}
+
+double realArgument(const char* name, const py::handle& value, double lowest, double highest,
+                    bool lowestOpen, const char* expected) {
+  const std::string message = std::string(name) + " must be " + expected;
+  const bool real = PyFloat_Check(value.ptr()) || PyLong_Check(value.ptr()) ||
+                    PyIndex_Check(value.ptr()) || py::hasattr(value, "__float__");
+  if (PyBool_Check(value.ptr()) || PyUnicode_Check(value.ptr()) || !real) {
+    throw py::type_error(message + ", not " + typeName(value));
+  }
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred()) {
+    throw py::error_already_set();
+  }
+  const bool aboveLowest = lowestOpen ? number > lowest : number >= lowest;
+  // NaN fails both comparisons.
+  if (!(aboveLowest && number <= highest)) {
+    throw py::value_error(message + ", not " + shortRepr(value));
+  }
+  return number;
+}
+
+ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments) {
+  ModelSetting result;
+  if (!setting.is_none()) {
+    if (!py::isinstance<ModelSetting>(setting)) {
+      throw py::type_error("setting must be a tftsim.Setting or None, not " + typeName(setting));
+    }
+    result = setting.cast<ModelSetting>();
+  }
+  if (!arguments.panel.is_none()) {
+    if (!py::isinstance<PanelFile>(arguments.panel)) {
+      throw py::type_error("panel must be a tftsim.Panel (from tftsim.load_panel) or None, not " +
+                           typeName(arguments.panel));
+    }
+    if (!arguments.grayGray.is_none() || !arguments.blackGray.is_none()) {
+      throw py::value_error("a panel gives its own responses: leave out " +
+                            std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray") +
+                            ", or the panel");
+    }
+    result.panel = arguments.panel.cast<PanelFile>().panel;
+  }
+  if (!arguments.speed.is_none()) {
+    result.motion.speed = intArgument("speed", arguments.speed, kModelSpeedRange);
+  }
+  if (!arguments.grayGray.is_none()) {
+    result.panel.grayGray = intArgument("gray_gray", arguments.grayGray, kGrayGrayRange);
+    result.panel.grayResponse.reset();
+    result.panel.name.clear();
+  }
+  if (!arguments.blackGray.is_none()) {
+    result.panel.blackGray = intArgument("black_gray", arguments.blackGray, kBlackGrayRange);
+    result.panel.blackResponse.reset();
+    result.panel.name.clear();
+  }
+  if (!arguments.overdrive.is_none()) {
+    result.panel.overdrivePercent = intArgument("overdrive", arguments.overdrive, kOverdriveRange);
+  }
+  if (!arguments.duty.is_none()) {
+    result.motion.dutyPercent =
+        realArgument("duty", arguments.duty, kLowestDuty, kFullDuty, false, "a percentage 1..100");
+  }
+  return result;
+}
+
+PictureView pictureArgument(const py::handle& picture, const char* name) {
+  const std::string expected =
+      std::string(name) + " must be a numpy array of uint8 of shape (height, width, 3)";
+  if (!py::isinstance<py::array>(picture)) {
+    throw py::type_error(expected + ", not " + typeName(picture));
+  }
+  const auto array = py::reinterpret_borrow<py::array>(picture);
+  if (!array.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error(expected + ", not an array of " + std::string(py::str(array.dtype())) +
+                         " (convert it with .astype('uint8') once its values are 0..255)");
+  }
+  if (array.ndim() != 3 || array.shape(2) != 3) {
+    throw py::value_error(expected + ", not of shape " +
+                          std::string(py::str(picture.attr("shape"))));
+  }
+  if (array.shape(0) == 0 || array.shape(1) == 0) {
+    throw py::value_error(std::string(name) + " has no pixels: its shape is " +
+                          std::string(py::str(picture.attr("shape"))));
+  }
+  return PictureView{static_cast<const std::uint8_t*>(array.data()),
+                     array.shape(0),
+                     array.shape(1),
+                     array.strides(0),
+                     array.strides(1),
+                     array.strides(2)};
+}
+
+void requirePlaneSize(const PictureView& picture, const char* name) {
+  const std::string problem = planeSizeProblem(picture.columns, picture.rows);
+  if (!problem.empty()) {
+    throw py::value_error(std::string(name) + " is too large for the model: " + problem);
+  }
+}
+
+void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
+  planes =
+      PicturePlanes(PlaneSize{static_cast<int>(picture.columns), static_cast<int>(picture.rows)});
+  for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
+    const std::uint8_t* channel = picture.data + plane * picture.channelStride;
+    for (int column = 0; column < planes.width(); ++column) {
+      const std::uint8_t* pixel = channel + column * picture.columnStride;
+      Level* levels = planes.column(plane, column);
+      for (int row = 0; row < planes.height(); ++row) {
+        levels[row] = pixel[row * picture.rowStride];
+      }
+    }
+  }
+}
+
+void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb) {
+  const std::ptrdiff_t rowBytes = std::ptrdiff_t{planes.width()} * 3;
+  for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
+    for (int column = 0; column < planes.width(); ++column) {
+      const Level* levels = planes.column(plane, column);
+      std::uint8_t* pixel = rgb + std::ptrdiff_t{column} * 3 + plane;
+      for (int row = 0; row < planes.height(); ++row) {
+        pixel[row * rowBytes] = levels[row];
+      }
+    }
+  }
+}
+
+py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns) {
+  return py::array_t<std::uint8_t>({rows, columns, std::ptrdiff_t{3}});
+}
+
+}  // namespace tftsim::python

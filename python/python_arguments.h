@@ -1,0 +1,80 @@
+#pragma once
+
+// What the Python module takes from its callers, checked: settings given as keyword arguments or
+// as a Setting, and pictures as NumPy arrays of rows x columns x channels of uint8, as imaging
+// libraries give them. A value of the wrong type raises TypeError, one of the right type out of
+// its range or of the wrong shape ValueError; each message names the argument and says what it
+// expects, so that nothing a caller passes can crash the interpreter.
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/colour_planes.h"
+#include "core/model_setting.h"
+#include "core/picture_planes.h"
+
+namespace tftsim::python {
+
+namespace py = pybind11;
+
+/// The keyword arguments of a setting, each None when not given.
+struct SettingArguments {
+  py::object speed = py::none();
+  py::object grayGray = py::none();
+  py::object blackGray = py::none();
+  py::object overdrive = py::none();
+  py::object duty = py::none();
+  py::object panel = py::none();  // a PanelFile (tftsim.Panel)
+};
+
+/// A whole number (an int or anything with __index__, not a bool) within the range.
+int intArgument(const char* name, const py::handle& value, IntegerRange range);
+
+/// A real number (an int or a float, not a bool) within lowest..highest; lowestOpen excludes
+/// lowest itself.
+double realArgument(const char* name, const py::handle& value, double lowest, double highest,
+                    bool lowestOpen, const char* expected);
+
+/// The setting, or the defaults when it is None, with the keyword arguments given put in. A panel
+/// replaces the setting's panel, its responses and overdrive; a Gray-Gray or Black-Gray position
+/// given replaces a panel's response, which then no longer has the panel's name.
+ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments);
+
+/// A picture array's pixels as the model reads them, which needs no interpreter: a view with the
+/// array's own strides, in bytes.
+struct PictureView {
+  const std::uint8_t* data = nullptr;
+  std::ptrdiff_t rows = 0;
+  std::ptrdiff_t columns = 0;
+  std::ptrdiff_t rowStride = 0;
+  std::ptrdiff_t columnStride = 0;
+  std::ptrdiff_t channelStride = 0;
+};
+
+/// The object as a picture: a NumPy array of uint8 of shape (height, width, 3), any strides.
+/// Throws TypeError or ValueError naming the argument.
+PictureView pictureArgument(const py::handle& picture, const char* name = "picture");
+
+/// Throws ValueError unless the model takes planes of the picture's size (picture_planes.h).
+void requirePlaneSize(const PictureView& picture, const char* name = "picture");
+
+/// The planes of a picture, of its size. Needs no interpreter.
+void planesOfPicture(const PictureView& picture, PicturePlanes& planes);
+
+/// The planes into a C-ordered (height, width, 3) array's bytes. Needs no interpreter.
+void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb);
+
+/// A new, uninitialised C-ordered uint8 array of shape (rows, columns, 3).
+py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns);
+
+/// The text of a Python value for a message: its repr, shortened.
+std::string shortRepr(const py::handle& value);
+
+/// The name of a value's type, for a TypeError: "float", "numpy.ndarray".
+std::string typeName(const py::handle& value);
+
+}  // namespace tftsim::python

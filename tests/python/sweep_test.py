@@ -1,0 +1,172 @@
+"""The sweep: its lists and figures, and on a LocalCluster of two worker processes on loopback the
+same rows as the same tasks one by one, also when a worker is killed while it works."""
+
+import csv
+import logging
+import math
+import os
+import signal
+
+import numpy
+import pytest
+
+import tftsim
+from tftsim import sweep
+from conftest import PICTURES
+
+
+@pytest.mark.parametrize("text, values", [
+    ("5", [5]), ("1-3", [1, 2, 3]), ("1-3,7", [1, 2, 3, 7]), ("10,2", [10, 2]), (" 4 ", [4]),
+])
+def test_a_list_is_values_and_ranges(text, values):
+    assert sweep.int_list("--speed", text, 1, 10) == values
+
+
+@pytest.mark.parametrize("text, message", [
+    ("0", "1..10, not '0'"), ("3-11", "1..10"), ("5-2", "runs backwards"), ("a", "whole numbers"),
+    ("", "whole numbers"),
+])
+def test_a_bad_list_says_what_it_takes(text, message):
+    with pytest.raises(ValueError, match=message):
+        sweep.int_list("--speed", text, 1, 10)
+
+
+def test_the_figures_are_the_mean_difference_and_the_psnr():
+    a = numpy.full((2, 3, 3), 10, numpy.uint8)
+    b = a.copy()
+    b[0, 0, 0] = 16  # one of 18 values six levels off: MSE 2
+    assert sweep.mean_absolute_difference(a, b) == pytest.approx(6 / 18)
+    assert sweep.mean_absolute_difference(b, a) == pytest.approx(6 / 18)
+    assert sweep.psnr(a, b) == pytest.approx(10 * math.log10(255 * 255 / 2))
+    assert sweep.psnr(a, a) == math.inf
+
+
+def test_rows_come_in_the_order_of_pictures_then_settings():
+    settings = sweep.settings_of([2, 5], [7], [8, 2], [0], [100, 50])
+    assert [(s.speed, s.black_gray, s.duty) for s in settings] == [
+        (2, 8, 100), (2, 8, 50), (2, 2, 100), (2, 2, 50),
+        (5, 8, 100), (5, 8, 50), (5, 2, 100), (5, 2, 50)]
+    tasks = sweep.tasks_of(["a/x.bmp", "b/x.bmp"], settings[:2])
+    assert [(t.index, t.shown, t.output) for t in tasks] == [
+        (0, "a/x.bmp", "x-speed2-gg7-bg8-od0-duty100.png"),
+        (1, "a/x.bmp", "x-speed2-gg7-bg8-od0-duty50.png"),
+        (2, "b/x.bmp", "x-2-speed2-gg7-bg8-od0-duty100.png"),
+        (3, "b/x.bmp", "x-2-speed2-gg7-bg8-od0-duty50.png")]
+
+
+def figures(rows):
+    return [(r.task.index, r.width, r.height, r.mad_source, r.psnr_source, r.mad_instant,
+             r.psnr_instant, r.error, r.png) for r in rows]
+
+
+@pytest.fixture(scope="module")
+def client():
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                       host="127.0.0.1", dashboard_address=None,
+                                       silence_logs=logging.ERROR)
+    client = distributed.Client(cluster)
+    yield client
+    client.close()
+    cluster.close()
+
+
+@pytest.fixture(scope="module")
+def tasks(tmp_path_factory):
+    damaged = tmp_path_factory.mktemp("pictures") / "damaged.bmp"
+    damaged.write_bytes((PICTURES / "2.bmp").read_bytes()[:100])
+    pictures = [str(PICTURES / "3.bmp"), str(damaged), str(PICTURES / "4.bmp")]
+    return sweep.tasks_of(pictures, sweep.settings_of([3, 8], [7, 12], [2, 8], [0, 100], [100]))
+
+
+@pytest.fixture(scope="module")
+def serial_rows(tasks):
+    return sweep.run_tasks(tasks)
+
+
+def test_the_tasks_one_by_one_are_the_model_s_pictures_and_name_a_damaged_one(tasks, serial_rows):
+    assert [r.task for r in serial_rows] == tasks
+    first = serial_rows[0]
+    perceived = tftsim.simulate(tftsim.read_picture(PICTURES / "3.bmp"), first.task.setting)
+    assert first.png == tftsim.picture_bytes(perceived.perceived)
+    assert (first.width, first.height, first.error) == (200, 100, None)
+    damaged = [r for r in serial_rows if "damaged" in r.task.shown]
+    assert len(damaged) == 16
+    assert all(r.error.startswith(f"cannot read {r.task.shown}: ") and r.png is None
+               for r in damaged)
+
+
+def test_the_cluster_gives_the_rows_of_one_by_one(client, tasks, serial_rows):
+    assert figures(sweep.run_tasks(tasks, client)) == figures(serial_rows)
+
+
+def test_a_worker_killed_while_it_works_loses_no_row(client, tasks, serial_rows):
+    killed = {}
+
+    def kill_a_busy_worker(row, done):
+        if killed:
+            return
+        processing = client.processing()
+        pids = client.run(os.getpid)
+        busy = max(processing, key=lambda worker: len(processing[worker]))
+        killed["tasks"] = len(processing[busy])
+        os.kill(pids[busy], signal.SIGKILL)
+
+    arrived = []
+    rows = sweep.run_tasks(tasks, client, lambda row, done: (arrived.append(row.task.index),
+                                                             kill_a_busy_worker(row, done)))
+    assert killed["tasks"] > 0, "the worker killed had nothing to lose"
+    assert sorted(arrived) == list(range(len(tasks)))
+    assert figures(rows) == figures(serial_rows)
+    client.wait_for_workers(2, timeout=60)
+
+
+def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path, capsys):
+    damaged = tmp_path / "damaged.png"
+    damaged.write_bytes(b"\x89PNG broken")
+    out = tmp_path / "out"
+    status = sweep.main([str(PICTURES / "1.bmp"), str(damaged), str(PICTURES / "6.bmp"),
+                         "--speed", "4,9", "--duty", "100,50", "--out", str(out),
+                         "--scheduler", client.scheduler_info()["address"]])
+    assert status == 1
+    assert f"tftsim.sweep: cannot read {damaged}: " in capsys.readouterr().err
+    with open(out / sweep.CSV_NAME, newline="") as file:
+        rows = list(csv.DictReader(file))
+    assert list(rows[0]) == sweep.CSV_FIELDS
+    assert [(r["picture"], r["speed"], r["duty"]) for r in rows] == [
+        (str(p), s, d) for p in (PICTURES / "1.bmp", damaged, PICTURES / "6.bmp")
+        for s in ("4", "9") for d in ("100", "50")]
+    for row in rows:
+        if row["picture"] == str(damaged):
+            assert row["error"] and not row["perceived"] and not row["mad_source"]
+            continue
+        picture = tftsim.read_picture(row["picture"])
+        perceived = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]))
+        assert (out / row["perceived"]).read_bytes() == tftsim.picture_bytes(perceived.perceived)
+        instant = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]),
+                                  gray_gray=3, black_gray=2).perceived
+        assert float(row["psnr_instant"]) == sweep.psnr(instant, perceived.perceived)
+        assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
+    assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
+                                                                 if r["perceived"]])
+
+
+def test_panel_files_take_the_place_of_the_positions(tmp_path):
+    (tmp_path / "office.json").write_text(
+        '{"name": "Office", "gray_response": 0.955, "black_response": 0.7, "overdrive_percent": 35}')
+    (tmp_path / "slow.json").write_text('{"gray_gray": 12, "black_gray": 11}')
+    out = tmp_path / "out"
+    status = sweep.main([str(PICTURES / "2.bmp"), "--panel",
+                         f"{tmp_path / 'office.json'},{tmp_path / 'slow.json'}", "--speed", "3",
+                         "--out", str(out), "--workers", "0"])
+    assert status == 0
+    with open(out / sweep.CSV_NAME, newline="") as file:
+        rows = list(csv.DictReader(file))
+    assert [(r["panel"], r["gray_gray"], r["black_gray"], r["gray_response"], r["overdrive"],
+             r["perceived"]) for r in rows] == [
+        ("Office", "", "", repr(float(numpy.float32(0.955))), "35",
+         "2-speed3-office-od35-duty100.png"),
+        ("slow", "12", "11", "", "0", "2-speed3-gg12-bg11-od0-duty100.png")]
+    office = tftsim.load_panel(tmp_path / "office.json")
+    perceived = tftsim.simulate(tftsim.read_picture(PICTURES / "2.bmp"), panel=office, speed=3)
+    assert (out / rows[0]["perceived"]).read_bytes() == tftsim.picture_bytes(perceived.perceived)
