@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRgb>
 #include <atomic>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -19,8 +20,12 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/match_text.h"
+#include "analysis/measured_panel.h"
+#include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
+#include "analysis/report_text.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
 #include "core/simulation.h"
@@ -145,6 +150,7 @@ py::array transitionTableArray(const LevelTable& table) {
 // static objects at exit.
 PyObject* pictureErrorType = nullptr;
 PyObject* panelErrorType = nullptr;
+PyObject* measurementErrorType = nullptr;
 
 std::string pathArgument(const py::handle& path, const char* name) {
   if (!py::isinstance<py::str>(path) && !py::hasattr(path, "__fspath__")) {
@@ -386,6 +392,124 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
   return result;
 }
 
+// --- matching a measurement ---
+
+// A given refresh rate and threshold where the measurement's own columns leave them; one that
+// disagrees with those columns is refused, as tftsim-report --match refuses it.
+Measurement matchMeasurementOf(const MeasuredPanel& measured, const py::object& refreshRate,
+                               const py::object& threshold, const py::object& tolerance) {
+  Measurement given;
+  if (!refreshRate.is_none()) {
+    given.refreshRateHz = realArgument("refresh_rate", refreshRate, 0, 1000, true,
+                                       "a frequency in Hz over 0 and at most 1000");
+    if (measured.refreshRateHz && *measured.refreshRateHz != given.refreshRateHz) {
+      throw py::value_error("refresh_rate " + decimalText(given.refreshRateHz) +
+                            " disagrees with the measurement's refresh_rate_hz " +
+                            decimalText(*measured.refreshRateHz) + "; leave it out");
+    }
+  }
+  if (!threshold.is_none() && !tolerance.is_none()) {
+    throw py::value_error("threshold and tolerance cannot be used together");
+  }
+  if (!threshold.is_none()) {
+    const double percent =
+        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
+    if (percent >= 50) {
+      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
+                            shortRepr(threshold));
+    }
+    given.threshold = Threshold::percent(percent);
+  } else if (!tolerance.is_none()) {
+    given.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  }
+  if (measured.threshold && (!threshold.is_none() || !tolerance.is_none()) &&
+      (measured.threshold->kind() != given.threshold.kind() ||
+       measured.threshold->value() != given.threshold.value())) {
+    throw py::value_error(std::string(threshold.is_none() ? "tolerance" : "threshold") +
+                          " disagrees with the measurement's threshold, " +
+                          thresholdText(*measured.threshold) + "; leave it out");
+  }
+  return measurementOf(measured, given);
+}
+
+// The measurement's file without its folder and its .csv, as tftsim-report names the panel.
+std::string measuredPanelName(const std::string& fileName) {
+  std::string name = defaultPanelName(fileName);
+  if (name.size() > 4) {
+    std::string ending = name.substr(name.size() - 4);
+    for (char& c : ending) {
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (ending == ".csv") {
+      name.resize(name.size() - 4);
+    }
+  }
+  return name;
+}
+
+py::tuple matchOf(const py::object& path, const py::object& refreshRate,
+                  const py::object& threshold, const py::object& tolerance,
+                  const py::object& name) {
+  const std::string fileName = pathArgument(path, "measured");
+  if (!py::module_::import("os.path").attr("exists")(fileName).cast<bool>()) {
+    PyErr_SetString(PyExc_FileNotFoundError,
+                    ("cannot read " + fileName + ": File not found").c_str());
+    throw py::error_already_set();
+  }
+  if (!name.is_none() && !py::isinstance<py::str>(name)) {
+    throw py::type_error("name must be a str, not " +
+                         std::string(py::str(py::type::of(name).attr("__name__"))));
+  }
+  MeasuredPanel measured;
+  try {
+    const py::gil_scoped_release released;
+    measured = loadMeasuredCsv(fileName);
+  } catch (const MeasurementError& error) {
+    PyErr_SetString(measurementErrorType, error.what());
+    throw py::error_already_set();
+  }
+  Measurement measurement;
+  try {
+    measurement = matchMeasurementOf(measured, refreshRate, threshold, tolerance);
+  } catch (const MeasurementError& error) {
+    PyErr_SetString(measurementErrorType, error.what());
+    throw py::error_already_set();
+  }
+  PanelMatch found;
+  {
+    const py::gil_scoped_release released;
+    found = matchPanel(measured, measurement);
+  }
+  found.panel.name = name.is_none() ? measuredPanelName(fileName) : name.cast<std::string>();
+  try {
+    // The name is checked as a panel file checks it, so that the panel saves and loads again.
+    const PanelFile panel =
+        parsePanelFile(panelFileText({found.panel, measurement.refreshRateHz}), fileName);
+    py::object figures = py::module_::import("json").attr("loads")(matchJson(found));
+    return py::make_tuple(panel, figures);
+  } catch (const PanelFileError& error) {
+    throw py::value_error(std::string("name cannot name a panel: ") + error.what());
+  }
+}
+
+constexpr const char* kMatchDoc =
+    R"(The panel that best follows a measured one, as tftsim-report --match finds it.
+
+match(measured, *, refresh_rate=None, threshold=None, tolerance=None, name=None)
+    -> (Panel, dict)
+
+measured is a CSV file of measured transitions: a header naming its columns, of which from, to
+and response_ms are needed and overshoot_percent is used when present (tftsim-report --csv
+output is taken as it stands, with its refresh-rate and threshold columns). refresh_rate (Hz,
+default 60), threshold (a percentage) or tolerance (levels) say how the measurement was taken
+where its columns do not; one that disagrees with the columns is a ValueError. The search is
+deterministic and finds the least cost to within 1 % (docs/report.md says how).
+
+Returns the panel found, named name or after the file, ready for panel=... and with the
+measurement's refresh rate, and the figures as a dict equal to tftsim-report --match --json:
+cost_ms, the matrices side by side, the worst transition and where the model misses. A file
+that is not such a measurement raises tftsim.MeasurementError, a ValueError.)";
+
 // --- the setting ---
 
 std::string optionalText(const std::optional<float>& value) {
@@ -595,6 +719,13 @@ PYBIND11_MODULE(_tftsim, m) {
     throw py::error_already_set();
   }
   m.attr("PanelError") = py::handle(panelErrorType);
+  measurementErrorType = PyErr_NewExceptionWithDoc(
+      "tftsim.MeasurementError", "A measured panel's CSV that cannot be read, or is not one.",
+      PyExc_ValueError, nullptr);
+  if (measurementErrorType == nullptr) {
+    throw py::error_already_set();
+  }
+  m.attr("MeasurementError") = py::handle(measurementErrorType);
 
   py::class_<PanelFile>(m, "Panel", kPanelDoc)
       .def_property_readonly(
@@ -632,6 +763,8 @@ PYBIND11_MODULE(_tftsim, m) {
                         return parsePanelFile(state[0].cast<std::string>(), "a pickled panel");
                       }));
   m.def("load_panel", &loadPanel, kLoadPanelDoc, "file"_a);
+  m.def("match", &matchOf, kMatchDoc, "measured"_a, py::kw_only(), "refresh_rate"_a = py::none(),
+        "threshold"_a = py::none(), "tolerance"_a = py::none(), "name"_a = py::none());
 
   py::class_<ModelSetting>(m, "Setting", kSettingDoc)
       .def(py::init([](py::object speed, py::object grayGray, py::object blackGray,

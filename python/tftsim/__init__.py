@@ -16,6 +16,7 @@ read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
 Setting         one setting, as every function takes it
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
+match           the panel that best follows a measured one, as tftsim-report --match finds it
 set_run_threads whether a run shares its columns with a helper thread (2) or not (1)
 tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.sweep --help
 
@@ -23,6 +24,7 @@ docs/python.md in the source tells the rest.
 """
 
 from ._tftsim import (
+    MeasurementError,
     Panel,
     PanelError,
     PictureError,
@@ -30,6 +32,7 @@ from ._tftsim import (
     Setting,
     __version__,
     load_panel,
+    match,
     picture_bytes,
     read_picture,
     report,
@@ -40,12 +43,14 @@ from ._tftsim import (
 )
 
 __all__ = [
+    "MeasurementError",
     "Panel",
     "PanelError",
     "PictureError",
     "Rendering",
     "Setting",
     "load_panel",
+    "match",
     "picture_bytes",
     "read_picture",
     "report",

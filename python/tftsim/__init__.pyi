@@ -12,6 +12,7 @@ _Path = str | os.PathLike[str]
 
 class PictureError(ValueError): ...
 class PanelError(ValueError): ...
+class MeasurementError(ValueError): ...
 
 class Panel:
     @property
@@ -32,6 +33,14 @@ class Panel:
     def __hash__(self) -> int: ...
 
 def load_panel(file: _Path) -> Panel: ...
+def match(
+    measured: _Path,
+    *,
+    refresh_rate: float | None = ...,
+    threshold: float | None = ...,
+    tolerance: int | None = ...,
+    name: str | None = ...,
+) -> tuple[Panel, dict[str, Any]]: ...
 
 class Setting:
     speed: int

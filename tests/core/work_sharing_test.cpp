@@ -34,7 +34,9 @@ TEST(WorkSharing, TheHelperTakesAChunkWhileTheCallerIsHeldUp) {
   const std::thread::id caller = std::this_thread::get_id();
   for (int job = 0; job < 3; ++job) {
     std::atomic<bool> helped{false};
+    std::atomic<int> chunks{0};
     sharing.run(2, [&](int) {
+      ++chunks;
       if (std::this_thread::get_id() != caller) {
         helped = true;
         return;
@@ -45,7 +47,10 @@ TEST(WorkSharing, TheHelperTakesAChunkWhileTheCallerIsHeldUp) {
       }
     });
     EXPECT_TRUE(helped.load()) << "the helper never joined";
-    EXPECT_EQ(sharing.helperChunks(), 1);
+    EXPECT_EQ(chunks.load(), 2);
+    // On a loaded machine the helper may wake before the caller takes its first chunk, and then
+    // take both.
+    EXPECT_GE(sharing.helperChunks(), 1);
     // The next job finds the helper asleep.
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }

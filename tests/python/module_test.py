@@ -186,6 +186,28 @@ def test_report_is_tftsim_report_s_json(arguments, options):
     assert tftsim.report(**arguments) == expected
 
 
+@pytest.mark.parametrize("options, arguments", [
+    ([], {}),
+    (["--overdrive", 60, "--refresh-rate", 144], {}),
+    (["--tolerance", 5], {"tolerance": 5, "name": "own"}),
+])
+def test_match_is_tftsim_report_s_match(tmp_path, options, arguments):
+    # A report of a panel is a measurement as it stands; the match finds that panel again.
+    measured = tmp_path / "measured.csv"
+    measured.write_bytes(run_program("tftsim-report", *options, "--csv", "-"))
+    expected = json.loads(run_program("tftsim-report", "--match", measured, "--json", "-",
+                                      "--save-panel", tmp_path / "saved.json"))
+    panel, figures = tftsim.match(measured, **arguments)
+    assert figures == expected
+    assert figures["cost_ms"] < 0.05
+    saved = tftsim.load_panel(tmp_path / "saved.json")
+    assert panel.name == arguments.get("name", "measured")
+    assert (panel.gray_response, panel.black_response, panel.overdrive, panel.refresh_rate) == (
+        saved.gray_response, saved.black_response, saved.overdrive, saved.refresh_rate)
+    assert tftsim.report(panel=panel)["summary"] == tftsim.report(
+        panel=saved, refresh_rate=saved.refresh_rate)["summary"]
+
+
 def test_setting_mirrors_the_programs_defaults_and_round_trips():
     setting = tftsim.Setting()
     assert (setting.speed, setting.gray_gray, setting.black_gray, setting.overdrive,
@@ -302,6 +324,8 @@ def test_a_damaged_picture_warns_or_fails_with_its_name(tmp_path):
 
 
 PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
+# A measurement that states its refresh rate (60 Hz) and threshold (10 %), as the report's CSV does.
+MEASURED = Path(__file__).with_name("measured.csv")
 
 ERRORS = [
     # what is called, the exception, what its message says
@@ -342,6 +366,13 @@ ERRORS = [
     (lambda: tftsim.load_panel(PICTURES / "none.json"), FileNotFoundError, "none.json"),
     (lambda: tftsim.load_panel(PICTURES / "1.bmp"), tftsim.PanelError, "1.bmp"),
     (lambda: tftsim.Setting(panel="office.json"), TypeError, "tftsim.Panel"),
+    (lambda: tftsim.match(PICTURES / "none.csv"), FileNotFoundError, "none.csv"),
+    (lambda: tftsim.match(PICTURES / "1.bmp"), tftsim.MeasurementError, "1.bmp"),
+    (lambda: tftsim.match(3), TypeError, "measured must be a str or os.PathLike"),
+    (lambda: tftsim.match(MEASURED, threshold=5, tolerance=5), ValueError, "together"),
+    (lambda: tftsim.match(MEASURED, refresh_rate=120), ValueError, "disagrees .* 60"),
+    (lambda: tftsim.match(MEASURED, threshold=3), ValueError, "threshold disagrees"),
+    (lambda: tftsim.match(MEASURED, name=5), TypeError, "name must be a str"),
     (lambda: tftsim.simulate(PICTURE, panel=3), TypeError, "panel must be a tftsim.Panel"),
     (lambda: tftsim.read_picture(PICTURES / "1.bmp", fit="stretch"), ValueError, "'cover'"),
     (lambda: tftsim.read_picture(PICTURES / "1.bmp", size=(0, 10)), ValueError, "width in size"),
