@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/decimal_text.h"
 #include "analysis/match_text.h"
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
@@ -372,24 +373,8 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                     : std::vector<PanelReport>{panelReport(model, measurement)};
     json = reportsJson(reports, allSettings);
   }
-  py::object result = py::module_::import("json").attr("loads")(json);
-  const PanelSetting& panel = model.panel;
-  if (!panel.name.empty() || !panel.hasSliderPositions()) {
-    // The report's JSON knows the sliders' positions only: a response of a panel's own stands in
-    // the place of its position, as null, and the panel is named beside them.
-    if (panel.grayResponse) {
-      result["gray_gray"] = py::none();
-    }
-    if (panel.blackResponse) {
-      result["black_gray"] = py::none();
-    }
-    py::dict described;
-    described["name"] = panel.name;
-    described["gray_response"] = optionalObject(panel.grayResponse);
-    described["black_response"] = optionalObject(panel.blackResponse);
-    result["panel"] = described;
-  }
-  return result;
+  // A panel of its own responses reports them, and its name, as tftsim-report --panel does.
+  return py::module_::import("json").attr("loads")(json);
 }
 
 // --- matching a measurement ---

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QToolTip>
-#include <charconv>
 #include <filesystem>
 #include <optional>
 
@@ -55,17 +54,6 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
                   ms(report.toMs(report.transition(255, 0).responseFrames)));
 }
 
-namespace {
-
-// The shortest decimal that reads back as the same single: 0.8, not 0.800000011920929.
-QString singleText(float value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return QString::fromLatin1(text, static_cast<int>(result.ptr - text));
-}
-
-}  // namespace
-
 QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent) {
   PanelSetting panel = file.panel;
   panel.overdrivePercent = overdrivePercent;
@@ -76,7 +64,8 @@ QString panelTip(const PanelFile& file, const std::string& path, int overdrivePe
              .arg(QString::fromStdString(panel.name),
                   QFile::decodeName(QByteArray::fromStdString(path))) +
          QStringLiteral("gray response %1, black response %2%3, at %4 Hz, %5:\n")
-             .arg(singleText(grayResponseOf(panel)), singleText(blackResponseOf(panel)), overdrive,
+             .arg(QString::fromStdString(singleText(grayResponseOf(panel))),
+                  QString::fromStdString(singleText(blackResponseOf(panel))), overdrive,
                   hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("response time mean %1, worst %2\n")
              .arg(ms(report.summary.meanResponseMs), ms(report.summary.worstResponseMs)) +

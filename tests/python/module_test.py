@@ -241,9 +241,13 @@ def test_a_panel_of_the_sliders_singles_is_the_sliders_panel(tmp_path, sample):
     numpy.testing.assert_array_equal(tftsim.simulate(sample(4), panel=panel, speed=6).perceived,
                                      tftsim.simulate(sample(4), speed=6, **sliders).perceived)
     described = tftsim.report(panel=panel)
-    assert described.pop("panel") == {"name": "half", "gray_response": 0.5, "black_response": 1.0}
-    assert described == {**tftsim.report(refresh_rate=144, **sliders), "gray_gray": None,
-                         "black_gray": None}
+    assert described == json.loads(run_program("tftsim-report", "--panel", tmp_path / "half.json",
+                                               "--json", "-"))
+    assert (described["panel_name"], described["gray_response"], described["black_response"],
+            described["gray_gray"], described["black_gray"]) == ("half", 0.5, 1, None, None)
+    sliders_report = tftsim.report(refresh_rate=144, **sliders)
+    assert described["transitions"] == sliders_report["transitions"]
+    assert described["summary"] == sliders_report["summary"]
     setting = tftsim.Setting(panel=panel, overdrive=0)
     assert (setting.panel_name, setting.gray_response, setting.overdrive) == ("half", 0.5, 0)
     assert pickle.loads(pickle.dumps(setting)) == setting
