@@ -318,7 +318,9 @@ class Checker:
     def run(self, where, command, expected, work):
         reason = self.reason_not_run(command)
         if reason is not None:
-            if expected is not None and trimmed(expected):
+            # A program this build leaves out shows its output in the builds that have it.
+            if (expected is not None and trimmed(expected)
+                    and program_of(command) not in self.not_built):
                 self.fail(where, f"shows output of a command that is not run ({reason}): {command}")
             self.not_run.setdefault(reason, []).append(command)
             return
