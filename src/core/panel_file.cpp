@@ -269,7 +269,8 @@ PanelFile parsePanelFile(std::string_view text, const std::string& fileName) {
   FieldReader reader(text, fileName);
   nlohmann::json::sax_parse(text, &reader);
   const PanelFields fields(reader.fields(), fileName);
-  for (const auto& [name, value] : reader.fields()) {
+  for (const auto& field : reader.fields()) {
+    const std::string& name = field.first;
     if (std::find_if(kFieldNames.begin(), kFieldNames.end(),
                      [&](const char* known) { return name == known; }) == kFieldNames.end()) {
       fields.fail("unknown field '" + name +
