@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/json_text.h"
 #include "decimal_text.h"
 
 namespace tftsim {
@@ -140,17 +141,6 @@ std::string csvField(const std::string& text) {
   std::string quoted = "\"";
   for (const char c : text) {
     quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  }
-  return quoted + "\"";
-}
-
-std::string jsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-    }
-    quoted += c;
   }
   return quoted + "\"";
 }

@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "json_text.h"
+
 namespace tftsim {
 namespace {
 
@@ -235,18 +237,6 @@ std::string shortestText(Number value) {
   return std::string(buffer.data(), result.ptr);
 }
 
-// A JSON string literal.
-std::string quoted(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-    }
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
 }  // namespace
 
 std::string defaultPanelName(const std::string& fileName) {
@@ -323,7 +313,8 @@ PanelFile loadPanelFile(const std::string& path) {
 
 std::string panelFileText(const PanelFile& file) {
   const PanelSetting& panel = file.panel;
-  std::string text = "{\n  \"name\": " + quoted(panel.name.empty() ? "panel" : panel.name) + ",\n";
+  std::string text =
+      "{\n  \"name\": " + jsonString(panel.name.empty() ? "panel" : panel.name) + ",\n";
   text += panel.grayResponse ? "  \"gray_response\": " + shortestText(*panel.grayResponse)
                              : "  \"gray_gray\": " + std::to_string(panel.grayGray);
   text += ",\n";

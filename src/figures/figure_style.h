@@ -12,6 +12,12 @@ namespace tftsim::figure {
 /// The sans-serif face of every label, at a pixel size.
 QFont font(int pixelSize, bool bold = false);
 
+/// The colour a share t (0..1) of the way from a to b, channel by channel.
+QColor mix(const QColor& a, const QColor& b, double t);
+
+/// Text that reads on a cell of the colour: dark on light cells, white on dark ones.
+QColor textOn(const QColor& cell);
+
 inline constexpr int kTitlePixels = 16;
 inline constexpr int kLabelPixels = 12;
 inline constexpr int kSmallPixels = 10;

@@ -30,21 +30,10 @@ const QColor kNotReached{190, 190, 190};
 const QColor kFaster{45, 100, 200};
 const QColor kSlower{205, 45, 40};
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
-QColor textOn(const QColor& cell) {
-  const double luminance = 0.299 * cell.redF() + 0.587 * cell.greenF() + 0.114 * cell.blueF();
-  return luminance < 0.5 ? QColor(Qt::white) : figure::kText;
-}
-
 // A difference on the diverging scale: blue where the model is below, red where above.
 QColor differenceColour(double difference, double scale) {
   const double t = std::clamp(difference / scale, -1.0, 1.0);
-  return t < 0 ? mix(Qt::white, kFaster, -t) : mix(Qt::white, kSlower, t);
+  return t < 0 ? figure::mix(Qt::white, kFaster, -t) : figure::mix(Qt::white, kSlower, t);
 }
 
 struct Cell {
@@ -128,7 +117,7 @@ void drawMatrix(QPainter& painter, const PanelMatch& match, const Layout& layout
           transition ? matrix.cell(*transition) : std::optional<Cell>();
       painter.fillRect(cell, shown ? shown->colour : kNotGiven);
       if (shown) {
-        painter.setPen(textOn(shown->colour));
+        painter.setPen(figure::textOn(shown->colour));
         painter.setFont(valueFont);
         painter.drawText(cell, Qt::AlignCenter, shown->text);
       }

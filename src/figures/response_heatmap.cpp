@@ -28,18 +28,6 @@ const QColor kTwoRefreshes{247, 205, 70};
 const QColor kFourRefreshes{205, 45, 40};
 const QColor kNotReachedCell{190, 190, 190};
 
-QColor mix(const QColor& a, const QColor& b, double t) {
-  return QColor::fromRgbF(static_cast<float>(a.redF() + (b.redF() - a.redF()) * t),
-                          static_cast<float>(a.greenF() + (b.greenF() - a.greenF()) * t),
-                          static_cast<float>(a.blueF() + (b.blueF() - a.blueF()) * t));
-}
-
-// Dark text on light cells, white on dark ones.
-QColor textOn(const QColor& cell) {
-  const double luminance = 0.299 * cell.redF() + 0.587 * cell.greenF() + 0.114 * cell.blueF();
-  return luminance < 0.5 ? QColor(Qt::white) : figure::kText;
-}
-
 // A cell's colour and its text.
 struct Cell {
   QColor colour;
@@ -103,7 +91,7 @@ void drawMatrix(QPainter& painter, const PanelReport& report, const Matrix& matr
         const Cell shown =
             matrix.cell(report.transition(kReportLevels[row], kReportLevels[column]));
         painter.fillRect(cell, shown.colour);
-        painter.setPen(textOn(shown.colour));
+        painter.setPen(figure::textOn(shown.colour));
         painter.setFont(valueFont);
         painter.drawText(cell, Qt::AlignCenter, shown.text);
       }
@@ -186,7 +174,7 @@ int heatmapHeight(const PanelReport& report) {
 QColor overshootColour(double percent) {
   const QColor none{238, 238, 238};
   const QColor half{120, 40, 160};
-  return mix(none, half, std::clamp(percent / 50, 0.0, 1.0));
+  return figure::mix(none, half, std::clamp(percent / 50, 0.0, 1.0));
 }
 
 QColor refreshesColour(double refreshes) {
@@ -198,9 +186,9 @@ QColor refreshesColour(double refreshes) {
   }
   // Through amber at the middle of the scale, so that two and three refreshes read apart.
   if (refreshes <= 2.5) {
-    return mix(kWithinOneRefresh, kTwoRefreshes, (refreshes - 1) / 1.5);
+    return figure::mix(kWithinOneRefresh, kTwoRefreshes, (refreshes - 1) / 1.5);
   }
-  return mix(kTwoRefreshes, kFourRefreshes, (refreshes - 2.5) / 1.5);
+  return figure::mix(kTwoRefreshes, kFourRefreshes, (refreshes - 2.5) / 1.5);
 }
 
 QRect heatmapCell(int matrix, int from, int to) {
