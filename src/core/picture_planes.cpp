@@ -1,6 +1,10 @@
 #include "picture_planes.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 
 namespace tftsim {
@@ -24,13 +28,47 @@ std::string planeSizeProblem(std::int64_t width, std::int64_t height) {
   return {};
 }
 
+namespace {
+
+// Planes of a large picture are touched first by the run that fills them, which would otherwise
+// take a page fault every 4 KiB: on a virtual machine the faults of a 4K picture's planes cost
+// half as much as the run itself. In pages of 2 MiB they cost nothing to speak of. Smaller planes
+// stay on the heap, where a huge page would mostly be waste.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMappedFrom = 4 * kHugePage;
+
+}  // namespace
+
+void PlaneStorageRelease::operator()(Level* levels) const noexcept {
+  if (mappedBytes != 0) {
+    munmap(levels, mappedBytes);
+  } else {
+    std::free(levels);
+  }
+}
+
+PicturePlanes::Storage PicturePlanes::allocate(std::size_t count) {
+  if (count >= kMappedFrom) {
+    const std::size_t bytes = (count + kHugePage - 1) / kHugePage * kHugePage;
+    // A private anonymous mapping comes zeroed.
+    void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    // Only a request: where the system has no huge pages to give, the planes get small ones.
+    madvise(mapped, bytes, MADV_HUGEPAGE);
+    return Storage(static_cast<Level*>(mapped), PlaneStorageRelease{bytes});
+  }
+  void* levels = std::calloc(std::max<std::size_t>(count, 1), 1);
+  if (levels == nullptr) throw std::bad_alloc();
+  return Storage(static_cast<Level*>(levels), PlaneStorageRelease{});
+}
+
 PicturePlanes::PicturePlanes(PlaneSize size) {
   const std::string problem = planeSizeProblem(size.width, size.height);
   if (!problem.empty()) {
     throw std::invalid_argument(problem);
   }
   size_ = size;
-  levels_ = std::make_unique<Level[]>(count());  // zeroed
+  levels_ = allocate(count());
 }
 
 PicturePlanes::PicturePlanes(const ColourPlanes& planes) : PicturePlanes(kWindowPlaneSize) {
@@ -38,8 +76,7 @@ PicturePlanes::PicturePlanes(const ColourPlanes& planes) : PicturePlanes(kWindow
 }
 
 PicturePlanes::PicturePlanes(const PicturePlanes& other)
-    : size_(other.size_),
-      levels_(other.levels_ ? std::make_unique_for_overwrite<Level[]>(other.count()) : nullptr) {
+    : size_(other.size_), levels_(other.levels_ ? allocate(other.count()) : Storage()) {
   std::copy_n(other.levels_.get(), other.count(), levels_.get());
 }
 

@@ -41,6 +41,13 @@ bool isPlaneSizeAllowed(std::int64_t width, std::int64_t height);
 /// allowed.
 std::string planeSizeProblem(std::int64_t width, std::int64_t height);
 
+/// Large planes are mapped from the system in huge pages, small ones come from the heap; the
+/// deleter of their storage knows which.
+struct PlaneStorageRelease {
+  std::size_t mappedBytes = 0;
+  void operator()(Level* levels) const noexcept;
+};
+
 class PicturePlanes {
  public:
   static constexpr int kPlanes = ColourPlanes::kPlanes;
@@ -86,8 +93,12 @@ class PicturePlanes {
     return static_cast<std::size_t>(size_.width) * static_cast<std::size_t>(size_.height);
   }
 
+  using Storage = std::unique_ptr<Level[], PlaneStorageRelease>;
+  /// Storage for `count` levels, every one 0.
+  static Storage allocate(std::size_t count);
+
   PlaneSize size_{0, 0};
-  std::unique_ptr<Level[]> levels_;
+  Storage levels_;
 };
 
 }  // namespace tftsim
