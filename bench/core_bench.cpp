@@ -395,8 +395,9 @@ double secondsOf(const std::function<void()>& work) {
 }
 
 // The frame sequence and the integration over planes of any size against the floor, interleaved,
-// on one thread (argument 1) or two (2): each iteration times the floor's 900,000 look-ups, the
-// window's 200 x 100 and a 3840 x 2160 picture at speed 5, and the floor again. The counters are
+// on one thread (argument 1) or two (2): each iteration times a batch of the floor's 900,000
+// look-ups, a batch of the window's 200 x 100, a 3840 x 2160 picture at speed 5, and a batch of
+// the floor again. The counters are
 // medians over the iterations:
 // - small_per_lookup, large_per_lookup: the cost of one look-up of the whole run (15 a pixel and
 //   plane, the integration included) at 200 x 100 and at 3840 x 2160, as a ratio to one of the
@@ -414,7 +415,13 @@ void BM_AnySizeAgainstFloor(benchmark::State& bench) {
   std::vector<Level> levels(300 * 200);
   const PicturePlanes small = randomPlanes({200, 100});
   const PicturePlanes large = randomPlanes({3840, 2160});
-  PicturePlanes displayed, perceived;
+  // Outputs of each size of their own, made before the timing: a run into planes of another size
+  // would make them anew, and time their first touch rather than the model.
+  struct PlanesOut {
+    PicturePlanes displayed, perceived;
+  };
+  PlanesOut smallOut{PicturePlanes(small.size()), PicturePlanes(small.size())};
+  PlanesOut largeOut{PicturePlanes(large.size()), PicturePlanes(large.size())};
   auto floorWork = [&](bool two) {
     return [&, two] {
       if (two) {
@@ -429,13 +436,14 @@ void BM_AnySizeAgainstFloor(benchmark::State& bench) {
     };
   };
   auto runWork = [&](const PicturePlanes& source, bool two) {
+    PlanesOut& o = &source == &small ? smallOut : largeOut;
     return [&, two] {
       if (two) {
-        SimulateMotion(source, table, 5, displayed, perceived);
+        SimulateMotion(source, table, 5, o.displayed, o.perceived);
       } else {
-        SimulateMotionOnOneThread(source, table, 5, displayed, perceived);
+        SimulateMotionOnOneThread(source, table, 5, o.displayed, o.perceived);
       }
-      benchmark::DoNotOptimize(perceived.levels().data());
+      benchmark::DoNotOptimize(o.perceived.levels().data());
     };
   };
   // The median of a few runs of something short.
@@ -444,16 +452,27 @@ void BM_AnySizeAgainstFloor(benchmark::State& bench) {
     for (int i = 0; i < 9; ++i) runs.push_back(time());
     return median(runs);
   };
-  auto cpu = [&](const std::function<void()>& work) { return cpuSecondsOf(work, twoThreads); };
+  // The processor time of one run, from a batch of them: the process's clock counts a thread on
+  // another core only when the scheduler looks, at its tick, so a run of less than a few ticks
+  // would miss most of the helper's share.
+  auto cpu = [&](const std::function<void()>& work, int runs = 1) {
+    return cpuSecondsOf(
+               [&] {
+                 for (int i = 0; i < runs; ++i) work();
+               },
+               twoThreads) /
+           runs;
+  };
+  constexpr int kBatch = 100;  // about 40 ms of the floor or the window's planes
   constexpr double kFloorLookups = 900'000;
   const double smallLookups = 3.0 * 200 * 100 * 15;
   const double largeLookups = 3.0 * 3840 * 2160 * 15;
   std::vector<double> smallRatio, largeRatio, perPixel, speedup;
   for (auto _ : bench) {
-    const double floorBefore = medianOf([&] { return cpu(floorWork(twoThreads)); });
-    const double smallTime = medianOf([&] { return cpu(runWork(small, twoThreads)); });
+    const double floorBefore = cpu(floorWork(twoThreads), kBatch);
+    const double smallTime = cpu(runWork(small, twoThreads), kBatch);
     const double largeTime = cpu(runWork(large, twoThreads));
-    const double floorAfter = medianOf([&] { return cpu(floorWork(twoThreads)); });
+    const double floorAfter = cpu(floorWork(twoThreads), kBatch);
     const double floorPerLookup = (floorBefore + floorAfter) / 2 / kFloorLookups;
     smallRatio.push_back(smallTime / smallLookups / floorPerLookup);
     largeRatio.push_back(largeTime / largeLookups / floorPerLookup);
