@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "drive_table.h"
@@ -24,6 +25,17 @@ constexpr int kColumns = ColourPlanes::kColumns;
 constexpr int kRows = ColourPlanes::kRows;
 
 constexpr int wrapColumn(int j) { return j % kColumns; }
+
+// The window's planes wherever their levels are held: in ColourPlanes, or in PicturePlanes of
+// 200 x 100, which hold them in the same order.
+template <typename L>
+struct WindowPlanesOf {
+  L* levels;
+  operator WindowPlanesOf<const Level>() const requires(!std::is_const_v<L>) { return {levels}; }
+  L* column(int plane, int column) const { return levels + ColourPlanes::index(plane, column, 0); }
+};
+using WindowPlanes = WindowPlanesOf<Level>;
+using ConstWindowPlanes = WindowPlanesOf<const Level>;
 
 // A column's rows are independent table chains. A block of rows keeps its levels in registers
 // through all fifteen frames, so the chains' look-ups overlap instead of waiting on each other,
@@ -58,13 +70,13 @@ void runBlock(const Level* entries, const Level* const* frame, const Level* star
 // holds OD[S(j)][S(j + s)] for every column j; frame 14, whose previous target is the start
 // level, takes the first plane, OD[S(j)][S(199)]. Two look-ups a pixel instead of fifteen.
 struct FrameDrives {
-  const ColourPlanes* laterFrames;  // frames 13..0
-  const ColourPlanes* firstFrame;   // frame 14
+  ConstWindowPlanes laterFrames;  // frames 13..0
+  ConstWindowPlanes firstFrame;   // frame 14
 };
 
 // Both drive planes for columns [firstColumn, endColumn) of one plane.
-void computeDrives(const ColourPlanes& source, const LevelTable& drive, int speed,
-                   ColourPlanes& laterFrames, ColourPlanes& firstFrame, int p, int firstColumn,
+void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
+                   WindowPlanes laterFrames, WindowPlanes firstFrame, int p, int firstColumn,
                    int endColumn) {
   const Level* entries = drive.entries.data();
   const Level* start = source.column(p, kColumns - 1);
@@ -82,17 +94,17 @@ void computeDrives(const ColourPlanes& source, const LevelTable& drive, int spee
 
 // Pass 1 for columns [firstColumn, endColumn) of one plane: 100 rows a column, twelve blocks of
 // eight and one of four.
-void runFrames(const ColourPlanes& source, const FrameDrives& drives, const LevelTable& table,
-               int speed, ColourPlanes& displayed, int p, int firstColumn, int endColumn) {
+void runFrames(ConstWindowPlanes source, const FrameDrives& drives, const LevelTable& table,
+               int speed, WindowPlanes displayed, int p, int firstColumn, int endColumn) {
   static_assert(kRows % 4 == 0);
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, kColumns - 1);
   for (int x = firstColumn; x < endColumn; ++x) {
     const Level* frame[kFrames];
     for (int k = 0; k < kFrames - 1; ++k) {
-      frame[k] = drives.laterFrames->column(p, wrapColumn(x + k * speed));
+      frame[k] = drives.laterFrames.column(p, wrapColumn(x + k * speed));
     }
-    frame[kFrames - 1] = drives.firstFrame->column(p, wrapColumn(x + (kFrames - 1) * speed));
+    frame[kFrames - 1] = drives.firstFrame.column(p, wrapColumn(x + (kFrames - 1) * speed));
     Level* out = displayed.column(p, x);
     int y = 0;
     for (; y + 8 <= kRows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
@@ -104,7 +116,7 @@ void runFrames(const ColourPlanes& source, const FrameDrives& drives, const Leve
 // column that enters and loses the one that leaves. Integers, so every sum is exact. Cloned for
 // wider vectors, like the table's conversion.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-integrateWholeColumns(const ColourPlanes& displayed, int speed, ColourPlanes& perceived, int p,
+integrateWholeColumns(ConstWindowPlanes displayed, int speed, WindowPlanes perceived, int p,
                       int firstColumn, int endColumn) {
   const float divisor = static_cast<float>(speed);
   std::int32_t sum[kRows] = {};
@@ -127,7 +139,7 @@ integrateWholeColumns(const ColourPlanes& displayed, int speed, ColourPlanes& pe
 
 // The level of one pixel over a fractional width, from its columns' levels, exactly as defined
 // (docs/model.md#the-backlight-duty).
-int fractionalLevelAt(const ColourPlanes& displayed, const IntegrationWidth& width, int p, int x,
+int fractionalLevelAt(ConstWindowPlanes displayed, const IntegrationWidth& width, int p, int x,
                       int y) {
   std::int32_t wholeSquares = 0;
   for (int k = 0; k < width.whole; ++k) {
@@ -174,8 +186,8 @@ int fractionalLevelAt(const ColourPlanes& displayed, const IntegrationWidth& wid
 // column's own arithmetic; so such rows are only marked, and the marks are read once every
 // kCheckedColumns columns, where a marked row's pixels of those columns are computed again.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth& width,
-                          ColourPlanes& perceived, int p, int firstColumn, int endColumn) {
+integrateFractionalMotion(ConstWindowPlanes displayed, const IntegrationWidth& width,
+                          WindowPlanes perceived, int p, int firstColumn, int endColumn) {
   constexpr int kCheckedColumns = 8;
   constexpr int rows = kRows;
   const int m = width.whole;
@@ -209,8 +221,8 @@ integrateFractionalMotion(const ColourPlanes& displayed, const IntegrationWidth&
 
 // Pass 2 for columns [firstColumn, endColumn) of one plane, which reads the displayed columns up
 // to w - 1 further right (wrapped): all of pass 1 must be done first.
-void integrate(const ColourPlanes& displayed, const IntegrationWidth& width,
-               ColourPlanes& perceived, int p, int firstColumn, int endColumn) {
+void integrate(ConstWindowPlanes displayed, const IntegrationWidth& width, WindowPlanes perceived,
+               int p, int firstColumn, int endColumn) {
   if (width.whole == 0) {
     // Less than one column: the eye sees each pixel's own level.
     std::memcpy(perceived.column(p, firstColumn), displayed.column(p, firstColumn),
@@ -243,10 +255,62 @@ struct DrivePlanes {
 
   explicit DrivePlanes(const LevelTable* driveTable)
       : planes(driveTable != nullptr ? std::make_unique<ColourPlanes[]>(2) : nullptr) {}
-  FrameDrives drives(const ColourPlanes& source) const {
-    return planes ? FrameDrives{&planes[0], &planes[1]} : FrameDrives{&source, &source};
+  WindowPlanes later() const { return {planes[0].levels.data()}; }
+  WindowPlanes first() const { return {planes[1].levels.data()}; }
+  FrameDrives drives(ConstWindowPlanes source) const {
+    return planes ? FrameDrives{{later().levels}, {first().levels}} : FrameDrives{source, source};
   }
 };
+
+// Both passes over the window's planes, shared with the helper thread.
+void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int speed,
+                          WindowPlanes displayed, WindowPlanes perceived, double dutyPercent,
+                          const LevelTable* driveTable) {
+  requireSpeed(speed);
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  WorkSharing& sharing = WorkSharing::shared();
+  const DrivePlanes drivePlanes(driveTable);
+  const FrameDrives drives = drivePlanes.drives(source);
+  // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
+  // share a cache line at every column's edge, which the two cores would hand back and forth.
+  if (driveTable != nullptr) {
+    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
+                    chunk / kFrameChunksPerPlane, first, first + kFrameChunkColumns);
+    });
+  }
+  sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+    const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+    runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
+              first + kFrameChunkColumns);
+  });
+  // The integration reads columns of others' chunks: it starts once every frame is done.
+  sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
+    const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
+    integrate(displayed, width, perceived, chunk / kIntegrationChunksPerPlane, first,
+              first + kIntegrationChunkColumns);
+  });
+}
+
+void simulateWindowPlanesOnOneThread(ConstWindowPlanes source, const LevelTable& table, int speed,
+                                     WindowPlanes displayed, WindowPlanes perceived,
+                                     double dutyPercent, const LevelTable* driveTable) {
+  requireSpeed(speed);
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  const DrivePlanes drivePlanes(driveTable);
+  const FrameDrives drives = drivePlanes.drives(source);
+  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    if (driveTable != nullptr) {
+      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(), p, 0,
+                    kColumns);
+    }
+    runFrames(source, drives, table, speed, displayed, p, 0, kColumns);
+  }
+  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
+    integrate(displayed, width, perceived, p, 0, kColumns);
+  }
+}
 
 // Planes of any size. The same two passes, cut into bands of rows: a chunk of work is one band of
 // one plane, whose frames, drives and integration it runs alone, since no step mixes rows. A band
@@ -571,6 +635,20 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
   if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
+  if (source.size() == kWindowPlaneSize && kSpeedRange.contains(speed)) {
+    // The window's own kernels give the same bytes, faster: their chunks of columns keep both
+    // threads busy where two bands of 50 rows would not.
+    const ConstWindowPlanes in{source.levels().data()};
+    const WindowPlanes shown{displayed.levels().data()};
+    const WindowPlanes seen{perceived.levels().data()};
+    if (twoThreads) {
+      simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable);
+    } else {
+      simulateWindowPlanesOnOneThread(in, table, speed, shown, seen, dutyPercent, driveTable);
+    }
+    if (progress != nullptr && *progress) (*progress)(1, 1);
+    return;
+  }
   const int bandRows = bandRowsFor(source.height(), twoThreads);
   const int bands = (source.height() + bandRows - 1) / bandRows;
   const int chunks = PicturePlanes::kPlanes * bands;
@@ -598,50 +676,15 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
                     const LevelTable* driveTable) {
-  requireSpeed(speed);
-  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  WorkSharing& sharing = WorkSharing::shared();
-  const DrivePlanes drivePlanes(driveTable);
-  const FrameDrives drives = drivePlanes.drives(source);
-  // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
-  // share a cache line at every column's edge, which the two cores would hand back and forth.
-  if (driveTable != nullptr) {
-    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
-      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
-      computeDrives(source, *driveTable, speed, drivePlanes.planes[0], drivePlanes.planes[1],
-                    chunk / kFrameChunksPerPlane, first, first + kFrameChunkColumns);
-    });
-  }
-  sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
-    const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
-    runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
-              first + kFrameChunkColumns);
-  });
-  // The integration reads columns of others' chunks: it starts once every frame is done.
-  sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
-    const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
-    integrate(displayed, width, perceived, chunk / kIntegrationChunksPerPlane, first,
-              first + kIntegrationChunkColumns);
-  });
+  simulateWindowPlanes({source.levels.data()}, table, speed, {displayed.levels.data()},
+                       {perceived.levels.data()}, dutyPercent, driveTable);
 }
 
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
                                ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
                                const LevelTable* driveTable) {
-  requireSpeed(speed);
-  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  const DrivePlanes drivePlanes(driveTable);
-  const FrameDrives drives = drivePlanes.drives(source);
-  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
-    if (driveTable != nullptr) {
-      computeDrives(source, *driveTable, speed, drivePlanes.planes[0], drivePlanes.planes[1], p, 0,
-                    kColumns);
-    }
-    runFrames(source, drives, table, speed, displayed, p, 0, kColumns);
-  }
-  for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
-    integrate(displayed, width, perceived, p, 0, kColumns);
-  }
+  simulateWindowPlanesOnOneThread({source.levels.data()}, table, speed, {displayed.levels.data()},
+                                  {perceived.levels.data()}, dutyPercent, driveTable);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
@@ -649,7 +692,7 @@ void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
-    integrate(displayed, width, perceived, p, 0, kColumns);
+    integrate({displayed.levels.data()}, width, {perceived.levels.data()}, p, 0, kColumns);
   }
 }
 
