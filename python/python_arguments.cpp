@@ -1,6 +1,7 @@
 #include "python_arguments.h"
 
 #include "core/panel_file.h"
+#include "pictures/packed_rgb.h"
 
 namespace tftsim::python {
 
@@ -139,6 +140,11 @@ void requirePlaneSize(const PictureView& picture, const char* name) {
 void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
   planes =
       PicturePlanes(PlaneSize{static_cast<int>(picture.columns), static_cast<int>(picture.rows)});
+  if (picture.channelStride == 1 && picture.columnStride == 3 &&
+      picture.rowStride >= 3 * picture.columns) {
+    readPackedRgb(picture.data, picture.rowStride, planes);  // rows of packed pixels
+    return;
+  }
   for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
     const std::uint8_t* channel = picture.data + plane * picture.channelStride;
     for (int column = 0; column < planes.width(); ++column) {
@@ -152,16 +158,7 @@ void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
 }
 
 void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb) {
-  const std::ptrdiff_t rowBytes = std::ptrdiff_t{planes.width()} * 3;
-  for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
-    for (int column = 0; column < planes.width(); ++column) {
-      const Level* levels = planes.column(plane, column);
-      std::uint8_t* pixel = rgb + std::ptrdiff_t{column} * 3 + plane;
-      for (int row = 0; row < planes.height(); ++row) {
-        pixel[row * rowBytes] = levels[row];
-      }
-    }
-  }
+  writePackedRgb(planes, rgb, std::ptrdiff_t{planes.width()} * 3);
 }
 
 py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns) {
