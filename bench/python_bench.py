@@ -5,7 +5,9 @@
 
 1. simulate() of a 200 x 100 array from Python, the arrays' conversion included, against
    BM_CoreRecompute of BUILD/bin/tftsim-bench: rounds of each in turn, the ratio of each round's
-   medians, and the median of the ratios.
+   medians, and the median of the ratios. The array holds the levels that BM_CoreRecompute runs
+   (std::mt19937 seeded with 2024, one byte a level, in the planes' order), since the pace of
+   the table's look-ups depends on the picture; picture 1 is shown beside it.
 2. Runs on two Python threads against one: the same number of runs, in turns.
 3. A sweep of 200 picture-settings on a LocalCluster of two worker processes against the same
    tasks one by one in this process, in turns; the cluster is started once, before.
@@ -16,7 +18,6 @@ with a helper thread), so two threads can gain only what the helper leaves idle.
 
 import argparse
 import json
-import logging
 import os
 import statistics
 import subprocess
@@ -44,6 +45,14 @@ def core_recompute_seconds(bench, min_time):
     run = next(b for b in report["benchmarks"] if b["name"] == "BM_CoreRecompute")
     scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[run["time_unit"]]
     return run["real_time"] * scale
+
+
+def benchmark_picture(numpy):
+    """The levels of BM_CoreRecompute's picture as an array: RandomState's Mersenne Twister is
+    std::mt19937, and a full-range draw of uint32 is its raw output."""
+    raw = numpy.random.RandomState(2024).randint(0, 2**32, size=3 * 200 * 100, dtype=numpy.uint32)
+    planes = (raw & 0xFF).astype(numpy.uint8).reshape(3, 200, 100)  # [plane][column][row]
+    return numpy.ascontiguousarray(planes.transpose(2, 1, 0))  # [row][column][plane]
 
 
 def simulate_against_core(tftsim, picture, bench, rounds, runs):
@@ -90,10 +99,9 @@ def threads_against_one(tftsim, picture, rounds, runs):
 
 
 def sweep_against_serial(sweep, tasks, rounds):
-    from distributed import Client, LocalCluster
+    from distributed import Client
 
-    cluster = LocalCluster(n_workers=2, threads_per_worker=1, processes=True, host="127.0.0.1",
-                           dashboard_address=None, silence_logs=logging.ERROR)
+    cluster = sweep.local_cluster(2)  # as python3 -m tftsim.sweep --workers 2 makes it
     client = Client(cluster)
     try:
         sweep.run_tasks(tasks[:4], client)  # the workers import the module once
@@ -128,12 +136,18 @@ def main():
     pictures = source / "pictures"
     if not pictures.is_dir():
         pictures = Path("pictures")
-    picture = tftsim.read_picture(pictures / "1.bmp")
-    rounds, runs = (2, 40) if arguments.quick else (7, 400)
+    import numpy
 
-    print("simulate(200 x 100) from Python against BM_CoreRecompute:")
-    kept, built = simulate_against_core(tftsim, picture,
-                                        str(arguments.build / "bin" / "tftsim-bench"), rounds, runs)
+    picture = benchmark_picture(numpy)
+    rounds, runs = (2, 40) if arguments.quick else (7, 400)
+    bench = str(arguments.build / "bin" / "tftsim-bench")
+
+    print("simulate(200 x 100) from Python against BM_CoreRecompute, on its picture:")
+    kept, built = simulate_against_core(tftsim, picture, bench, rounds, runs)
+    print(f"  median ratios {kept:.3f} (tables kept), {built:.3f} (tables built)")
+    print("the same on picture 1:")
+    kept, built = simulate_against_core(tftsim, tftsim.read_picture(pictures / "1.bmp"), bench,
+                                        max(1, rounds // 2), runs)
     print(f"  median ratios {kept:.3f} (tables kept), {built:.3f} (tables built)")
     print("two Python threads against one:")
     speedup = threads_against_one(tftsim, picture, rounds, runs)
