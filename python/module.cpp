@@ -36,6 +36,7 @@
 #include "pictures/picture_fit.h"
 #include "pictures/picture_reader.h"
 #include "pictures/planes_transfer.h"
+#include "pictures/png_encoding.h"
 #include "python_arguments.h"
 
 namespace tftsim::python {
@@ -295,13 +296,30 @@ PictureFileType formatArgument(const py::object& format) {
   throw py::value_error("format must be 'png' or 'bmp', not '" + name + "'");
 }
 
-std::vector<std::uint8_t> pictureBytes(const py::object& picture, PictureFileType type) {
+std::vector<std::uint8_t> pictureBytes(const py::object& picture, PictureFileType type,
+                                       bool fastPng = false) {
   const PictureView view = pictureArgument(picture);
   requirePlaneSize(view);
   const py::gil_scoped_release released;
   PicturePlanes planes;
   planesOfPicture(view, planes);
+  if (type == PictureFileType::Png && fastPng) {
+    return encodePng(imageOfPlanes(planes), PngCompression::Fast);
+  }
   return pictureFileBytes(planes, type);
+}
+
+// picture_bytes's compression: whether the PNG takes the fast writer at every size.
+bool fastPngArgument(const py::object& compression) {
+  const char* expected = "compression must be 'default' or 'fast', not ";
+  if (!py::isinstance<py::str>(compression)) {
+    throw py::type_error(expected + typeName(compression));
+  }
+  const std::string name = compression.cast<std::string>();
+  if (name != "default" && name != "fast") {
+    throw py::value_error(expected + ("'" + name + "'"));
+  }
+  return name == "fast";
 }
 
 void writePictureFile(const py::object& path, const py::object& picture) {
@@ -676,9 +694,13 @@ was, and raises OSError.)";
 
 constexpr const char* kBytesDoc = R"(The bytes of the file write_picture writes.
 
-picture_bytes(picture, format='png') -> bytes
+picture_bytes(picture, format='png', *, compression='default') -> bytes
 
-format is 'png' or 'bmp'; picture is a uint8 array of shape (height, width, 3).)";
+format is 'png' or 'bmp'; picture is a uint8 array of shape (height, width, 3). compression
+chooses the PNG writer: 'default' is tftsim-render's, whose PNG of 200 x 100 has the bytes it has
+always had and whose larger pictures take the fast writer; 'fast' takes the fast writer at every
+size, several times faster at 200 x 100 for a file a little larger, as for a sweep's many files.
+Both decode to the same pixels.)";
 
 }  // namespace
 }  // namespace tftsim::python
@@ -911,9 +933,11 @@ such as a Dask worker of the sweep, where a helper would take a core from anothe
   m.def("write_picture", &writePictureFile, kWriteDoc, "file"_a, "picture"_a);
   m.def(
       "picture_bytes",
-      [](const py::object& picture, const py::object& format) {
-        const std::vector<std::uint8_t> bytes = pictureBytes(picture, formatArgument(format));
+      [](const py::object& picture, const py::object& format, const py::object& compression) {
+        const bool fast = fastPngArgument(compression);
+        const std::vector<std::uint8_t> bytes =
+            pictureBytes(picture, formatArgument(format), fast);
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       },
-      kBytesDoc, "picture"_a, "format"_a = "png");
+      kBytesDoc, "picture"_a, "format"_a = "png", py::kw_only(), "compression"_a = "default");
 }

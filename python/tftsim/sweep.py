@@ -75,16 +75,33 @@ class Row:
 
 # --- the figures ---
 
+# The sums are exact integers, and each figure is the one correctly rounded quotient of them: the
+# same as the mean in doubles, whose partial sums of whole numbers below 2^53 are exact too, but
+# with no array of doubles eight times the picture's size, which costs more to allocate here than
+# the arithmetic.
+
+def difference_sums(a, b):
+    """The sum of |a - b| and the sum of (a - b)^2 over every pixel and channel, and their count."""
+    difference = numpy.subtract(a, b, dtype=numpy.int16).ravel()
+    squares = int(numpy.einsum("i,i->", difference, difference, dtype=numpy.int64))
+    numpy.abs(difference, out=difference)
+    return int(difference.sum(dtype=numpy.int64)), squares, difference.size
+
+
 def mean_absolute_difference(a, b):
     """The mean of |a - b| over every pixel and channel, in levels."""
-    return float(numpy.mean(numpy.abs(a.astype(numpy.int16) - b.astype(numpy.int16))))
+    absolute, _, count = difference_sums(a, b)
+    return absolute / count
+
+
+def psnr_of_sums(squares, count):
+    return math.inf if squares == 0 else 10 * math.log10(255 * 255 / (squares / count))
 
 
 def psnr(a, b):
     """The peak signal-to-noise ratio of b against a in dB; inf for equal pictures."""
-    difference = a.astype(numpy.float64) - b.astype(numpy.float64)
-    mse = float(numpy.mean(difference * difference))
-    return math.inf if mse == 0 else 10 * math.log10(255 * 255 / mse)
+    _, squares, count = difference_sums(a, b)
+    return psnr_of_sums(squares, count)
 
 
 INSTANT_PANEL = {"gray_gray": 3, "black_gray": 2, "overdrive": 0}
@@ -107,11 +124,12 @@ def run_task(task):
         row.error = f"cannot simulate {task.shown}: {error}"
         return row
     row.height, row.width = source.shape[:2]
-    row.mad_source = mean_absolute_difference(source, perceived)
-    row.psnr_source = psnr(source, perceived)
-    row.mad_instant = mean_absolute_difference(instant, perceived)
-    row.psnr_instant = psnr(instant, perceived)
-    row.png = tftsim.picture_bytes(perceived, "png")
+    absolute, squares, count = difference_sums(source, perceived)
+    row.mad_source, row.psnr_source = absolute / count, psnr_of_sums(squares, count)
+    absolute, squares, count = difference_sums(instant, perceived)
+    row.mad_instant, row.psnr_instant = absolute / count, psnr_of_sums(squares, count)
+    # Of a sweep's many files each is written once and read by programs: the fast writer.
+    row.png = tftsim.picture_bytes(perceived, "png", compression="fast")
     return row
 
 
@@ -453,12 +471,31 @@ def make_folder(path):
         raise OSError(f"cannot make {path}: {error.strerror}") from None
 
 
-def start_client(arguments):
-    """A Client of the cluster asked for, and the local cluster made for it (or None)."""
+def local_cluster(workers):
+    """A distributed.LocalCluster of worker processes on this machine's loopback, one thread each.
+
+    Dask starts its workers with MALLOC_TRIM_THRESHOLD_=65536, so that a worker holding data
+    gives freed memory back soon. A sweep's worker holds nothing between tasks, and with that
+    setting every picture-sized allocation of every task takes its pages from the system afresh:
+    on a virtual machine the tasks ran three times as slowly as in this process. The workers
+    here keep the C library's own thresholds; Dask's other settings for them stay.
+    """
     import logging
 
+    import dask
+    from distributed import LocalCluster
+
+    environment = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
+    environment.pop("MALLOC_TRIM_THRESHOLD_", None)
+    with dask.config.set({"distributed.nanny.pre-spawn-environ": environment}):
+        return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                            host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR)
+
+
+def start_client(arguments):
+    """A Client of the cluster asked for, and the local cluster made for it (or None)."""
     try:
-        from distributed import Client, LocalCluster
+        from distributed import Client
     except ImportError:
         raise OSError("the sweep runs on Dask, which needs python3-distributed "
                       "(or --workers 0: every task in this process)") from None
@@ -466,9 +503,7 @@ def start_client(arguments):
     if arguments.scheduler:
         return Client(arguments.scheduler), None
     workers = arguments.workers if arguments.workers is not None else (os.cpu_count() or 1)
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           host="127.0.0.1", dashboard_address=None,
-                           silence_logs=logging.ERROR)
+    cluster = local_cluster(workers)
     return Client(cluster), cluster
 
 

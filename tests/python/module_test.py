@@ -281,6 +281,11 @@ def test_pictures_read_and_written_are_tftsim_render_s(tmp_path, sample):
     assert (tmp_path / "p.png").read_bytes() == (tmp_path / "render.png").read_bytes()
     assert tftsim.picture_bytes(picture, "bmp") == (tmp_path / "p.bmp").read_bytes()
     numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "p.png"), picture)
+    # The fast writer's file is another, of the same pixels.
+    fast = tftsim.picture_bytes(picture, compression="fast")
+    assert fast != (tmp_path / "p.png").read_bytes()
+    (tmp_path / "fast.png").write_bytes(fast)
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "fast.png"), picture)
 
 
 @pytest.mark.parametrize("fit, size", [
@@ -386,6 +391,8 @@ ERRORS = [
     (lambda: tftsim.write_picture("/nonexistent/out.png", PICTURE), OSError, "Invalid filename"),
     (lambda: tftsim.write_picture("out.png", PICTURE[:, :, :2]), ValueError, r"\(height, width"),
     (lambda: tftsim.picture_bytes(PICTURE, "gif"), ValueError, "'png' or 'bmp'"),
+    (lambda: tftsim.picture_bytes(PICTURE, compression="best"), ValueError, "'default' or 'fast'"),
+    (lambda: tftsim.picture_bytes(PICTURE, compression=9), TypeError, "'default' or 'fast'"),
     (lambda: tftsim.set_run_threads(3), ValueError, "count must be a whole number 1..2"),
 ]
 

@@ -2,7 +2,6 @@
 same rows as the same tasks one by one, also when a worker is killed while it works."""
 
 import csv
-import logging
 import math
 import os
 import signal
@@ -39,6 +38,12 @@ def test_the_figures_are_the_mean_difference_and_the_psnr():
     assert sweep.mean_absolute_difference(b, a) == pytest.approx(6 / 18)
     assert sweep.psnr(a, b) == pytest.approx(10 * math.log10(255 * 255 / 2))
     assert sweep.psnr(a, a) == math.inf
+    # Exactly the means in doubles that define them, on pictures whose sums reach millions.
+    random = numpy.random.default_rng(5)
+    c, d = (random.integers(0, 256, (61, 97, 3), dtype=numpy.uint8) for _ in range(2))
+    difference = c.astype(numpy.float64) - d.astype(numpy.float64)
+    assert sweep.mean_absolute_difference(c, d) == float(numpy.mean(numpy.abs(difference)))
+    assert sweep.psnr(c, d) == 10 * math.log10(255 * 255 / float(numpy.mean(difference ** 2)))
 
 
 def test_rows_come_in_the_order_of_pictures_then_settings():
@@ -62,9 +67,7 @@ def figures(rows):
 @pytest.fixture(scope="module")
 def client():
     distributed = pytest.importorskip("distributed")
-    cluster = distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
-                                       host="127.0.0.1", dashboard_address=None,
-                                       silence_logs=logging.ERROR)
+    cluster = sweep.local_cluster(2)
     client = distributed.Client(cluster)
     yield client
     client.close()
@@ -88,7 +91,7 @@ def test_the_tasks_one_by_one_are_the_model_s_pictures_and_name_a_damaged_one(ta
     assert [r.task for r in serial_rows] == tasks
     first = serial_rows[0]
     perceived = tftsim.simulate(tftsim.read_picture(PICTURES / "3.bmp"), first.task.setting)
-    assert first.png == tftsim.picture_bytes(perceived.perceived)
+    assert first.png == tftsim.picture_bytes(perceived.perceived, compression="fast")
     assert (first.width, first.height, first.error) == (200, 100, None)
     damaged = [r for r in serial_rows if "damaged" in r.task.shown]
     assert len(damaged) == 16
@@ -98,6 +101,15 @@ def test_the_tasks_one_by_one_are_the_model_s_pictures_and_name_a_damaged_one(ta
 
 def test_the_cluster_gives_the_rows_of_one_by_one(client, tasks, serial_rows):
     assert figures(sweep.run_tasks(tasks, client)) == figures(serial_rows)
+
+
+def test_the_local_workers_keep_the_c_library_s_memory_thresholds(client):
+    # Dask's own MALLOC_TRIM_THRESHOLD_ made every task fetch its pages from the system afresh.
+    import dask
+
+    seen = client.run(lambda: os.environ.get("MALLOC_TRIM_THRESHOLD_"))
+    assert list(seen.values()) == [None, None]
+    assert "MALLOC_TRIM_THRESHOLD_" in dask.config.get("distributed.nanny.pre-spawn-environ")
 
 
 def test_a_worker_killed_while_it_works_loses_no_row(client, tasks, serial_rows):
@@ -142,7 +154,8 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
             continue
         picture = tftsim.read_picture(row["picture"])
         perceived = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]))
-        assert (out / row["perceived"]).read_bytes() == tftsim.picture_bytes(perceived.perceived)
+        numpy.testing.assert_array_equal(tftsim.read_picture(out / row["perceived"]),
+                                         perceived.perceived)
         instant = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]),
                                   gray_gray=3, black_gray=2).perceived
         assert float(row["psnr_instant"]) == sweep.psnr(instant, perceived.perceived)
@@ -169,4 +182,5 @@ def test_panel_files_take_the_place_of_the_positions(tmp_path):
         ("slow", "12", "11", "", "0", "2-speed3-gg12-bg11-od0-duty100.png")]
     office = tftsim.load_panel(tmp_path / "office.json")
     perceived = tftsim.simulate(tftsim.read_picture(PICTURES / "2.bmp"), panel=office, speed=3)
-    assert (out / rows[0]["perceived"]).read_bytes() == tftsim.picture_bytes(perceived.perceived)
+    assert (out / rows[0]["perceived"]).read_bytes() == tftsim.picture_bytes(
+        perceived.perceived, compression="fast")
