@@ -75,30 +75,21 @@ PanelTablesCache& panelTables() {
   return cache;
 }
 
-// A run shares its columns with the core's one helper thread; runs on several Python threads at
-// once would queue for it, so a run that finds another under way takes its columns on its own
-// thread.
-std::atomic<int> runsUnderWay{0};
-// 1 when every run is to stay on its calling thread (set_run_threads).
+// 1 when every run is to stay on its calling thread (set_run_threads). At 2 a run shares its work
+// with a helper thread of its own, while the core has one that no other run holds: one for every
+// two cores (work_sharing.h).
 std::atomic<int> runThreads{2};
 
 void runModel(const PicturePlanes& source, const PanelTables& tables, const MotionSetting& motion,
               PictureRendering& rendering) {
-  const bool alone = runsUnderWay.fetch_add(1) == 0 && runThreads.load() == 2;
-  try {
-    const LevelTable* drive = tables.drive ? &*tables.drive : nullptr;
-    if (alone) {
-      SimulateMotion(source, tables.transition, motion.speed, rendering.displayed,
-                     rendering.perceived, motion.dutyPercent, drive);
-    } else {
-      SimulateMotionOnOneThread(source, tables.transition, motion.speed, rendering.displayed,
-                                rendering.perceived, motion.dutyPercent, drive);
-    }
-  } catch (...) {
-    runsUnderWay.fetch_sub(1);
-    throw;
+  const LevelTable* drive = tables.drive ? &*tables.drive : nullptr;
+  if (runThreads.load() == 2) {
+    SimulateMotion(source, tables.transition, motion.speed, rendering.displayed,
+                   rendering.perceived, motion.dutyPercent, drive);
+  } else {
+    SimulateMotionOnOneThread(source, tables.transition, motion.speed, rendering.displayed,
+                              rendering.perceived, motion.dutyPercent, drive);
   }
-  runsUnderWay.fetch_sub(1);
 }
 
 struct PythonRendering {
@@ -923,8 +914,9 @@ PYBIND11_MODULE(_tftsim, m) {
 
 set_run_threads(count) -> None
 
-At 2 a run shares its columns with the core's helper thread, as the window's does (a run that
-starts while another is under way takes its own thread alone). At 1 every run stays on the
+At 2 a run shares its work with a helper thread, as the window's does: the core keeps one helper
+for every two cores of the machine, and a run that starts while every one is helping another
+takes its own thread alone. At 1 every run stays on the
 thread that calls it: for a process that is one of several running models on the same cores,
 such as a Dask worker of the sweep, where a helper would take a core from another process.)",
       "count"_a);
@@ -935,8 +927,7 @@ such as a Dask worker of the sweep, where a helper would take a core from anothe
       "picture_bytes",
       [](const py::object& picture, const py::object& format, const py::object& compression) {
         const bool fast = fastPngArgument(compression);
-        const std::vector<std::uint8_t> bytes =
-            pictureBytes(picture, formatArgument(format), fast);
+        const std::vector<std::uint8_t> bytes = pictureBytes(picture, formatArgument(format), fast);
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       },
       kBytesDoc, "picture"_a, "format"_a = "png", py::kw_only(), "compression"_a = "default");

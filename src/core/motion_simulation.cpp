@@ -262,13 +262,12 @@ struct DrivePlanes {
   }
 };
 
-// Both passes over the window's planes, shared with the helper thread.
+// Both passes over the window's planes, shared with a helper thread.
 void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int speed,
                           WindowPlanes displayed, WindowPlanes perceived, double dutyPercent,
-                          const LevelTable* driveTable) {
+                          const LevelTable* driveTable, WorkSharing& sharing) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  WorkSharing& sharing = WorkSharing::shared();
   const DrivePlanes drivePlanes(driveTable);
   const FrameDrives drives = drivePlanes.drives(source);
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
@@ -635,14 +634,18 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
   if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
+  // A helper of the run's own, unless every one is helping another run already.
+  const WorkSharingPool::Lease sharing =
+      twoThreads ? WorkSharingPool::shared().lease() : WorkSharingPool::Lease();
+  twoThreads = static_cast<bool>(sharing);
   if (source.size() == kWindowPlaneSize && kSpeedRange.contains(speed)) {
     // The window's own kernels give the same bytes, faster: their chunks of columns keep both
     // threads busy where two bands of 50 rows would not.
     const ConstWindowPlanes in{source.levels().data()};
     const WindowPlanes shown{displayed.levels().data()};
     const WindowPlanes seen{perceived.levels().data()};
-    if (twoThreads) {
-      simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable);
+    if (sharing) {
+      simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable, *sharing.get());
     } else {
       simulateWindowPlanesOnOneThread(in, table, speed, shown, seen, dutyPercent, driveTable);
     }
@@ -665,7 +668,7 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
     }
   };
   if (twoThreads) {
-    WorkSharing::shared().run(chunks, chunk);
+    sharing.get()->run(chunks, chunk);
   } else {
     for (int i = 0; i < chunks; ++i) chunk(i);
   }
@@ -676,8 +679,13 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
 void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
                     ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
                     const LevelTable* driveTable) {
+  const WorkSharingPool::Lease sharing = WorkSharingPool::shared().lease();
+  if (!sharing) {
+    SimulateMotionOnOneThread(source, table, speed, displayed, perceived, dutyPercent, driveTable);
+    return;
+  }
   simulateWindowPlanes({source.levels.data()}, table, speed, {displayed.levels.data()},
-                       {perceived.levels.data()}, dutyPercent, driveTable);
+                       {perceived.levels.data()}, dutyPercent, driveTable, *sharing.get());
 }
 
 void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,

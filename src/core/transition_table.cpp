@@ -135,9 +135,13 @@ void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
   // Rows are independent once the diagonal and column 0 are known: the helper thread shares
   // them, and a recompute's first job wakes it for the frames that follow.
   constexpr int kChunkRows = 16;
-  WorkSharing::shared().run(256 / kChunkRows, [&](int chunk) {
-    buildRows(rows, table, chunk * kChunkRows, (chunk + 1) * kChunkRows);
-  });
+  const auto chunk = [&](int i) { buildRows(rows, table, i * kChunkRows, (i + 1) * kChunkRows); };
+  const WorkSharingPool::Lease sharing = WorkSharingPool::shared().lease();
+  if (sharing) {
+    sharing.get()->run(256 / kChunkRows, chunk);
+  } else {
+    buildRows(rows, table, 0, 256);  // every helper is another run's
+  }
 }
 
 void BuildTransitionTable() {

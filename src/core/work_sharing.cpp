@@ -1,5 +1,6 @@
 #include "work_sharing.h"
 
+#include <algorithm>
 #include <chrono>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -109,6 +110,61 @@ void WorkSharing::helperLoop() {
     }
     helperLeft_.notify_one();
   }
+}
+
+WorkSharingPool::WorkSharingPool(int size, WorkSharing* first)
+    : made_(static_cast<std::size_t>(std::max(size, 1))),
+      instances_(made_.size(), nullptr),
+      leased_(made_.size(), false) {
+  instances_[0] = first;
+}
+
+WorkSharingPool::Lease WorkSharingPool::lease() {
+  std::lock_guard lock(mutex_);
+  for (std::size_t slot = 0; slot < leased_.size(); ++slot) {
+    if (leased_[slot]) continue;
+    if (instances_[slot] == nullptr) {
+      made_[slot] = std::make_unique<WorkSharing>();
+      instances_[slot] = made_[slot].get();
+    }
+    leased_[slot] = true;
+    return Lease(this, static_cast<int>(slot), instances_[slot]);
+  }
+  return {};
+}
+
+WorkSharingPool& WorkSharingPool::shared() {
+  static WorkSharingPool pool(static_cast<int>(std::thread::hardware_concurrency() / 2),
+                              &WorkSharing::shared());
+  return pool;
+}
+
+WorkSharingPool::Lease::Lease(Lease&& other) noexcept
+    : pool_(other.pool_), slot_(other.slot_), sharing_(other.sharing_) {
+  other.pool_ = nullptr;
+  other.sharing_ = nullptr;
+}
+
+WorkSharingPool::Lease& WorkSharingPool::Lease::operator=(Lease&& other) noexcept {
+  if (this != &other) {
+    release();
+    pool_ = other.pool_;
+    slot_ = other.slot_;
+    sharing_ = other.sharing_;
+    other.pool_ = nullptr;
+    other.sharing_ = nullptr;
+  }
+  return *this;
+}
+
+WorkSharingPool::Lease::~Lease() { release(); }
+
+void WorkSharingPool::Lease::release() noexcept {
+  if (pool_ == nullptr) return;
+  std::lock_guard lock(pool_->mutex_);
+  pool_->leased_[static_cast<std::size_t>(slot_)] = false;
+  pool_ = nullptr;
+  sharing_ = nullptr;
 }
 
 }  // namespace tftsim

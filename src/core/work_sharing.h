@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tftsim {
 
@@ -59,6 +61,55 @@ class WorkSharing {
   std::exception_ptr error_;
   bool stopping_ = false;
   std::thread helper_;
+};
+
+/// Instances of WorkSharing for runs on several threads at once, such as a Python program's: a
+/// run leases an instance that no other run holds, so that two runs do not queue for one helper,
+/// and a run that finds every instance leased gets none and stays on its own thread.
+class WorkSharingPool {
+ public:
+  /// A pool of `size` instances (at least one), the first of them `first` when it is given; the
+  /// others are made when they are first leased.
+  explicit WorkSharingPool(int size, WorkSharing* first = nullptr);
+  WorkSharingPool(const WorkSharingPool&) = delete;
+  WorkSharingPool& operator=(const WorkSharingPool&) = delete;
+
+  class Lease {
+   public:
+    Lease() = default;
+    Lease(Lease&& other) noexcept;
+    Lease& operator=(Lease&& other) noexcept;
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease();
+
+    /// The instance leased; none when every one was leased already.
+    WorkSharing* get() const { return sharing_; }
+    explicit operator bool() const { return sharing_ != nullptr; }
+
+   private:
+    friend class WorkSharingPool;
+    Lease(WorkSharingPool* pool, int slot, WorkSharing* sharing)
+        : pool_(pool), slot_(slot), sharing_(sharing) {}
+    void release() noexcept;
+
+    WorkSharingPool* pool_ = nullptr;
+    int slot_ = 0;
+    WorkSharing* sharing_ = nullptr;
+  };
+
+  /// The first instance that no lease holds, held until the lease ends.
+  Lease lease();
+
+  /// The program's pool: an instance for every two cores (a caller and its helper), at least
+  /// one, the first of them WorkSharing::shared().
+  static WorkSharingPool& shared();
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<WorkSharing>> made_;  // the pool's own, made when first leased
+  std::vector<WorkSharing*> instances_;
+  std::vector<bool> leased_;
 };
 
 }  // namespace tftsim

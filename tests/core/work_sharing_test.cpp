@@ -109,5 +109,28 @@ TEST(WorkSharing, RethrowsAChunksErrorAndStopsTakingChunks) {
   EXPECT_EQ(calls, 5) << "the sharing still works after an error";
 }
 
+// Runs on several threads at once each lease an instance of their own, and a run that finds none
+// free gets none; a lease that ends makes its instance free for the next.
+TEST(WorkSharingPool, LeasesAnInstanceThatNoOtherRunHolds) {
+  WorkSharing first;
+  WorkSharingPool pool(2, &first);
+  WorkSharingPool::Lease a = pool.lease();
+  WorkSharingPool::Lease b = pool.lease();
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a.get(), &first);
+  EXPECT_NE(b.get(), &first);
+  EXPECT_FALSE(pool.lease());
+  WorkSharing* const second = b.get();
+  {
+    const WorkSharingPool::Lease moved = std::move(b);
+    EXPECT_FALSE(pool.lease());  // the lease moved to still holds it
+  }
+  const WorkSharingPool::Lease again = pool.lease();
+  EXPECT_EQ(again.get(), second);
+  std::atomic<int> calls{0};
+  again.get()->run(8, [&](int) { ++calls; });
+  EXPECT_EQ(calls.load(), 8);
+}
+
 }  // namespace
 }  // namespace tftsim
