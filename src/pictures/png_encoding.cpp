@@ -199,7 +199,13 @@ std::vector<std::uint8_t> encodeFast(const QImage& image) {
   const std::size_t rowBytes =
       static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
 
-  std::vector<std::uint8_t> file(std::begin(kSignature), std::end(kSignature));
+  // Room for the file at its largest, the filtered rows stored as they are: a file that grew as
+  // it came would copy itself over again at every doubling, which cost more than a third of the
+  // encoding of a large sheet. Room only: the system gives pages where they are written.
+  const std::size_t filtered = static_cast<std::size_t>(image.height()) * (rowBytes + 1);
+  std::vector<std::uint8_t> file;
+  file.reserve(filtered + filtered / 1024 + 4096);
+  file.assign(std::begin(kSignature), std::end(kSignature));
   std::vector<std::uint8_t> header = bigEndian(
       {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height())});
   // Eight bits a channel; deflate, adaptive filtering, no interlacing.
