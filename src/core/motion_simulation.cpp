@@ -75,6 +75,20 @@ struct FrameDrives {
 };
 
 // Both drive planes for columns [firstColumn, endColumn) of one plane.
+// One column's drives for `rows` rows: OD[target][next] and OD[target][start]. A function of its
+// own so that its pointers can be __restrict: levels are bytes, which may alias anything, and the
+// compiler would otherwise read the source columns again after every store, at three times the
+// cost. The sources may be one column (speed W, or the last column); only the drives are written.
+[[gnu::always_inline]] inline void driveColumn(
+    const Level* __restrict entries, const Level* __restrict target, const Level* __restrict next,
+    const Level* __restrict start, Level* __restrict later, Level* __restrict first, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    const unsigned targetRow = static_cast<unsigned>(target[y]) << 8;
+    later[y] = entries[targetRow | next[y]];
+    first[y] = entries[targetRow | start[y]];
+  }
+}
+
 void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
                    WindowPlanes laterFrames, WindowPlanes firstFrame, int p, int firstColumn,
                    int endColumn) {
@@ -83,12 +97,8 @@ void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
   for (int j = firstColumn; j < endColumn; ++j) {
     const Level* target = source.column(p, j);
     const Level* next = source.column(p, wrapColumn(j + speed));
-    Level* later = laterFrames.column(p, j);
-    Level* first = firstFrame.column(p, j);
-    for (int y = 0; y < kRows; ++y) {
-      later[y] = entries[target[y] * 256 + next[y]];
-      first[y] = entries[target[y] * 256 + start[y]];
-    }
+    driveColumn(entries, target, next, start, laterFrames.column(p, j), firstFrame.column(p, j),
+                kRows);
   }
 }
 
@@ -254,7 +264,8 @@ struct DrivePlanes {
   std::unique_ptr<ColourPlanes[]> planes;
 
   explicit DrivePlanes(const LevelTable* driveTable)
-      : planes(driveTable != nullptr ? std::make_unique<ColourPlanes[]>(2) : nullptr) {}
+      : planes(driveTable != nullptr ? std::make_unique_for_overwrite<ColourPlanes[]>(2)
+                                     : nullptr) {}
   WindowPlanes later() const { return {planes[0].levels.data()}; }
   WindowPlanes first() const { return {planes[1].levels.data()}; }
   FrameDrives drives(ConstWindowPlanes source) const {
@@ -273,10 +284,10 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
   if (driveTable != nullptr) {
-    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
-      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+    sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
       computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
-                    chunk / kFrameChunksPerPlane, first, first + kFrameChunkColumns);
+                    chunk / kIntegrationChunksPerPlane, first, first + kIntegrationChunkColumns);
     });
   }
   sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
@@ -363,12 +374,8 @@ void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int
   for (int j = 0; j < columns; ++j) {
     const Level* target = source.column(p, j) + row;
     const Level* following = source.column(p, next) + row;
-    Level* laterOut = later + static_cast<std::size_t>(j) * rows;
-    Level* firstOut = first + static_cast<std::size_t>(j) * rows;
-    for (int y = 0; y < rows; ++y) {
-      laterOut[y] = entries[target[y] * 256 + following[y]];
-      firstOut[y] = entries[target[y] * 256 + start[y]];
-    }
+    driveColumn(entries, target, following, start, later + static_cast<std::size_t>(j) * rows,
+                first + static_cast<std::size_t>(j) * rows, rows);
     if (++next == columns) next = 0;
   }
 }

@@ -10,8 +10,9 @@
 namespace tftsim {
 namespace {
 
-// How long the helper looks for the next job before it sleeps: the jobs of one recompute come
-// microseconds apart, and nobody spins longer than this once the work has stopped.
+// How long the helper looks for the next job before it sleeps, and the caller for the helper to
+// finish its last chunk: the jobs of one recompute come microseconds apart, and nobody spins
+// longer than this once the work has stopped.
 constexpr auto kPollTime = std::chrono::microseconds(200);
 
 void pauseBriefly() {
@@ -69,13 +70,23 @@ void WorkSharing::run(int count, const std::function<void(int)>& chunk) {
   }
   jobPosted_.notify_one();
   takeChunks(chunk, count);
+  {
+    // Closed: a helper that comes from now on finds no job.
+    std::lock_guard lock(mutex_);
+    job_ = nullptr;
+  }
+  // One inside finishes its chunk first. Its chunk is mostly about done, so the caller looks for
+  // a while before it sleeps: on a virtual machine a sleep and its wake-up can cost more than
+  // the chunk. Leaving, with a release, makes what the helper wrote visible here.
+  const auto deadline = std::chrono::steady_clock::now() + kPollTime;
+  while (helperInside_.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < deadline) {
+    for (int i = 0; i < 16; ++i) pauseBriefly();
+  }
   std::exception_ptr error;
   {
-    // Closed: a helper that comes from now on finds no job. One inside finishes its chunk first;
-    // leaving, under the mutex, makes what it wrote visible here.
     std::unique_lock lock(mutex_);
-    job_ = nullptr;
-    helperLeft_.wait(lock, [this] { return !helperInside_; });
+    helperLeft_.wait(lock, [this] { return !helperInside_.load(std::memory_order_relaxed); });
     error = error_;
   }
   if (error) std::rethrow_exception(error);
@@ -100,13 +111,13 @@ void WorkSharing::helperLoop() {
       if (job_ == nullptr) continue;  // came too late: the caller did it all
       job = job_;
       count = count_;
-      helperInside_ = true;
+      helperInside_.store(true, std::memory_order_relaxed);
     }
     const int ran = takeChunks(*job, count);
     {
       std::lock_guard lock(mutex_);
-      helperInside_ = false;
       helperChunks_ = ran;
+      helperInside_.store(false, std::memory_order_release);
     }
     helperLeft_.notify_one();
   }

@@ -56,7 +56,7 @@ class WorkSharing {
   const std::function<void(int)>* job_ = nullptr;  // the open job; none once it is closed
   int count_ = 0;
   std::atomic<int> next_{0};
-  bool helperInside_ = false;
+  std::atomic<bool> helperInside_{false};
   int helperChunks_ = 0;
   std::exception_ptr error_;
   bool stopping_ = false;
