@@ -111,7 +111,7 @@ def sweep_against_serial(sweep, tasks, rounds):
             serial = sweep.run_tasks(tasks)
             one_by_one = time.perf_counter() - start
             start = time.perf_counter()
-            parallel = sweep.run_tasks(tasks, client)
+            parallel = sweep.run_tasks(tasks, client, threads=sweep.run_threads_for(2))
             on_cluster = time.perf_counter() - start
             assert [r.png for r in serial] == [r.png for r in parallel]
             speedups.append(one_by_one / on_cluster)

@@ -237,11 +237,20 @@ def failed(task, error):
     return Row(task, error=f"{task.shown}: {error}")
 
 
-def run_batch(tasks):
+def run_batch(tasks, threads=1):
     """Runs tasks one by one on a worker: their Rows. A worker is one of several processes on
-    the machine's cores, so each run takes one thread."""
-    tftsim.set_run_threads(1)
+    the machine's cores, so each run takes one thread, or two where each worker has a core to
+    spare (run_threads_for)."""
+    tftsim.set_run_threads(threads)
     return [run_task(task) for task in tasks]
+
+
+def run_threads_for(workers, cores=None):
+    """The threads each run takes on a local cluster of this many workers: two (the run and a
+    helper) where the machine has two cores for every worker, else one, so that the workers
+    never take a core from each other. cores: the machine's, unless given."""
+    cores = cores if cores is not None else (os.cpu_count() or 1)
+    return 2 if cores >= 2 * workers else 1
 
 
 def batches_of(tasks, workers):
@@ -251,12 +260,12 @@ def batches_of(tasks, workers):
     return [tasks[i:i + size] for i in range(0, len(tasks), size)]
 
 
-def run_tasks(tasks, client=None, on_row=None):
+def run_tasks(tasks, client=None, on_row=None, threads=1):
     """The rows of the tasks in the tasks' order, however they finish.
 
-    With a dask.distributed Client the tasks run on the cluster, in batches; without one, each
-    runs here, one by one. on_row(row, done) is called here as each row arrives, done counting
-    them.
+    With a dask.distributed Client the tasks run on the cluster, in batches, each run on the
+    workers taking `threads` threads (1 or 2); without one, each runs here, one by one. on_row(row,
+    done) is called here as each row arrives, done counting them.
     """
     rows = [None] * len(tasks)
     done = 0
@@ -277,7 +286,7 @@ def run_tasks(tasks, client=None, on_row=None):
     workers = len(client.scheduler_info().get("workers", {})) or 1
     batches = batches_of(tasks, workers)
     # Not pure: the same task given twice is run twice, and a key never names a stale result.
-    futures = client.map(run_batch, batches, pure=False)
+    futures = client.map(run_batch, batches, threads=threads, pure=False)
     batch_of = {future.key: batch for future, batch in zip(futures, batches)}
     # Results are fetched as they come, several at a time, not one round trip each.
     finished = as_completed(futures, with_results=True, raise_errors=False)
@@ -545,9 +554,12 @@ def main(argv=None):
 
     client = cluster = None
     try:
+        threads = 1
         if arguments.workers != 0:
             client, cluster = start_client(arguments)
-        rows = run_tasks(tasks, client, on_row)
+            if cluster is not None:
+                threads = run_threads_for(len(cluster.workers))
+        rows = run_tasks(tasks, client, on_row, threads)
     except OSError as error:
         bar.close()
         print(f"{PROGRAM}: cannot run on the cluster: {error}", file=sys.stderr)

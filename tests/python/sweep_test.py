@@ -100,7 +100,15 @@ def test_the_tasks_one_by_one_are_the_model_s_pictures_and_name_a_damaged_one(ta
 
 
 def test_the_cluster_gives_the_rows_of_one_by_one(client, tasks, serial_rows):
-    assert figures(sweep.run_tasks(tasks, client)) == figures(serial_rows)
+    assert figures(sweep.run_tasks(tasks, client, threads=2)) == figures(serial_rows)
+
+
+@pytest.mark.parametrize("workers, cores, threads", [
+    (2, 8, 2), (4, 8, 2), (5, 8, 1), (8, 8, 1), (1, 2, 2), (1, 1, 1), (2, 3, 1),
+])
+def test_local_workers_take_a_helper_each_only_where_there_are_cores_for_it(workers, cores,
+                                                                             threads):
+    assert sweep.run_threads_for(workers, cores) == threads
 
 
 def test_the_local_workers_keep_the_c_library_s_memory_thresholds(client):
