@@ -167,38 +167,42 @@ bool hasTiles() {
 
 #endif
 
+// The part of the planes that whole tiles cover, where the processor has the registers for them;
+// the rest goes a pixel at a time.
+struct TiledPart {
+  int columns = 0;
+  int rows = 0;
+};
+
+TiledPart tiledPartOf(const PicturePlanes& planes) {
+#ifdef TFTSIM_PACKED_RGB_TILES
+  if (hasTiles()) return {planes.width() / kTile * kTile, planes.height() / kTile * kTile};
+#endif
+  return {};
+}
+
 }  // namespace
 
 void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes) {
-  const int width = planes.width();
-  const int height = planes.height();
-  int tiledColumns = 0;
-  int tiledRows = 0;
+  const TiledPart tiled = tiledPartOf(planes);
 #ifdef TFTSIM_PACKED_RGB_TILES
-  if (hasTiles()) {
-    tiledColumns = width / kTile * kTile;
-    tiledRows = height / kTile * kTile;
-    readTiles(rgb, rowBytes, planes, tiledColumns, tiledRows);
+  if (tiled.columns > 0 && tiled.rows > 0) {
+    readTiles(rgb, rowBytes, planes, tiled.columns, tiled.rows);
   }
 #endif
-  readPixels(rgb, rowBytes, planes, tiledColumns, width, 0, height);
-  readPixels(rgb, rowBytes, planes, 0, tiledColumns, tiledRows, height);
+  readPixels(rgb, rowBytes, planes, tiled.columns, planes.width(), 0, planes.height());
+  readPixels(rgb, rowBytes, planes, 0, tiled.columns, tiled.rows, planes.height());
 }
 
 void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes) {
-  const int width = planes.width();
-  const int height = planes.height();
-  int tiledColumns = 0;
-  int tiledRows = 0;
+  const TiledPart tiled = tiledPartOf(planes);
 #ifdef TFTSIM_PACKED_RGB_TILES
-  if (hasTiles()) {
-    tiledColumns = width / kTile * kTile;
-    tiledRows = height / kTile * kTile;
-    writeTiles(planes, rgb, rowBytes, tiledColumns, tiledRows);
+  if (tiled.columns > 0 && tiled.rows > 0) {
+    writeTiles(planes, rgb, rowBytes, tiled.columns, tiled.rows);
   }
 #endif
-  writePixels(planes, rgb, rowBytes, tiledColumns, width, 0, height);
-  writePixels(planes, rgb, rowBytes, 0, tiledColumns, tiledRows, height);
+  writePixels(planes, rgb, rowBytes, tiled.columns, planes.width(), 0, planes.height());
+  writePixels(planes, rgb, rowBytes, 0, tiled.columns, tiled.rows, planes.height());
 }
 
 }  // namespace tftsim
