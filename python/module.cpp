@@ -780,7 +780,8 @@ PYBIND11_MODULE(_tftsim, m) {
           [](ModelSetting& s, const py::object& v) {
             s.motion.speed = intArgument("speed", v, kModelSpeedRange);
           },
-          "Motion in pixels per frame, 1..10.")
+          "Motion in pixels per frame, 1..1000 and at most the picture's width (1..10 in the "
+          "report).")
       .def_property(
           "gray_gray", [](const ModelSetting& s) { return s.panel.grayGray; },
           [](ModelSetting& s, const py::object& v) {

@@ -26,32 +26,6 @@ const QImage* rgb32ImageOf(const PictureCanvas& canvas) {
   return image != nullptr && image->format() == QImage::Format_RGB32 ? image : nullptr;
 }
 
-// The planes hold a column's rows together; the image a row's columns. Walking the planes in
-// their order with a pointer per image row keeps the writes sequential.
-void readRows(const QImage& image, ColourPlanes& planes) {
-  const int width = std::min(image.width(), kColumns);
-  const int height = std::min(image.height(), kRows);
-  std::array<const QRgb*, kRows> lines{};
-  for (int y = 0; y < height; ++y) {
-    lines[static_cast<std::size_t>(y)] = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-  }
-  for (int x = 0; x < kColumns; ++x) {
-    Level* red = planes.column(0, x);
-    Level* green = planes.column(1, x);
-    Level* blue = planes.column(2, x);
-    const int reached = x < width ? height : 0;
-    for (int y = 0; y < reached; ++y) {
-      const QRgb pixel = lines[static_cast<std::size_t>(y)][x];
-      red[y] = static_cast<Level>(qRed(pixel));
-      green[y] = static_cast<Level>(qGreen(pixel));
-      blue[y] = static_cast<Level>(qBlue(pixel));
-    }
-    std::fill(red + reached, red + kRows, Level{255});
-    std::fill(green + reached, green + kRows, Level{255});
-    std::fill(blue + reached, blue + kRows, Level{255});
-  }
-}
-
 template <typename Planes>
 void storeRgb32(const Planes& planes, int columns, int rows, QImage& image, QPoint at, int zoom) {
   // The part of the image the zoomed planes cover, in plane pixels.
@@ -90,11 +64,10 @@ void storeRgb32(const Planes& planes, int columns, int rows, QImage& image, QPoi
 // order, however large the picture.
 constexpr int kBandRows = 64;
 
-}  // namespace
-
-void readPlanes(const QImage& rgb32, PicturePlanes& planes) {
-  const int columns = planes.width();
-  const int rows = planes.height();
+// The top-left columns x rows pixels of a Format_RGB32 image into planes of that size, 255 in all
+// three planes where the image does not reach.
+template <typename Planes>
+void readRgb32(const QImage& rgb32, Planes& planes, int columns, int rows) {
   const int width = std::min(rgb32.width(), columns);
   const int height = std::min(rgb32.height(), rows);
   for (int band = 0; band < rows; band += kBandRows) {
@@ -123,9 +96,15 @@ void readPlanes(const QImage& rgb32, PicturePlanes& planes) {
   }
 }
 
+}  // namespace
+
+void readPlanes(const QImage& rgb32, PicturePlanes& planes) {
+  readRgb32(rgb32, planes, planes.width(), planes.height());
+}
+
 void readPlanes(const PictureCanvas& canvas, ColourPlanes& planes) {
   if (const QImage* image = rgb32ImageOf(canvas)) {
-    readRows(*image, planes);
+    readRgb32(*image, planes, kColumns, kRows);
     return;
   }
   for (int x = 0; x < kColumns; ++x) {
