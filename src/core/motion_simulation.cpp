@@ -74,7 +74,6 @@ struct FrameDrives {
   ConstWindowPlanes firstFrame;   // frame 14
 };
 
-// Both drive planes for columns [firstColumn, endColumn) of one plane.
 // One column's drives for `rows` rows: OD[target][next] and OD[target][start]. A function of its
 // own so that its pointers can be __restrict: levels are bytes, which may alias anything, and the
 // compiler would otherwise read the source columns again after every store, at three times the
@@ -89,6 +88,7 @@ struct FrameDrives {
   }
 }
 
+// Both drive planes for columns [firstColumn, endColumn) of one plane.
 void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
                    WindowPlanes laterFrames, WindowPlanes firstFrame, int p, int firstColumn,
                    int endColumn) {
@@ -284,6 +284,8 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
   if (driveTable != nullptr) {
+    // Two look-ups a pixel: a column is too little to be worth taking, so the drives go in the
+    // integration's longer chunks.
     sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
       const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
       computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),

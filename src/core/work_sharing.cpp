@@ -75,8 +75,8 @@ void WorkSharing::run(int count, const std::function<void(int)>& chunk) {
     std::lock_guard lock(mutex_);
     job_ = nullptr;
   }
-  // One inside finishes its chunk first. Its chunk is mostly about done, so the caller looks for
-  // a while before it sleeps: on a virtual machine a sleep and its wake-up can cost more than
+  // One inside finishes its chunk first. That chunk is most likely nearly done, so the caller looks
+  // for a while before it sleeps: on a virtual machine a sleep and its wake-up can cost more than
   // the chunk. Leaving, with a release, makes what the helper wrote visible here.
   const auto deadline = std::chrono::steady_clock::now() + kPollTime;
   while (helperInside_.load(std::memory_order_acquire) &&
