@@ -104,9 +104,9 @@ TEST(WorkSharing, RethrowsAChunksErrorAndStopsTakingChunks) {
                                 }),
       std::runtime_error);
   EXPECT_LT(ran.load(), 1000) << "chunks went on being taken after the error";
-  int calls = 0;
+  std::atomic<int> calls{0};  // both threads may count
   WorkSharing::shared().run(5, [&](int) { ++calls; });
-  EXPECT_EQ(calls, 5) << "the sharing still works after an error";
+  EXPECT_EQ(calls.load(), 5) << "the sharing still works after an error";
 }
 
 // Runs on several threads at once each lease an instance of their own, and a run that finds none
