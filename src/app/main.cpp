@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/backlight_duty.h"
-#include "common/command_line.h"
-#include "common/display_required.h"
+#include "cli/backlight_duty.h"
+#include "cli/command_line.h"
+#include "platform/display_required.h"
 #include "core/panel_file.h"
 #include "error_box.h"
 #include "main_window.h"

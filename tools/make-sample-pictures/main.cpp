@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app_icon.h"
-#include "common/command_line.h"
-#include "common/offscreen_application.h"
+#include "cli/command_line.h"
+#include "figures/offscreen_application.h"
 #include "core/colour_planes.h"
 #include "core/error.h"
 #include "painting.h"

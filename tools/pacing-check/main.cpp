@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "common/command_line.h"
-#include "common/display_required.h"
-#include "common/option_values.h"
+#include "cli/command_line.h"
+#include "platform/display_required.h"
+#include "cli/option_values.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "display/live_display.h"

@@ -15,11 +15,11 @@
 
 #include <QApplication>
 
-#include "common/backlight_duty.h"
-#include "common/command_line.h"
-#include "common/offscreen_application.h"
-#include "common/option_values.h"
-#include "common/progress_line.h"
+#include "cli/backlight_duty.h"
+#include "cli/command_line.h"
+#include "figures/offscreen_application.h"
+#include "cli/option_values.h"
+#include "cli/progress_line.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
 #include "core/simulation.h"

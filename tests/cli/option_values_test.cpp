@@ -1,13 +1,13 @@
 // Option values as a shell user types them.
 
-#include "common/option_values.h"
+#include "cli/option_values.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 
 namespace tftsim {
 namespace {

@@ -1,7 +1,7 @@
 // The progress line: nothing within the first second or off a terminal, then the percentage
 // rewritten in place, at most ten times a second, and the line cleared at the end.
 
-#include "common/progress_line.h"
+#include "cli/progress_line.h"
 
 #include <gtest/gtest.h>
 
