@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/drive_table.h"
+#include "core/engine.h"
 #include "core/motion_simulation.h"
 #include "core/picture_planes.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
-#include "core/transition_table_cache.h"
 #include "core/work_sharing.h"
 #include "support/literal_model.h"
 
@@ -247,7 +247,6 @@ void BM_CoreRecomputeAgainstFloor(benchmark::State& bench) {
   coreRecompute(state, out);
   const Level* targets = fixedPicture().levels.data();
   std::vector<Level> levels(300 * 200);
-  TransitionTableCache cache;
   std::vector<double> built, reused;
   bool builtFirst = true;
   for (auto _ : bench) {
@@ -267,8 +266,8 @@ void BM_CoreRecomputeAgainstFloor(benchmark::State& bench) {
     auto withNewTable = [&] { coreRecompute(state, out); };
     auto withSameTable = [&] {
       ComputeCoefficients(state);
-      SimulateMotion(fixedPicture(), cache.tableFor(state), state.Speed, out.displayed,
-                     out.perceived);
+      SimulateMotion(fixedPicture(), *modelEngine().transitionTableFor(state), state.Speed,
+                     out.displayed, out.perceived);
     };
     if (builtFirst) {
       built.push_back(timed(withNewTable));

@@ -27,9 +27,9 @@
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
+#include "core/engine.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
-#include "core/simulation.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_file.h"
@@ -44,53 +44,6 @@ namespace {
 
 namespace py = pybind11;
 using namespace pybind11::literals;
-
-// The tables of the panels used last: building one costs about as much as a run, and a study
-// runs many pictures through few panels.
-class PanelTablesCache {
- public:
-  std::shared_ptr<const PanelTables> tablesFor(const PanelSetting& panel) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (const auto found = tables_.find(panel); found != tables_.end()) {
-        return found->second;
-      }
-    }
-    auto made = std::make_shared<const PanelTables>(panelTablesFor(panel));
-    const std::lock_guard lock(mutex_);
-    if (tables_.size() >= kMostPanels) {
-      tables_.clear();
-    }
-    return tables_.emplace(panel, std::move(made)).first->second;
-  }
-
- private:
-  static constexpr std::size_t kMostPanels = 64;
-  std::mutex mutex_;
-  std::map<PanelSetting, std::shared_ptr<const PanelTables>> tables_;
-};
-
-PanelTablesCache& panelTables() {
-  static PanelTablesCache cache;
-  return cache;
-}
-
-// 1 when every run is to stay on its calling thread (set_run_threads). At 2 a run shares its work
-// with a helper thread of its own, while the core has one that no other run holds: one for every
-// two cores (work_sharing.h).
-std::atomic<int> runThreads{2};
-
-void runModel(const PicturePlanes& source, const PanelTables& tables, const MotionSetting& motion,
-              PictureRendering& rendering) {
-  const LevelTable* drive = tables.drive ? &*tables.drive : nullptr;
-  if (runThreads.load() == 2) {
-    SimulateMotion(source, tables.transition, motion.speed, rendering.displayed,
-                   rendering.perceived, motion.dutyPercent, drive);
-  } else {
-    SimulateMotionOnOneThread(source, tables.transition, motion.speed, rendering.displayed,
-                              rendering.perceived, motion.dutyPercent, drive);
-  }
-}
 
 struct PythonRendering {
   py::array perceived;
@@ -120,11 +73,10 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
   std::uint8_t* displayedBytes = displayed.mutable_data();
   {
     const py::gil_scoped_release released;
-    const auto tables = panelTables().tablesFor(model.panel);
     PicturePlanes source;
     PictureRendering rendering;
     planesOfPicture(view, source);
-    runModel(source, *tables, model.motion, rendering);
+    modelEngine().run(source, model, rendering);
     pictureOfPlanes(rendering.perceived, perceivedBytes);
     pictureOfPlanes(rendering.displayed, displayedBytes);
   }
@@ -879,12 +831,12 @@ PYBIND11_MODULE(_tftsim, m) {
             setting, settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
                                       std::move(overdrive), std::move(duty), std::move(panel)));
         checkSetting(model);
-        std::shared_ptr<const PanelTables> tables;
+        PanelTables tables;
         {
           const py::gil_scoped_release released;
-          tables = panelTables().tablesFor(model.panel);
+          tables = modelEngine().tablesFor(model.panel);
         }
-        return transitionTableArray(tables->transition);
+        return transitionTableArray(*tables.transition);
       },
       kTableDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
       "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
@@ -909,7 +861,7 @@ PYBIND11_MODULE(_tftsim, m) {
   m.def(
       "set_run_threads",
       [](const py::object& count) {
-        runThreads = intArgument("count", count, {1, 2});
+        modelEngine().setThreads(intArgument("count", count, {1, Engine::kMostThreads}));
       },
       R"(How many threads one run of the model takes: 2 (the default) or 1.
 

@@ -42,15 +42,4 @@ LevelTable driveTableFor(int overdrivePercent) {
   return table;
 }
 
-const LevelTable& lastDriveTableFor(int overdrivePercent) {
-  static std::optional<int> madeFor;
-  static LevelTable table;
-  if (madeFor != overdrivePercent) {
-    madeFor.reset();  // a strength out of range leaves nothing that looks made
-    table = driveTableFor(overdrivePercent);
-    madeFor = overdrivePercent;
-  }
-  return table;
-}
-
 }  // namespace tftsim

@@ -20,8 +20,4 @@ int driveLevel(int overdrivePercent, int target, int previous);
 /// The whole drive table, [target][previous], target-major like the transition table.
 LevelTable driveTableFor(int overdrivePercent);
 
-/// The same table, kept: the one made last when the strength is the same, so that a recompute
-/// of the window that changes something else makes none. Not for use from several threads.
-const LevelTable& lastDriveTableFor(int overdrivePercent);
-
 }  // namespace tftsim

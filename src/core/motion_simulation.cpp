@@ -13,8 +13,8 @@
 
 #include "drive_table.h"
 #include "model_setting.h"
+#include "planes_view.h"
 #include "rounding.h"
-#include "simulation_state.h"
 #include "work_sharing.h"
 
 namespace tftsim {
@@ -367,8 +367,8 @@ struct BandDrives {
 
 // The drive bands of overdrive for rows [row, row + rows) of one plane: OD[S(j)][S(j + s)] and
 // OD[S(j)][S(W - 1)] for every column j, `rows` levels a column.
-void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int speed, int p,
-                       int row, int rows, Level* later, Level* first) {
+void computeBandDrives(ConstPlanesView source, const LevelTable& drive, int speed, int p, int row,
+                       int rows, Level* later, Level* first) {
   const int columns = source.width();
   const Level* entries = drive.entries.data();
   const Level* start = source.column(p, columns - 1) + row;
@@ -386,8 +386,8 @@ void computeBandDrives(const PicturePlanes& source, const LevelTable& drive, int
 // eight rows, then four,
 // two and one for the rest. The frames' source columns (x + k s) mod W move on by one column with
 // x, so they are kept rather than divided out.
-void runBandFrames(const PicturePlanes& source, const BandDrives& drives, const LevelTable& table,
-                   int speed, PicturePlanes& displayed, int p, int row, int rows, int firstColumn,
+void runBandFrames(ConstPlanesView source, const BandDrives& drives, const LevelTable& table,
+                   int speed, PlanesView displayed, int p, int row, int rows, int firstColumn,
                    int endColumn) {
   const int columns = source.width();
   const Level* entries = table.entries.data();
@@ -445,7 +445,7 @@ struct BandIntegration {
 };
 
 // The window of column 0: the squares of the displayed columns 0 .. m - 1, which must be done.
-void startBandIntegration(const PicturePlanes& displayed, int m, int p, int row, int rows,
+void startBandIntegration(ConstPlanesView displayed, int m, int p, int row, int rows,
                           BandIntegration& state) {
   std::fill_n(state.sums[0], rows, 0);
   for (int k = 0; k < m; ++k) {
@@ -470,10 +470,10 @@ struct DoubleRoot {
 // gains the column that enters and loses the one that leaves, so the cost does not grow with m.
 // Integers: at most 1,000 x 255^2, every sum is exact.
 template <typename Root>
-[[gnu::always_inline]] inline void integrateBandWholeColumns(const PicturePlanes& displayed,
-                                                             Root root, PicturePlanes& perceived,
-                                                             int p, int row, int rows,
-                                                             int firstColumn, int endColumn,
+[[gnu::always_inline]] inline void integrateBandWholeColumns(ConstPlanesView displayed, Root root,
+                                                             PlanesView perceived, int p, int row,
+                                                             int rows, int firstColumn,
+                                                             int endColumn,
                                                              BandIntegration& state) {
   const int columns = displayed.width();
   std::int32_t* __restrict sum = state.sums[0];
@@ -496,15 +496,15 @@ template <typename Root>
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-integrateBandInSingles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
-                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+integrateBandInSingles(ConstPlanesView displayed, int m, PlanesView perceived, int p, int row,
+                       int rows, int firstColumn, int endColumn, BandIntegration& state) {
   integrateBandWholeColumns(displayed, SingleRoot{static_cast<float>(m)}, perceived, p, row, rows,
                             firstColumn, endColumn, state);
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& perceived, int p,
-                       int row, int rows, int firstColumn, int endColumn, BandIntegration& state) {
+integrateBandInDoubles(ConstPlanesView displayed, int m, PlanesView perceived, int p, int row,
+                       int rows, int firstColumn, int endColumn, BandIntegration& state) {
   integrateBandWholeColumns(displayed, DoubleRoot{m}, perceived, p, row, rows, firstColumn,
                             endColumn, state);
 }
@@ -515,8 +515,8 @@ integrateBandInDoubles(const PicturePlanes& displayed, int m, PicturePlanes& per
 // root's error stays under 6.2e-5, half of 1/8192. Each column's sums of the whole columns are
 // kept for the group, so that a pixel computed again costs one root, not m squares.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& width,
-                        PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
+integrateBandFractional(ConstPlanesView displayed, const IntegrationWidth& width,
+                        PlanesView perceived, int p, int row, int rows, int firstColumn,
                         int endColumn, BandIntegration& state) {
   constexpr int kCheckedColumns = BandIntegration::kCheckedColumns;
   constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
@@ -568,9 +568,9 @@ integrateBandFractional(const PicturePlanes& displayed, const IntegrationWidth& 
 
 // Pass 2 for columns [firstColumn, endColumn) of one band of one plane, once pass 1 has made
 // the band's columns up to endColumn + m (wrapped).
-void integrateBand(const PicturePlanes& displayed, const IntegrationWidth& width,
-                   PicturePlanes& perceived, int p, int row, int rows, int firstColumn,
-                   int endColumn, BandIntegration& state) {
+void integrateBand(ConstPlanesView displayed, const IntegrationWidth& width, PlanesView perceived,
+                   int p, int row, int rows, int firstColumn, int endColumn,
+                   BandIntegration& state) {
   if (width.whole == 0) {
     for (int x = firstColumn; x < endColumn; ++x) {
       std::memcpy(perceived.column(p, x) + row, displayed.column(p, x) + row,
@@ -590,9 +590,9 @@ void integrateBand(const PicturePlanes& displayed, const IntegrationWidth& width
 
 // One chunk: both passes of one band of one plane. With overdrive the band's drives are formed
 // first, into memory of the thread's own that later chunks reuse.
-void simulateBand(const PicturePlanes& source, const LevelTable& table, const LevelTable* drive,
-                  int speed, const IntegrationWidth& width, PicturePlanes& displayed,
-                  PicturePlanes& perceived, int p, int row, int rows) {
+void simulateBand(ConstPlanesView source, const LevelTable& table, const LevelTable* drive,
+                  int speed, const IntegrationWidth& width, PlanesView displayed,
+                  PlanesView perceived, int p, int row, int rows) {
   BandDrives drives{source.column(p, 0) + row, source.column(p, 0) + row,
                     static_cast<std::size_t>(source.height())};
   if (drive != nullptr) {
@@ -632,17 +632,24 @@ void requireModelSpeed(int speed, int width) {
   }
 }
 
-void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table, int speed,
-                           PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
-                           const LevelTable* driveTable, const MotionProgress* progress,
-                           bool twoThreads) {
+// Nothing is allocated for a run that would be refused.
+void requireRunnable(ConstPlanesView source, int speed) {
   if (source.empty()) {
     throw std::invalid_argument("the source planes are empty");
   }
   requireModelSpeed(speed, source.width());
+}
+
+// Both passes over planes of any size: at the window's size and speeds through its own kernels,
+// else in bands of rows; on two threads when `twoThreads` and a helper is free.
+void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
+                    PlanesView displayed, PlanesView perceived, double dutyPercent,
+                    const LevelTable* driveTable, const MotionProgress* progress, bool twoThreads) {
+  requireRunnable(source, speed);
+  if (displayed.size() != source.size() || perceived.size() != source.size()) {
+    throw std::invalid_argument("the displayed and perceived planes must have the source's size");
+  }
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
-  if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
   // A helper of the run's own, unless every one is helping another run already.
   const WorkSharingPool::Lease sharing =
       twoThreads ? WorkSharingPool::shared().lease() : WorkSharingPool::Lease();
@@ -650,9 +657,9 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
   if (source.size() == kWindowPlaneSize && kSpeedRange.contains(speed)) {
     // The window's own kernels give the same bytes, faster: their chunks of columns keep both
     // threads busy where two bands of 50 rows would not.
-    const ConstWindowPlanes in{source.levels().data()};
-    const WindowPlanes shown{displayed.levels().data()};
-    const WindowPlanes seen{perceived.levels().data()};
+    const ConstWindowPlanes in{source.data()};
+    const WindowPlanes shown{displayed.data()};
+    const WindowPlanes seen{perceived.data()};
     if (sharing) {
       simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable, *sharing.get());
     } else {
@@ -663,7 +670,7 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
   }
   const int bandRows = bandRowsFor(source.height(), twoThreads);
   const int bands = (source.height() + bandRows - 1) / bandRows;
-  const int chunks = PicturePlanes::kPlanes * bands;
+  const int chunks = PlanesView::kPlanes * bands;
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> done{0};
   auto chunk = [&](int i) {
@@ -685,23 +692,18 @@ void simulatePictureMotion(const PicturePlanes& source, const LevelTable& table,
 
 }  // namespace
 
-void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
-                    ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
-                    const LevelTable* driveTable) {
-  const WorkSharingPool::Lease sharing = WorkSharingPool::shared().lease();
-  if (!sharing) {
-    SimulateMotionOnOneThread(source, table, speed, displayed, perceived, dutyPercent, driveTable);
-    return;
-  }
-  simulateWindowPlanes({source.levels.data()}, table, speed, {displayed.levels.data()},
-                       {perceived.levels.data()}, dutyPercent, driveTable, *sharing.get());
+void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
+                    PlanesView displayed, PlanesView perceived, double dutyPercent,
+                    const LevelTable* driveTable, const MotionProgress& progress) {
+  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
+                 true);
 }
 
-void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
-                               ColourPlanes& displayed, ColourPlanes& perceived, double dutyPercent,
+void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
+                               PlanesView displayed, PlanesView perceived, double dutyPercent,
                                const LevelTable* driveTable) {
-  simulateWindowPlanesOnOneThread({source.levels.data()}, table, speed, {displayed.levels.data()},
-                                  {perceived.levels.data()}, dutyPercent, driveTable);
+  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr,
+                 false);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
@@ -713,14 +715,6 @@ void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercen
   }
 }
 
-void SimulateMotion() {
-  const SimulationStateRecord& state = SimulationState;
-  const LevelTable* drive =
-      state.OverdrivePercent != 0 ? &lastDriveTableFor(state.OverdrivePercent) : nullptr;
-  SimulateMotion(SourcePlanes, TransitionTable, state.Speed, DisplayedPlanes, PerceivedPlanes,
-                 state.DutyPercent, drive);
-}
-
 }  // namespace tftsim
 
 namespace tftsim {
@@ -728,15 +722,21 @@ namespace tftsim {
 void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
                     const LevelTable* driveTable, const MotionProgress& progress) {
-  simulatePictureMotion(source, table, speed, displayed, perceived, dutyPercent, driveTable,
-                        &progress, true);
+  requireRunnable(source, speed);
+  if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
+  if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
+  SimulateMotion(ConstPlanesView(source), table, speed, PlanesView(displayed),
+                 PlanesView(perceived), dutyPercent, driveTable, progress);
 }
 
 void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,
                                PicturePlanes& displayed, PicturePlanes& perceived,
                                double dutyPercent, const LevelTable* driveTable) {
-  simulatePictureMotion(source, table, speed, displayed, perceived, dutyPercent, driveTable,
-                        nullptr, false);
+  requireRunnable(source, speed);
+  if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
+  if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
+  SimulateMotionOnOneThread(ConstPlanesView(source), table, speed, PlanesView(displayed),
+                            PlanesView(perceived), dutyPercent, driveTable);
 }
 
 }  // namespace tftsim

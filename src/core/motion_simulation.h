@@ -12,7 +12,7 @@
 // square of the displayed levels of its own column and the speed - 1 columns to its right
 // (wrapped), rounded with halves to the even neighbour. Planes and rows never mix, and pass 1 never
 // mixes columns, so its columns may run in any order and on any thread; pass 2 starts once pass 1
-// is done. Speed must be 1..10; SimulateMotion rejects any other with std::invalid_argument.
+// is done.
 //
 // With a backlight duty below 100 % the eye integrates over w = speed * duty / 100 columns
 // (integration_width.h): the m whole columns x .. x+m-1 and a share f of column x+m, so
@@ -26,27 +26,10 @@
 #include "colour_planes.h"
 #include "integration_width.h"
 #include "picture_planes.h"
+#include "planes_view.h"
 #include "transition_table.h"
 
 namespace tftsim {
-
-/// Both passes for the whole picture, the columns split over two threads. The duty, over 0 and at
-/// most 100 percent, is the share of each refresh that the backlight is lit; the drive table is
-/// the overdrive controller's (none: the panel is driven to the targets themselves).
-void SimulateMotion(const ColourPlanes& source, const LevelTable& table, int speed,
-                    ColourPlanes& displayed, ColourPlanes& perceived,
-                    double dutyPercent = kFullDuty, const LevelTable* driveTable = nullptr);
-
-/// Both passes on the calling thread alone; the same result.
-void SimulateMotionOnOneThread(const ColourPlanes& source, const LevelTable& table, int speed,
-                               ColourPlanes& displayed, ColourPlanes& perceived,
-                               double dutyPercent = kFullDuty,
-                               const LevelTable* driveTable = nullptr);
-
-/// Pass 2 alone, for the whole picture on the calling thread: the displayed planes into the
-/// perceived planes at a speed and a duty.
-void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
-                     ColourPlanes& perceived);
 
 /// Told of the chunks of a run done so far, of how many, on the calling thread as they finish.
 using MotionProgress = std::function<void(int done, int total)>;
@@ -54,24 +37,41 @@ using MotionProgress = std::function<void(int done, int total)>;
 // Planes of any size W x H: the same passes with every column index wrapped modulo W, the start
 // level that of column W - 1, and a speed of 1..1000 and at most W (kModelSpeedRange; others are
 // refused with std::invalid_argument). The integration's cost does not grow with the speed. At
-// 200 x 100 the results are byte for byte those of the fixed-size planes. The displayed and
-// perceived planes are given the source's size when theirs differs.
+// 200 x 100 and the window's speeds the window's own kernels run, column chunks shared by two
+// threads; elsewhere bands of rows. The duty, over 0 and at most 100 percent, is the share of each
+// refresh that the backlight is lit; the drive table is the overdrive controller's (none: the
+// panel is driven to the targets themselves). The model is run through the engine (engine.h);
+// these are its kernels.
 
-/// Both passes over planes of any size, shared with the helper thread; progress, when given, is
-/// told of the work done.
+/// Both passes, shared with a helper thread when one is free; the displayed and perceived planes
+/// must have the source's size. Progress, when given, is told of the work done.
+void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
+                    PlanesView displayed, PlanesView perceived, double dutyPercent = kFullDuty,
+                    const LevelTable* driveTable = nullptr, const MotionProgress& progress = {});
+
+/// The same on the calling thread alone.
+void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
+                               PlanesView displayed, PlanesView perceived,
+                               double dutyPercent = kFullDuty,
+                               const LevelTable* driveTable = nullptr);
+
+/// The same over planes of any size whose results are given the source's size first.
 void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     PicturePlanes& displayed, PicturePlanes& perceived,
                     double dutyPercent = kFullDuty, const LevelTable* driveTable = nullptr,
                     const MotionProgress& progress = {});
-
-/// The same on the calling thread alone.
 void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,
                                PicturePlanes& displayed, PicturePlanes& perceived,
                                double dutyPercent = kFullDuty,
                                const LevelTable* driveTable = nullptr);
 
+/// Pass 2 alone, for the window's planes on the calling thread: the displayed planes into the
+/// perceived planes at a speed (1..10) and a duty.
+void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
+                     ColourPlanes& perceived);
+
 /// SourcePlanes, TransitionTable and SimulationState's Speed, DutyPercent and OverdrivePercent
-/// (through its drive table) into DisplayedPlanes and PerceivedPlanes.
+/// into DisplayedPlanes and PerceivedPlanes, through the engine (engine.h).
 void SimulateMotion();
 
 }  // namespace tftsim

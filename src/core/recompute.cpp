@@ -1,5 +1,6 @@
 #include "recompute.h"
 
+#include "engine.h"
 #include "motion_simulation.h"
 #include "simulation_state.h"
 #include "transition_table.h"
@@ -28,6 +29,17 @@ void recomputeFromSource(PictureTransfers& transfers) {
 }
 
 }  // namespace
+
+void SimulateMotion() {
+  const SimulationStateRecord& state = SimulationState;
+  Engine& engine = modelEngine();
+  // The program-wide table as it stands, shared without a copy (it outlives every run).
+  const PanelTables tables{
+      std::shared_ptr<const LevelTable>(std::shared_ptr<void>(), &TransitionTable),
+      engine.driveTableFor(state.OverdrivePercent)};
+  engine.run(SourcePlanes, tables, MotionSetting{state.Speed, state.DutyPercent}, DisplayedPlanes,
+             PerceivedPlanes);
+}
 
 void Recompute(PictureTransfers& transfers) {
   BusyScope busy;

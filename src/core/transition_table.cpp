@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "engine.h"
 #include "rounding.h"
 #include "slider_conversion.h"
-#include "transition_table_cache.h"
 #include "work_sharing.h"
 
 namespace tftsim {
@@ -147,9 +147,9 @@ void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
 void BuildTransitionTable() {
   // Copied only when it differs: comparing only reads, so the other core's cached copy of an
   // unchanged table stays valid, which a write of the same bytes would end.
-  const LevelTable& table = transitionTableCache().tableFor(SimulationState);
-  if (TransitionTable != table) {
-    TransitionTable = table;
+  const std::shared_ptr<const LevelTable> table = modelEngine().transitionTableFor(SimulationState);
+  if (TransitionTable != *table) {
+    TransitionTable = *table;
   }
 }
 

@@ -79,7 +79,8 @@ class TransitionEntries {
 };
 
 /// The table for the program-wide SimulationState into TransitionTable. A table already built for
-/// the same coefficients is reused (transition_table_cache.h); its bytes are those of a build.
+/// the same coefficients is reused from the engine's cache (engine.h); its bytes are those of a
+/// build.
 void BuildTransitionTable();
 
 }  // namespace tftsim

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "core/engine.h"
 #include "core/error.h"
-#include "core/simulation.h"
 #include "figure_error.h"
 #include "figure_style.h"
 #include "pictures/planes_transfer.h"
@@ -224,28 +224,13 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
   }
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
-  std::map<PanelSetting, PanelTables> tables;
-  // The window's size takes the window's own planes, whose runs are the fastest there.
-  const bool windowSize = source.size() == kWindowPlaneSize;
-  const ColourPlanes windowSource = windowSize ? source.toColourPlanes() : ColourPlanes{};
-  Rendering windowRendering;
+  Engine& engine = modelEngine();
   PictureRendering rendering;
   const int tiles = grid_.rows() * grid_.columns();
   for (int row = 0; row < grid_.rows(); ++row) {
     for (int column = 0; column < grid_.columns(); ++column) {
-      const ModelSetting setting = grid_.settingAt(column, row);
-      auto table = tables.find(setting.panel);
-      if (table == tables.end()) {
-        table = tables.emplace(setting.panel, panelTablesFor(setting.panel)).first;
-      }
-      const QRect tile = layout_.tile(column, row);
-      if (windowSize && kSpeedRange.contains(setting.motion.speed)) {
-        simulate(windowSource, table->second, setting.motion, windowRendering);
-        placeTile(windowRendering.perceived, zoom_, tile, sheet);
-      } else {
-        simulate(source, table->second, setting.motion, rendering);
-        placeTile(rendering.perceived, zoom_, tile, sheet);
-      }
+      engine.run(source, grid_.settingAt(column, row), rendering);
+      placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);
       if (progress) progress(row * grid_.columns() + column + 1, tiles);
     }
   }

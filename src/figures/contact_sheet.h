@@ -3,9 +3,9 @@
 // A contact sheet of one source picture: the source as the model uses it, then one tile per
 // combination of settings (sheet_grid.h), laid out as sheet_layout.h says, in the fonts and
 // colours of figure_style.h. A tile's pixels are exactly the perceived picture of a run of the
-// model at the tile's setting (core/simulation.h): at zoom 1 unscaled and unfiltered, at zoom K
-// each pixel repeated K x K times. Each transition table is built once, however many speeds share
-// it.
+// model at the tile's setting (core/engine.h): at zoom 1 unscaled and unfiltered, at zoom K
+// each pixel repeated K x K times. The engine builds each transition table once, however many
+// speeds share it.
 
 #include <QImage>
 #include <QSize>

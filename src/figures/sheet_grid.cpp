@@ -1,5 +1,6 @@
 #include "sheet_grid.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -19,31 +20,36 @@ std::string withThousands(std::uint64_t value) {
   return digits;
 }
 
-// An axis of whole numbers, each of which `set` puts into a setting.
-SheetAxis integerAxis(std::string name, const std::vector<int>& values,
-                      void (*set)(ModelSetting&, int)) {
-  SheetAxis axis{std::move(name), {}, {}};
-  for (const int value : values) {
-    axis.values.push_back(std::to_string(value));
-  }
-  axis.apply = [values, set](ModelSetting& setting, std::size_t i) { set(setting, values[i]); };
-  return axis;
+std::vector<double> asDoubles(const std::vector<int>& values) {
+  return {values.begin(), values.end()};
 }
 
 }  // namespace
 
+SheetAxis settingAxis(const SettingRow& row, const std::vector<double>& values) {
+  SheetAxis axis{std::string(row.label), {}, {}, std::string(row.sheetMeaning)};
+  for (const double value : values) {
+    // As one word: a wrapped label never parts the number from its unit.
+    axis.values.push_back(
+        (row.type == SettingType::Whole ? valueText(row, value) : decimalText(value)) +
+        (row.unit == "percent" ? "\u00a0%" : ""));
+  }
+  axis.apply = [&row, values](ModelSetting& setting, std::size_t i) {
+    row.write(setting, values[i]);
+  };
+  return axis;
+}
+
 SheetAxis speedAxis(const std::vector<int>& speeds) {
-  return integerAxis("Speed", speeds, [](ModelSetting& s, int value) { s.motion.speed = value; });
+  return settingAxis(settingRow("speed"), asDoubles(speeds));
 }
 
 SheetAxis grayGrayAxis(const std::vector<int>& positions) {
-  return integerAxis("Gray-Gray", positions,
-                     [](ModelSetting& s, int value) { s.panel.grayGray = value; });
+  return settingAxis(settingRow("gray_gray"), asDoubles(positions));
 }
 
 SheetAxis blackGrayAxis(const std::vector<int>& positions) {
-  return integerAxis("Black-Gray", positions,
-                     [](ModelSetting& s, int value) { s.panel.blackGray = value; });
+  return settingAxis(settingRow("black_gray"), asDoubles(positions));
 }
 
 SheetAxis panelAxis(const std::vector<PanelSetting>& panels) {
@@ -60,29 +66,31 @@ SheetAxis panelAxis(const std::vector<PanelSetting>& panels) {
 }
 
 SheetAxis overdriveAxis(const std::vector<int>& percents) {
-  SheetAxis axis{"Overdrive",
-                 {},
-                 {},
-                 "overdrive: how far past each new level the controller drives the panel"};
-  for (const int percent : percents) {
-    axis.values.push_back(std::to_string(percent) + "\u00a0%");
-  }
-  axis.apply = [percents](ModelSetting& setting, std::size_t i) {
-    setting.panel.overdrivePercent = percents[i];
-  };
-  return axis;
+  return settingAxis(settingRow("overdrive"), asDoubles(percents));
 }
 
 SheetAxis dutyAxis(const std::vector<double>& duties) {
-  SheetAxis axis{"Duty", {}, {}, "duty: the share of each frame that the backlight is lit"};
-  for (const double duty : duties) {
-    // As one word: a wrapped label never parts the number from its unit.
-    axis.values.push_back(decimalText(duty) + "\u00a0%");
+  return settingAxis(settingRow("duty"), duties);
+}
+
+SheetGrid sheetGridOf(const SettingGrid& grid) {
+  const bool panels = std::any_of(grid.axes().begin(), grid.axes().end(),
+                                  [](const SettingAxis& axis) { return axis.row == nullptr; });
+  std::vector<SheetAxis> axes;
+  for (const SettingAxis& axis : grid.axes()) {
+    if (axis.row == nullptr) {
+      axes.push_back(panelAxis(axis.panels));
+      continue;
+    }
+    const SettingRow& row = *axis.row;
+    // A setting at its default that nobody varied says nothing; one a panel would hold, given
+    // beside panels, says what replaced the panels' own.
+    if (row.alwaysLabelled || axis.values.size() > 1 || axis.values.front() != row.byDefault ||
+        (panels && row.panelHolds)) {
+      axes.push_back(settingAxis(row, axis.values));
+    }
   }
-  axis.apply = [duties](ModelSetting& setting, std::size_t i) {
-    setting.motion.dutyPercent = duties[i];
-  };
-  return axis;
+  return SheetGrid(std::move(axes));
 }
 
 SheetGrid::SheetGrid(std::vector<SheetAxis> axes) : axes_(std::move(axes)) {

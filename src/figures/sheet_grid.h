@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/model_setting.h"
+#include "core/setting_grid.h"
+#include "core/setting_table.h"
 
 namespace tftsim {
 
@@ -24,6 +26,9 @@ struct SheetAxis {
   std::function<void(ModelSetting&, std::size_t)> apply;  // sets value i
   std::string meaning = {};  // what the values are, for the sheet's subtitle; empty: obvious
 };
+
+/// An axis of a row of the table of settings, named by its label, "Speed 3", "Duty 50 %".
+SheetAxis settingAxis(const SettingRow& row, const std::vector<double>& values);
 
 /// An axis of the speed, of the Gray-Gray or of the Black-Gray positions.
 SheetAxis speedAxis(const std::vector<int>& speeds);
@@ -75,5 +80,9 @@ class SheetGrid {
   std::size_t across_ = 0;
   std::vector<std::size_t> down_;
 };
+
+/// The sheet of a grid of settings: its axes in the grid's order, less those at their default
+/// that no one varied (the overdrive, the duty), which the sheet then says nothing of.
+SheetGrid sheetGridOf(const SettingGrid& grid);
 
 }  // namespace tftsim

@@ -15,8 +15,8 @@
 #include "app/display_menu.h"
 #include "app/file_chooser.h"
 #include "app/window_caption.h"
-#include "core/simulation.h"
 #include "core/simulation_state.h"
+#include "support/window_run.h"
 #include "window_fixture.h"
 
 namespace tftsim::test {

@@ -17,11 +17,11 @@
 
 #include "app/error_box.h"
 #include "app/file_chooser.h"
-#include "core/simulation.h"
 #include "core/simulation_state.h"
 #include "pictures/planes_transfer.h"
 #include "pictures/result_file.h"
 #include "pictures/source_picture.h"
+#include "support/window_run.h"
 #include "window_fixture.h"
 
 namespace tftsim::test {

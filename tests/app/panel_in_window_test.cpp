@@ -16,8 +16,8 @@
 #include "analysis/panel_report.h"
 #include "analysis/report_text.h"
 #include "app/file_chooser.h"
-#include "core/simulation.h"
 #include "core/simulation_state.h"
+#include "support/window_run.h"
 #include "window_fixture.h"
 
 namespace tftsim::test {

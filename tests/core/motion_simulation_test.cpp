@@ -7,8 +7,8 @@
 
 #include "core/drive_table.h"
 #include "core/motion_simulation.h"
-#include "core/simulation.h"
 #include "support/literal_model.h"
+#include "support/window_run.h"
 
 namespace tftsim {
 namespace {
@@ -223,9 +223,9 @@ TEST(SimulateMotion, ProgramWideRunUsesTheProgramWideState) {
 namespace tftsim {
 namespace {
 
-TEST(SimulateMotion, RejectsASpeedOutsideTheSlidersRange) {
+TEST(SimulateMotion, RejectsASpeedOutsideTheModelsRangeAtTheWindowsWidth) {
   ColourPlanes source, displayed, perceived;
-  for (const int speed : {0, -1, 11}) {
+  for (const int speed : {0, -1, 201}) {
     EXPECT_THROW(SimulateMotion(source, LevelTable{}, speed, displayed, perceived),
                  std::invalid_argument)
         << speed;
@@ -389,7 +389,7 @@ TEST(OverdrivenFrames, AtZeroAreThePanelWithoutOverdrive) {
     ASSERT_EQ(driven.displayed, plain.displayed) << speed;
     ASSERT_EQ(driven.perceived, plain.perceived) << speed;
   }
-  EXPECT_FALSE(panelTablesFor({7, 8, 0}).drive);
+  EXPECT_FALSE(modelEngine().tablesFor({7, 8, 0}).drive);
   Rendering run;
   simulate(source, ModelSetting{{7, 8, 0}, {6}}, run);
   Result plain;

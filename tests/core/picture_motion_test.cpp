@@ -12,8 +12,8 @@
 
 #include "core/drive_table.h"
 #include "core/motion_simulation.h"
-#include "core/simulation.h"
 #include "support/literal_model.h"
+#include "support/window_run.h"
 
 namespace tftsim {
 namespace {
@@ -136,7 +136,7 @@ TEST(AnySize, ALargePictureMatchesTheDefinitionOnItsRows) {
   const LevelTable table = transitionTableFor({7, 8});
   const LevelTable drive = driveTableFor(100);
   PictureRendering result;
-  simulate(source, {table, drive}, {16, 80}, result);
+  SimulateMotion(source, table, 16, result.displayed, result.perceived, 80, &drive);
   for (int p = 0; p < 3; ++p) {
     for (int y : {0, 7, 8, 255, 256, 500, 767, 768, 1000}) {
       const literal::Row row = literal::simulateRow(source, table, 16, 100, 80, p, y);

@@ -5,13 +5,13 @@
 
 #include "core/colour_planes.h"
 #include "core/drive_table.h"
+#include "core/engine.h"
 #include "core/error.h"
 #include "core/motion_simulation.h"
 #include "core/recompute.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
-#include "core/transition_table_cache.h"
 #include "support/literal_model.h"
 
 namespace tftsim {
@@ -111,14 +111,17 @@ TEST_F(RecomputeTest, BuildsTheTableOnlyWhenAResponseChanges) {
       {"Speed to 2", [] { SimulationState.Speed = 2; }, false},
       {"Gray-Gray back to 7",
        [] { SimulationState.GrayResponse = responseFromPosition(7, kGrayGrayRange); }, true},
+      {"Black-Gray back to 8, a table the engine has kept",
+       [] { SimulationState.BlackResponse = responseFromPosition(8, kBlackGrayRange); }, false},
   };
+  modelEngine().forgetTables();
   Recompute(transfers_);
   for (const Step& step : steps) {
     SCOPED_TRACE(step.change);
-    const std::int64_t before = transitionTableCache().builds();
+    const std::int64_t before = modelEngine().tableBuilds();
     step.apply();
     Recompute(transfers_);
-    EXPECT_EQ(transitionTableCache().builds() - before, step.builds ? 1 : 0);
+    EXPECT_EQ(modelEngine().tableBuilds() - before, step.builds ? 1 : 0);
 
     SimulationStateRecord fresh = SimulationState;
     ComputeCoefficients(fresh);
@@ -186,7 +189,8 @@ TEST_F(RecomputeTest, ANewOverdriveIsAppliedAtTheNextRecompute) {
   }
   EXPECT_NE(results[0], results[1]);
   EXPECT_EQ(results[0], results[2]);
-  EXPECT_EQ(lastDriveTableFor(25), driveTableFor(25));
+  EXPECT_EQ(*modelEngine().driveTableFor(25), driveTableFor(25));
+  EXPECT_EQ(modelEngine().driveTableFor(0), nullptr);
 }
 
 }  // namespace

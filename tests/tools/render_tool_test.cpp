@@ -18,9 +18,9 @@
 #include <QTemporaryDir>
 
 #include "core/motion_simulation.h"
-#include "core/simulation.h"
 #include "core/transition_table.h"
 #include "pictures/result_file.h"
+#include "support/window_run.h"
 
 namespace tftsim {
 namespace {

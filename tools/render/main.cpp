@@ -15,16 +15,18 @@
 
 #include <QApplication>
 
-#include "cli/backlight_duty.h"
 #include "cli/command_line.h"
-#include "figures/offscreen_application.h"
 #include "cli/option_values.h"
 #include "cli/progress_line.h"
+#include "cli/setting_options.h"
+#include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
-#include "core/simulation.h"
+#include "core/setting_grid.h"
+#include "core/setting_table.h"
 #include "figures/contact_sheet.h"
 #include "figures/figure_error.h"
+#include "figures/offscreen_application.h"
 #include "figures/sheet_grid.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
@@ -36,7 +38,7 @@
 namespace tftsim {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--duty PERCENT] [--size WxH] [--fit HOW]\n"
     "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
@@ -56,18 +58,14 @@ constexpr const char* kUsage =
     "Each picture written takes its format from its name: .bmp a 24-bit BMP (at 200 x 100 the\n"
     "one that the window's Save writes), .png a PNG of the same pixels; OUTPUT - writes the\n"
     "BMP to standard output. Every picture written has the model's size.\n"
-    "\n"
-    "  --speed N          motion in pixels per frame, 1..1000 and at most the model's width\n"
-    "                     (default 5; the window's speeds are 1..10)\n"
-    "  --gray-gray POS    Gray-Gray slider position, 3..12 (default 7)\n"
-    "  --black-gray POS   Black-Gray slider position, 2..11 (default 8)\n"
+    "\n";
+
+constexpr const char* kPanelHelp =
     "  --panel FILE       a panel file of real responses (docs/model.md), in place of\n"
     "                     --gray-gray and --black-gray, with its overdrive unless --overdrive\n"
-    "                     is given; a sheet takes FILE,FILE,... as one axis of panel names\n"
-    "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
-    "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
-    "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
-    "                     allowed (default 100: lit for the whole frame, as in the window)\n"
+    "                     is given; a sheet takes FILE,FILE,... as one axis of panel names\n";
+
+constexpr const char* kUsageTail =
     "  --size WxH         the size the model works at, 1..16384 a side and 40,000,000\n"
     "                     pixels in all (default 200x100, the window's)\n"
     "  --size native      the size of INPUT itself\n"
@@ -89,15 +87,25 @@ constexpr const char* kUsage =
     "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
     "--duty LIST is values separated by commas (100,50,25). A sheet holds at most 1,000 tiles.\n";
 
+// The usage: the settings' lines come from the table of settings, --panel after the rows it
+// replaces.
+std::string usage() {
+  std::string text = kUsageHead;
+  const auto rows = settingTable();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    text += settingHelp(rows[i], false);
+    if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
+      text += kPanelHelp;
+    }
+  }
+  return text + kUsageTail;
+}
+
 struct Options {
   // The settings as typed: a list only makes sense with --sheet, which may come later. A setting
   // not given keeps its default.
-  std::optional<std::string> speed;
-  std::optional<std::string> grayGray;
-  std::optional<std::string> blackGray;
+  SettingOptions settings;
   std::optional<std::string> panel;
-  std::optional<std::string> overdrive;
-  std::optional<std::string> duty;
   std::optional<std::string> zoom;
   std::optional<std::string> size;
   bool quiet = false;
@@ -111,12 +119,8 @@ struct Options {
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
-  parser.value("--speed", [&](const std::string& text) { options.speed = text; });
-  parser.value("--gray-gray", [&](const std::string& text) { options.grayGray = text; });
-  parser.value("--black-gray", [&](const std::string& text) { options.blackGray = text; });
+  options.settings.declare(parser);
   parser.value("--panel", [&](const std::string& text) { options.panel = text; });
-  parser.value("--overdrive", [&](const std::string& text) { options.overdrive = text; });
-  parser.value("--duty", [&](const std::string& text) { options.duty = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
   parser.value("--size", [&](const std::string& text) { options.size = text; });
   parser.flag("--quiet", [&] { options.quiet = true; });
@@ -154,63 +158,35 @@ void takeOperands(const std::vector<std::string>& operands, Options& options) {
 
 // What a run does, every argument checked: nothing is read or written before this is complete.
 struct Plan {
-  std::vector<int> speeds;
-  std::vector<int> grayGrays;
-  std::vector<int> blackGrays;
-  std::vector<int> overdrives;
-  bool overdriveGiven = false;
+  std::vector<SettingAxis> axes;        // every setting's values, in the table's order
   std::vector<std::string> panelFiles;  // in place of the two positions
-  std::vector<PanelSetting> panels;     // read from them once the arguments are checked
-  std::vector<double> duties;
   int zoom = 1;
   ModelSize size;
   PictureFileType outputType = PictureFileType::ResultFile;
   PictureFileType displayedType = PictureFileType::ResultFile;
   PictureFileType sourceType = PictureFileType::ResultFile;
 
-  bool oneSetting() const {
-    return speeds.size() == 1 && grayGrays.size() == 1 && blackGrays.size() == 1 &&
-           overdrives.size() == 1 && duties.size() == 1 && panelFiles.size() <= 1;
+  const std::vector<double>& speeds() const {
+    for (const SettingAxis& axis : axes) {
+      if (axis.row == &settingRow("speed")) return axis.values;
+    }
+    throw std::logic_error("a plan without speeds");
   }
-  ModelSetting firstSetting() const {
-    if (panels.empty()) {
-      return {{grayGrays[0], blackGrays[0], overdrives[0]}, {speeds[0], duties[0]}};
+  bool oneSetting() const {
+    return std::all_of(
+               axes.begin(), axes.end(),
+               [](const SettingAxis& axis) { return axis.row == nullptr || axis.size() == 1; }) &&
+           panelFiles.size() <= 1;
+  }
+  /// The grid, once the panel files are read (as many as panelFiles, in order).
+  SettingGrid grid(std::vector<PanelSetting> panels) const {
+    std::vector<SettingAxis> all = axes;
+    if (!panels.empty()) {
+      all.push_back({nullptr, {}, std::move(panels)});
     }
-    ModelSetting setting{panels[0], {speeds[0], duties[0]}};
-    if (overdriveGiven) {
-      setting.panel.overdrivePercent = overdrives[0];
-    }
-    return setting;
+    return SettingGrid(ModelSetting{}, inTableOrder(std::move(all)));
   }
 };
-
-std::vector<int> settingValues(const std::string& option, const std::optional<std::string>& text,
-                               int byDefault, IntegerRange range, bool sheet) {
-  if (!text) {
-    return {byDefault};
-  }
-  if (sheet) {
-    return parseIntegerList(option, *text, range);
-  }
-  if (text->find(',') != std::string::npos || text->find('-', 1) != std::string::npos) {
-    throw UsageError{option + " takes a list only with --sheet, not '" + *text + "'"};
-  }
-  return {parseInteger(option, *text, range)};
-}
-
-std::vector<double> dutyValues(const std::optional<std::string>& text, double byDefault,
-                               bool sheet) {
-  if (!text) {
-    return {byDefault};
-  }
-  if (sheet) {
-    return parseDutyList(*text);
-  }
-  if (text->find(',') != std::string::npos) {
-    throw UsageError{"--duty takes a list only with --sheet, not '" + *text + "'"};
-  }
-  return {parseDuty(*text)};
-}
 
 // One panel file, or with --sheet several separated by commas, none twice.
 std::vector<std::string> panelFileList(const std::string& text, bool sheet) {
@@ -272,8 +248,9 @@ ModelSize modelSizeOf(const std::string& text) {
 
 // Speeds past the model's width are refused once the width is known: at once for a size given,
 // once the picture is read for its own size.
-void requireSpeedsWithin(const std::vector<int>& speeds, int width) {
-  for (const int speed : speeds) {
+void requireSpeedsWithin(const std::vector<double>& speeds, int width) {
+  for (const double value : speeds) {
+    const int speed = static_cast<int>(value);
     if (speed > width) {
       throw UsageError{"--speed must be at most the model's width, " + std::to_string(width) +
                        ", not " + std::to_string(speed) + " (see --size)"};
@@ -288,35 +265,25 @@ Plan planOf(const Options& options) {
   if (options.size) {
     plan.size = modelSizeOf(*options.size);
   }
-  plan.speeds =
-      settingValues("--speed", options.speed, defaults.motion.speed, kModelSpeedRange, sheet);
-  if (plan.size.given) {
-    requireSpeedsWithin(plan.speeds, plan.size.given->width);
-  }
-  plan.grayGrays = settingValues("--gray-gray", options.grayGray, defaults.panel.grayGray,
-                                 kGrayGrayRange, sheet);
-  plan.blackGrays = settingValues("--black-gray", options.blackGray, defaults.panel.blackGray,
-                                  kBlackGrayRange, sheet);
   if (options.panel) {
-    if (options.grayGray || options.blackGray) {
-      throw UsageError{"--panel gives both responses; leave out " +
-                       std::string(options.grayGray ? "--gray-gray" : "--black-gray")};
+    if (const SettingRow* given = options.settings.firstGiven({"gray_gray", "black_gray"})) {
+      throw UsageError{"--panel gives both responses; leave out " + std::string(given->option)};
     }
+  }
+  for (const SettingRow& row : settingTable()) {
+    // A panel gives these; it holds its own of those it holds unless they are given.
+    if (options.panel &&
+        (row.replacedByPanel || (row.panelHolds && !options.settings.given(row)))) {
+      continue;
+    }
+    plan.axes.push_back({&row, options.settings.values(row, defaults, sheet), {}});
+    if (row.keyword == "speed" && plan.size.given) {
+      requireSpeedsWithin(plan.axes.back().values, plan.size.given->width);
+    }
+  }
+  if (options.panel) {
     plan.panelFiles = panelFileList(*options.panel, sheet);
   }
-  plan.overdriveGiven = options.overdrive.has_value();
-  if (!options.overdrive) {
-    plan.overdrives = {defaults.panel.overdrivePercent};
-  } else if (sheet) {
-    plan.overdrives = parseOverdriveList(*options.overdrive);
-  } else if (options.overdrive->find(',') != std::string::npos ||
-             options.overdrive->find('-', 1) != std::string::npos) {
-    throw UsageError{"--overdrive takes a list only with --sheet, not '" + *options.overdrive +
-                     "'"};
-  } else {
-    plan.overdrives = {parseOverdrive(*options.overdrive)};
-  }
-  plan.duties = dutyValues(options.duty, defaults.motion.dutyPercent, sheet);
   if (options.zoom) {
     if (!sheet) {
       throw UsageError{"--zoom applies only to a --sheet"};
@@ -349,26 +316,6 @@ Plan planOf(const Options& options) {
     plan.sourceType = outputTypeOf("--source", *options.sourceFile);
   }
   return plan;
-}
-
-SheetGrid sheetGridOf(const Plan& plan) {
-  std::vector<SheetAxis> axes{speedAxis(plan.speeds)};
-  if (plan.panels.empty()) {
-    axes.push_back(grayGrayAxis(plan.grayGrays));
-    axes.push_back(blackGrayAxis(plan.blackGrays));
-  } else {
-    axes.push_back(panelAxis(plan.panels));
-  }
-  // Without overdrive and with a backlight lit for the whole frame it is the window's panel: its
-  // sheet says nothing of either. Panels bring their own overdrive, which --overdrive replaces.
-  if (plan.panels.empty() ? plan.overdrives.size() > 1 || plan.overdrives.front() != 0
-                          : plan.overdriveGiven) {
-    axes.push_back(overdriveAxis(plan.overdrives));
-  }
-  if (plan.duties.size() > 1 || isStrobed(plan.duties.front())) {
-    axes.push_back(dutyAxis(plan.duties));
-  }
-  return SheetGrid(std::move(axes));
 }
 
 // The last part of the name, for the title; a path says nothing about the picture.
@@ -424,16 +371,18 @@ SourcePicture readSource(const Options& options, const Plan& plan) {
 }
 
 void run(const Options& options) {
-  Plan plan = planOf(options);
+  const Plan plan = planOf(options);
+  std::vector<PanelSetting> panels;
   for (const std::string& file : plan.panelFiles) {
-    plan.panels.push_back(loadPanelFile(file).panel);
+    panels.push_back(loadPanelFile(file).panel);
   }
+  const SettingGrid grid = plan.grid(std::move(panels));
   std::unique_ptr<QApplication> application;
   const auto sheetOf = [&](QSize pictureSize, PlaneSize model) {
     const QSize modelSize(model.width, model.height);
     try {
       return ContactSheet(
-          sheetGridOf(plan), plan.zoom,
+          sheetGridOf(grid), plan.zoom,
           {pictureTitle(options.input), sourceTileLabel(options.fit, pictureSize, modelSize)},
           modelSize);
     } catch (const FigureLimitError& error) {
@@ -450,7 +399,7 @@ void run(const Options& options) {
   }
 
   SourcePicture picture = readSource(options, plan);
-  requireSpeedsWithin(plan.speeds, picture.planes.width());
+  requireSpeedsWithin(plan.speeds(), picture.planes.width());
   std::optional<ContactSheet> sheet;
   if (options.sheetFile) {
     sheet.emplace(sheetOf(picture.size, picture.planes.size()));
@@ -459,14 +408,15 @@ void run(const Options& options) {
   OutputFiles outputs;
   std::vector<std::uint8_t> standardOutput;
   if (options.output || options.displayedFile || options.tableFile) {
-    const ModelSetting setting = plan.firstSetting();
-    const PanelTables tables = panelTablesFor(setting.panel);
-    const LevelTable& table = tables.transition;
+    const ModelSetting setting = grid.at(0);
+    Engine& engine = modelEngine();
+    const PanelTables tables = engine.tablesFor(setting.panel);
+    const LevelTable& table = *tables.transition;
     PictureRendering rendering;
     {
       ProgressLine progress("tftsim-render", "simulating", options.quiet);
-      simulate(picture.planes, tables, setting.motion, rendering,
-               [&](int done, int total) { progress.update(done, total); });
+      engine.run(picture.planes, setting, rendering,
+                 {[&](int done, int total) { progress.update(done, total); }, {}});
     }
     // Each picture goes once it is encoded, so that a large one never has more than the three
     // planes and one file at once.
@@ -521,7 +471,7 @@ void run(const Options& options) {
 int main(int argc, char** argv) {
   using namespace tftsim;
   Options options;
-  OptionParser parser("tftsim-render", kUsage);
+  OptionParser parser("tftsim-render", usage());
   declareOptions(parser, options);
   return runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
     takeOperands(operands, options);

@@ -1,0 +1,136 @@
+#include "setting_options.h"
+
+#include <algorithm>
+
+#include "option_values.h"
+
+namespace tftsim {
+namespace {
+
+IntegerRange integerRangeOf(const SettingRow& row) {
+  return {static_cast<int>(row.lowest), static_cast<int>(row.highest)};
+}
+
+// A whole number's refusal names its range, whatever is wrong with the text: the user may not
+// know it.
+template <typename Parse>
+auto namingTheRange(const SettingRow& row, const std::string& text, Parse parse) {
+  try {
+    return parse();
+  } catch (const UsageError& error) {
+    if (error.message.find(" needs a number") == std::string::npos) {
+      throw;
+    }
+    throw UsageError{std::string(row.option) + " needs a whole number " + rangeText(row) +
+                     ", not '" + text + "'"};
+  }
+}
+
+bool looksLikeList(const SettingRow& row, const std::string& text) {
+  return text.find(',') != std::string::npos ||
+         (row.type == SettingType::Whole && text.find('-', 1) != std::string::npos);
+}
+
+}  // namespace
+
+double parseSettingValue(const SettingRow& row, const std::string& text) {
+  const std::string option(row.option);
+  if (row.type == SettingType::Whole) {
+    return namingTheRange(row, text,
+                          [&] { return parseInteger(option, text, integerRangeOf(row)); });
+  }
+  return parseDecimal(option, text, row.lowest, row.highest);
+}
+
+std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
+  const std::string option(row.option);
+  if (row.type == SettingType::Whole) {
+    const std::vector<int> values = namingTheRange(
+        row, text, [&] { return parseIntegerList(option, text, integerRangeOf(row)); });
+    return {values.begin(), values.end()};
+  }
+  return parseDecimalList(option, text, row.lowest, row.highest);
+}
+
+void SettingOptions::declare(OptionParser& parser, const std::vector<std::string_view>& except) {
+  for (const SettingRow& row : settingTable()) {
+    if (std::find(except.begin(), except.end(), row.keyword) != except.end()) {
+      continue;
+    }
+    parser.value(std::string(row.option), [this, keyword = row.keyword](const std::string& text) {
+      texts_[keyword] = text;
+    });
+  }
+}
+
+const SettingRow* SettingOptions::firstGiven(const std::vector<std::string_view>& keywords) const {
+  for (const SettingRow& row : settingTable()) {
+    if (given(row) && std::find(keywords.begin(), keywords.end(), row.keyword) != keywords.end()) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<double> SettingOptions::values(const SettingRow& row, const ModelSetting& defaults,
+                                           bool lists, std::string_view listsWhere) const {
+  const auto text = texts_.find(row.keyword);
+  if (text == texts_.end()) {
+    return {row.read(defaults)};
+  }
+  if (lists && row.listable) {
+    return parseSettingList(row, text->second);
+  }
+  if (looksLikeList(row, text->second)) {
+    throw UsageError{std::string(row.option) + " takes a list only " + std::string(listsWhere) +
+                     ", not '" + text->second + "'"};
+  }
+  return {parseSettingValue(row, text->second)};
+}
+
+ModelSetting SettingOptions::settingOver(ModelSetting base) const {
+  for (const SettingRow& row : settingTable()) {
+    if (given(row)) {
+      row.write(base, values(row, base, false).front());
+    }
+  }
+  return base;
+}
+
+std::string settingHelp(const SettingRow& row, bool lists, std::string_view note) {
+  const std::string value = lists && row.listable           ? "LIST"
+                            : row.unit == "percent"         ? "PERCENT"
+                            : row.unit == "slider position" ? "POS"
+                                                            : "N";
+  std::string head = "  " + std::string(row.option) + " " + value;
+  head.resize(std::max<std::size_t>(head.size() + 1, 21), ' ');
+  const std::string tail =
+      note.empty() ? "(default " + valueText(row, row.byDefault) + ")" : std::string(note);
+  const std::string text = std::string(row.help) + ", " + rangeText(row) + " " + tail;
+  // Folded at the spaces, each further line under the first's text.
+  constexpr std::size_t kIndent = 21;
+  constexpr std::size_t kWidth = 92;
+  std::string lines = head;
+  std::size_t column = head.size();
+  bool first = true;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!first && column + 1 + word.size() > kWidth) {
+      lines += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    } else if (!first) {
+      lines += ' ';
+      ++column;
+    }
+    lines += word;
+    column += word.size();
+    first = false;
+    start = end + 1;
+  }
+  return lines + "\n";
+}
+
+}  // namespace tftsim

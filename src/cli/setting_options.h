@@ -1,0 +1,56 @@
+#pragma once
+
+// The table of settings (core/setting_table.h) on a command line: every row an option
+// `--NAME VALUE`, or `--NAME LIST` where the program takes lists (a sheet, a sweep). The texts are
+// kept as typed until the program knows whether lists are allowed, so that an option may come
+// before the one that allows them.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command_line.h"
+#include "core/model_setting.h"
+#include "core/setting_table.h"
+
+namespace tftsim {
+
+/// One value of a row, parsed and checked: a whole number or a decimal in the row's range.
+/// Throws UsageError naming the option and its range.
+double parseSettingValue(const SettingRow& row, const std::string& text);
+
+/// A list of a row's values: for whole numbers values and ranges "1-3,7", for decimals values
+/// separated by commas; no value twice. Throws UsageError.
+std::vector<double> parseSettingList(const SettingRow& row, const std::string& text);
+
+class SettingOptions {
+ public:
+  /// Declares an option for every row of the table but those named (by keyword).
+  void declare(OptionParser& parser, const std::vector<std::string_view>& except = {});
+
+  bool given(const SettingRow& row) const { return texts_.count(row.keyword) != 0; }
+  bool given(std::string_view keyword) const { return given(settingRow(keyword)); }
+  /// The first row given, in the table's order, of those whose keywords are named; none if none.
+  const SettingRow* firstGiven(const std::vector<std::string_view>& keywords) const;
+
+  /// The values given for a row, or its value in `defaults` when it is not given. A list only
+  /// when `lists`; otherwise a list is a UsageError that says where lists are taken.
+  std::vector<double> values(const SettingRow& row, const ModelSetting& defaults, bool lists,
+                             std::string_view listsWhere = "with --sheet") const;
+
+  /// The setting with each row given put in, one value each (UsageError for a list), on top of
+  /// `base`. Rows a panel file holds are put in only when given.
+  ModelSetting settingOver(ModelSetting base) const;
+
+ private:
+  std::map<std::string_view, std::string> texts_;
+};
+
+/// The help line of a row as the programs print it: "  --speed N          motion in pixels
+/// per frame, at most the picture's width, 1..1000 (default 5)", folded at 92 columns.
+/// `note`, when given, replaces the default's parenthesis.
+std::string settingHelp(const SettingRow& row, bool lists, std::string_view note = {});
+
+}  // namespace tftsim

@@ -1,0 +1,118 @@
+#include "engine.h"
+
+#include <bit>
+#include <stdexcept>
+#include <utility>
+
+#include "drive_table.h"
+
+namespace tftsim {
+
+std::shared_ptr<const LevelTable> Engine::transitionTableFor(
+    const SimulationStateRecord& coefficients) {
+  const TableInputs inputs{coefficients.DarkLevel,
+                           std::bit_cast<std::uint32_t>(coefficients.GrayCoef),
+                           std::bit_cast<std::uint32_t>(coefficients.ToBlackCoef),
+                           std::bit_cast<std::uint32_t>(coefficients.FromBlackCoef),
+                           std::bit_cast<std::uint32_t>(coefficients.FromBlackToWhiteCoef)};
+  {
+    const std::lock_guard lock(mutex_);
+    if (const auto found = transitions_.find(inputs); found != transitions_.end()) {
+      return found->second;
+    }
+  }
+  // Built outside the lock, so that runs of other panels do not wait; two threads that build the
+  // same table at once build the same bytes.
+  auto table = std::make_shared<LevelTable>();
+  BuildTransitionTable(coefficients, *table);
+  const std::lock_guard lock(mutex_);
+  if (transitions_.size() >= kMostTables) {
+    transitions_.clear();
+  }
+  ++builds_;
+  return transitions_.emplace(inputs, std::move(table)).first->second;
+}
+
+std::shared_ptr<const LevelTable> Engine::driveTableFor(int overdrivePercent) {
+  if (!kOverdriveRange.contains(overdrivePercent)) {
+    throw std::invalid_argument("the overdrive must be 0..400 percent");
+  }
+  if (overdrivePercent == 0) {
+    return nullptr;
+  }
+  const std::lock_guard lock(mutex_);
+  auto& table = drives_[overdrivePercent];
+  if (!table) {
+    table = std::make_shared<const LevelTable>(tftsim::driveTableFor(overdrivePercent));
+  }
+  return table;
+}
+
+PanelTables Engine::tablesFor(const PanelSetting& panel) {
+  SimulationStateRecord coefficients;
+  applyPanelSetting(panel, coefficients);  // checks the panel
+  return {transitionTableFor(coefficients), driveTableFor(panel.overdrivePercent)};
+}
+
+void Engine::run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
+                 PlanesView displayed, PlanesView perceived, const RunControl& control) {
+  checkSetting(motion, source.width());
+  if (!tables.transition) {
+    throw std::invalid_argument("a run needs the panel's transition table");
+  }
+  const int threads = control.threads.value_or(threads_.load());
+  if (threads < 1) {
+    throw std::invalid_argument("a run takes at least one thread");
+  }
+  if (threads == 1) {
+    SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
+                              motion.dutyPercent, tables.driveOrNull());
+    if (control.progress) control.progress(1, 1);
+  } else {
+    SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
+                   motion.dutyPercent, tables.driveOrNull(), control.progress);
+  }
+}
+
+void Engine::run(ConstPlanesView source, const ModelSetting& setting, PlanesView displayed,
+                 PlanesView perceived, const RunControl& control) {
+  checkSetting(setting, source.width());
+  run(source, tablesFor(setting.panel), setting.motion, displayed, perceived, control);
+}
+
+void Engine::run(const PicturePlanes& source, const ModelSetting& setting, PictureRendering& result,
+                 const RunControl& control) {
+  checkSetting(setting, source.width());
+  if (source.empty()) {
+    throw std::invalid_argument("the source planes are empty");
+  }
+  if (result.displayed.size() != source.size()) result.displayed = PicturePlanes(source.size());
+  if (result.perceived.size() != source.size()) result.perceived = PicturePlanes(source.size());
+  run(source, tablesFor(setting.panel), setting.motion, result.displayed, result.perceived,
+      control);
+}
+
+void Engine::setThreads(int threads) {
+  if (threads < 1 || threads > kMostThreads) {
+    throw std::invalid_argument("a run takes 1 or 2 threads");
+  }
+  threads_ = threads;
+}
+
+std::int64_t Engine::tableBuilds() const {
+  const std::lock_guard lock(mutex_);
+  return builds_;
+}
+
+void Engine::forgetTables() {
+  const std::lock_guard lock(mutex_);
+  transitions_.clear();
+  drives_.clear();
+}
+
+Engine& modelEngine() {
+  static Engine engine;
+  return engine;
+}
+
+}  // namespace tftsim

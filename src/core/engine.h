@@ -1,0 +1,104 @@
+#pragma once
+
+// The one way the model is run. Every front end (the window's recompute, tftsim-render, the
+// contact sheets, the report, the Python module and its sweep) hands the engine a setting and
+// planes of any size; the engine checks the setting, finds the panel's tables in its one cache,
+// and runs the frame sequence and the motion integration (motion_simulation.h), choosing the
+// window's fixed-size kernels itself where they apply. Results depend on the setting and the
+// source alone: never on the cache, the threads or the plane type.
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "model_setting.h"
+#include "motion_simulation.h"
+#include "picture_planes.h"
+#include "planes_view.h"
+#include "simulation_state.h"
+#include "transition_table.h"
+
+namespace tftsim {
+
+/// What a panel setting makes of the panel: the transition table of its responses and, with
+/// overdrive, the controller's drive table (drive_table.h). Shared, immutable.
+struct PanelTables {
+  std::shared_ptr<const LevelTable> transition;
+  std::shared_ptr<const LevelTable> drive;  // none at an overdrive of 0
+
+  const LevelTable* driveOrNull() const { return drive.get(); }
+};
+
+/// The results of a run, of the source's size.
+struct PictureRendering {
+  PicturePlanes displayed;  // the panel after the last frame
+  PicturePlanes perceived;  // what an eye following the motion sees
+};
+
+/// How a run is carried out. Nothing here changes a result.
+struct RunControl {
+  /// Told of the chunks done so far, of how many, on the calling thread.
+  MotionProgress progress;
+  /// 1: the calling thread alone; unset: the engine's number (Engine::setThreads).
+  std::optional<int> threads;
+};
+
+class Engine {
+ public:
+  /// The threads one run takes unless its RunControl says otherwise: 1 or 2 (a helper of the
+  /// run's own while one is free, work_sharing.h).
+  static constexpr int kMostThreads = 2;
+
+  /// The tables of a panel setting. Throws std::invalid_argument for a panel out of range.
+  PanelTables tablesFor(const PanelSetting& panel);
+  /// The transition table of a record's DarkLevel and coefficients, as BuildTransitionTable makes
+  /// it; the table a panel's responses give is this one for their coefficients.
+  std::shared_ptr<const LevelTable> transitionTableFor(const SimulationStateRecord& coefficients);
+  /// OD for an overdrive of 1..400 percent; none at 0. std::invalid_argument out of range.
+  std::shared_ptr<const LevelTable> driveTableFor(int overdrivePercent);
+
+  /// The run for a setting: the results must have the source's size. Throws
+  /// std::invalid_argument for a setting out of range at the source's width, or empty planes.
+  void run(ConstPlanesView source, const ModelSetting& setting, PlanesView displayed,
+           PlanesView perceived, const RunControl& control = {});
+  /// The same, the results given the source's size first.
+  void run(const PicturePlanes& source, const ModelSetting& setting, PictureRendering& result,
+           const RunControl& control = {});
+  /// The same through tables already found for the setting's panel.
+  void run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
+           PlanesView displayed, PlanesView perceived, const RunControl& control = {});
+
+  void setThreads(int threads);  // 1..kMostThreads; std::invalid_argument otherwise
+  int threads() const { return threads_.load(); }
+
+  /// How many transition tables the cache has built; for tests and benchmarks.
+  std::int64_t tableBuilds() const;
+  /// Lets go of every table kept; runs after it build what they need again.
+  void forgetTables();
+
+ private:
+  // What a transition table depends on: DarkLevel and the four coefficients' bits (equal bits
+  // give equal builds, and no coefficient is ever a NaN or -0).
+  struct TableInputs {
+    std::int32_t darkLevel;
+    std::uint32_t grayCoef, toBlackCoef, fromBlackCoef, fromBlackToWhiteCoef;
+    auto operator<=>(const TableInputs&) const = default;
+  };
+  // A study runs many pictures through few panels: a few dozen tables are plenty, and a cache
+  // that outgrows that starts afresh.
+  static constexpr std::size_t kMostTables = 64;
+
+  mutable std::mutex mutex_;
+  std::map<TableInputs, std::shared_ptr<const LevelTable>> transitions_;
+  std::map<int, std::shared_ptr<const LevelTable>> drives_;
+  std::int64_t builds_ = 0;
+  std::atomic<int> threads_{kMostThreads};
+};
+
+/// The program-wide engine.
+Engine& modelEngine();
+
+}  // namespace tftsim

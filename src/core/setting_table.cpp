@@ -1,0 +1,143 @@
+#include "setting_table.h"
+
+#include <array>
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+
+namespace tftsim {
+namespace {
+
+int whole(double value) { return static_cast<int>(value); }
+
+constexpr std::array<SettingRow, 5> kRows{{
+    {.option = "--speed",
+     .keyword = "speed",
+     .label = "Speed",
+     .type = SettingType::Whole,
+     .unit = "pixels per frame",
+     .lowest = kModelSpeedRange.min,
+     .highest = kModelSpeedRange.max,
+     .byDefault = 5,
+     .help = "motion in pixels per frame, at most the picture's width",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = true,
+     .sheetMeaning = "",
+     .read = [](const ModelSetting& s) -> double { return s.motion.speed; },
+     .write = [](ModelSetting& s, double v) { s.motion.speed = whole(v); }},
+    {.option = "--gray-gray",
+     .keyword = "gray_gray",
+     .label = "Gray-Gray",
+     .type = SettingType::Whole,
+     .unit = "slider position",
+     .lowest = kGrayGrayRange.min,
+     .highest = kGrayGrayRange.max,
+     .byDefault = 7,
+     .help = "Gray-Gray slider position",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = true,
+     .alwaysLabelled = true,
+     .sheetMeaning = "",
+     .read = [](const ModelSetting& s) -> double { return s.panel.grayGray; },
+     .write =
+         [](ModelSetting& s, double v) {
+           s.panel.grayGray = whole(v);
+           s.panel.grayResponse.reset();
+           s.panel.name.clear();
+         }},
+    {.option = "--black-gray",
+     .keyword = "black_gray",
+     .label = "Black-Gray",
+     .type = SettingType::Whole,
+     .unit = "slider position",
+     .lowest = kBlackGrayRange.min,
+     .highest = kBlackGrayRange.max,
+     .byDefault = 8,
+     .help = "Black-Gray slider position",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = true,
+     .alwaysLabelled = true,
+     .sheetMeaning = "",
+     .read = [](const ModelSetting& s) -> double { return s.panel.blackGray; },
+     .write =
+         [](ModelSetting& s, double v) {
+           s.panel.blackGray = whole(v);
+           s.panel.blackResponse.reset();
+           s.panel.name.clear();
+         }},
+    {.option = "--overdrive",
+     .keyword = "overdrive",
+     .label = "Overdrive",
+     .type = SettingType::Whole,
+     .unit = "percent",
+     .lowest = kOverdriveRange.min,
+     .highest = kOverdriveRange.max,
+     .byDefault = 0,
+     .help = "drive each pixel past its new level by PERCENT of the step, for a frame, as a "
+             "monitor's overdrive does; 0 is off",
+     .listable = true,
+     .panelHolds = true,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "overdrive: how far past each new level the controller drives the panel",
+     .read = [](const ModelSetting& s) -> double { return s.panel.overdrivePercent; },
+     .write = [](ModelSetting& s, double v) { s.panel.overdrivePercent = whole(v); }},
+    {.option = "--duty",
+     .keyword = "duty",
+     .label = "Duty",
+     .type = SettingType::Decimal,
+     .unit = "percent",
+     .lowest = kLowestDuty,
+     .highest = kFullDuty,
+     .byDefault = kFullDuty,
+     .help = "share of each frame that the backlight is lit, decimals allowed",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "duty: the share of each frame that the backlight is lit",
+     .read = [](const ModelSetting& s) -> double { return s.motion.dutyPercent; },
+     .write = [](ModelSetting& s, double v) { s.motion.dutyPercent = v; }},
+}};
+
+}  // namespace
+
+std::span<const SettingRow> settingTable() { return kRows; }
+
+const SettingRow& settingRow(std::string_view keywordOrOption) {
+  for (const SettingRow& row : kRows) {
+    if (row.keyword == keywordOrOption || row.option == keywordOrOption) {
+      return row;
+    }
+  }
+  throw std::out_of_range("no setting is called " + std::string(keywordOrOption));
+}
+
+std::string valueText(const SettingRow& row, double value) {
+  if (row.type == SettingType::Whole) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  std::ostringstream text;
+  text.precision(15);
+  text << value;
+  return text.str();
+}
+
+std::string rangeText(const SettingRow& row) {
+  return valueText(row, row.lowest) + ".." + valueText(row, row.highest);
+}
+
+void checkRowValue(const SettingRow& row, double value) {
+  const bool whole = row.type != SettingType::Whole || std::floor(value) == value;
+  if (!row.contains(value) || !whole) {  // NaN is in no range
+    throw std::invalid_argument(std::string(row.option) + " must be " +
+                                (row.type == SettingType::Whole ? "a whole number " : "") +
+                                rangeText(row));
+  }
+}
+
+}  // namespace tftsim
