@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/engine.h"
+#include "core/setting_grid.h"
+#include "core/setting_table.h"
 #include "edge_profile.h"
 #include "step_response.h"
 
@@ -190,21 +193,31 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
 
 PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement) {
   checkSetting(setting);
-  return panelReport(transitionTableFor(setting.panel), setting, measurement);
+  return panelReport(*modelEngine().tablesFor(setting.panel).transition, setting, measurement);
+}
+
+std::vector<PanelReport> gridReports(const SettingGrid& grid, const Measurement& measurement) {
+  std::vector<PanelReport> reports;
+  reports.reserve(grid.size());
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    reports.push_back(panelReport(grid.at(i), measurement));
+  }
+  return reports;
 }
 
 std::vector<PanelReport> everySettingReports(const MotionSetting& motion,
                                              const Measurement& measurement, int overdrivePercent) {
-  std::vector<PanelReport> reports;
-  reports.reserve(static_cast<std::size_t>(kGrayGrayRange.max - kGrayGrayRange.min + 1) *
-                  (kBlackGrayRange.max - kBlackGrayRange.min + 1));
-  for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
-    for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
-      reports.push_back(
-          panelReport({{grayGray, blackGray, overdrivePercent}, motion}, measurement));
+  ModelSetting base{PanelSetting{}, motion};
+  base.panel.overdrivePercent = overdrivePercent;
+  std::vector<SettingAxis> axes;
+  for (const SettingRow& row : settingTable()) {
+    if (row.replacedByPanel) {  // the slider positions: every one
+      SettingAxis axis{&row, {}, {}};
+      for (double value = row.lowest; value <= row.highest; ++value) axis.values.push_back(value);
+      axes.push_back(std::move(axis));
     }
   }
-  return reports;
+  return gridReports(SettingGrid(base, std::move(axes)), measurement);
 }
 
 }  // namespace tftsim

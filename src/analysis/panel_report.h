@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/model_setting.h"
+#include "core/setting_grid.h"
 #include "core/transition_table.h"
 #include "edge_profile.h"
 #include "threshold.h"
@@ -143,6 +144,9 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
 
 /// The figures for the setting, with the table built for its panel.
 PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement);
+
+/// The report of each setting of a grid, in its order.
+std::vector<PanelReport> gridReports(const SettingGrid& grid, const Measurement& measurement);
 
 /// The report of every Gray-Gray and Black-Gray position (Gray-Gray outer, Black-Gray inner), at
 /// the motion and overdrive given: 100 reports.

@@ -2,23 +2,26 @@
 // is needed, then the application, the main window with what the command line asked for, and the
 // message loop.
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/backlight_duty.h"
 #include "cli/command_line.h"
-#include "platform/display_required.h"
+#include "cli/setting_options.h"
 #include "core/panel_file.h"
+#include "core/setting_table.h"
 #include "error_box.h"
 #include "main_window.h"
+#include "platform/display_required.h"
 #include "tft_application.h"
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [PICTURE]\n"
     "\n"
     "Opens the window that shows a picture moving across a slowly responding LCD panel: the\n"
@@ -32,13 +35,26 @@ constexpr const char* kUsage =
     "\n"
     "  --panel FILE       the panel of a panel file (JSON, see docs/model.md) in place of the\n"
     "                     Gray-Gray and Black-Gray sliders; its overdrive unless --overdrive\n"
-    "                     is given\n"
-    "  --overdrive PERCENT drive each pixel past its new level by PERCENT of the step, for a\n"
-    "                     frame, as a monitor's overdrive does, 0..400 (default 0: off)\n"
-    "  --duty PERCENT     share of each frame that the backlight is lit, 1..100, decimals\n"
-    "                     allowed (default 100: lit for the whole frame)\n"
+    "                     is given\n";
+
+// The window's sliders set the speed and the two responses; the table's other settings are
+// options, their help lines the table's.
+const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray"};
+
+constexpr const char* kUsageTail =
     "  --help             show this text\n"
     "  --version          show the version\n";
+
+std::string usage() {
+  std::string text = kUsageHead;
+  for (const tftsim::SettingRow& row : tftsim::settingTable()) {
+    if (std::find(kSliderSettings.begin(), kSliderSettings.end(), row.keyword) ==
+        kSliderSettings.end()) {
+      text += tftsim::settingHelp(row, false);
+    }
+  }
+  return text + kUsageTail;
+}
 
 // What the command line asks of the window.
 struct WindowRequest {
@@ -57,11 +73,10 @@ std::string absolutePath(const std::string& path) {
 
 int main(int argc, char** argv) {
   using namespace tftsim;
-  OptionParser parser("tftsim", kUsage);
+  OptionParser parser("tftsim", usage());
   WindowRequest request;
-  parser.value("--overdrive",
-               [&](const std::string& text) { request.overdrivePercent = parseOverdrive(text); });
-  parser.value("--duty", [&](const std::string& text) { request.dutyPercent = parseDuty(text); });
+  SettingOptions settings;
+  settings.declare(parser, kSliderSettings);
   std::optional<std::string> panelFile;
   parser.value("--panel", [&](const std::string& text) { panelFile = text; });
   bool opensTheWindow = false;
@@ -73,6 +88,11 @@ int main(int argc, char** argv) {
         if (!operands.empty()) {
           request.picture = operands.front();
         }
+        const ModelSetting setting = settings.settingOver(ModelSetting{});
+        if (settings.given("overdrive")) {
+          request.overdrivePercent = setting.panel.overdrivePercent;
+        }
+        request.dutyPercent = setting.motion.dutyPercent;
         // Read before any display is needed: a bad file is a one-line error, as in the tools.
         if (panelFile) {
           try {

@@ -11,21 +11,6 @@ IntegerRange integerRangeOf(const SettingRow& row) {
   return {static_cast<int>(row.lowest), static_cast<int>(row.highest)};
 }
 
-// A whole number's refusal names its range, whatever is wrong with the text: the user may not
-// know it.
-template <typename Parse>
-auto namingTheRange(const SettingRow& row, const std::string& text, Parse parse) {
-  try {
-    return parse();
-  } catch (const UsageError& error) {
-    if (error.message.find(" needs a number") == std::string::npos) {
-      throw;
-    }
-    throw UsageError{std::string(row.option) + " needs a whole number " + rangeText(row) +
-                     ", not '" + text + "'"};
-  }
-}
-
 bool looksLikeList(const SettingRow& row, const std::string& text) {
   return text.find(',') != std::string::npos ||
          (row.type == SettingType::Whole && text.find('-', 1) != std::string::npos);
@@ -36,8 +21,7 @@ bool looksLikeList(const SettingRow& row, const std::string& text) {
 double parseSettingValue(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
   if (row.type == SettingType::Whole) {
-    return namingTheRange(row, text,
-                          [&] { return parseInteger(option, text, integerRangeOf(row)); });
+    return parseInteger(option, text, integerRangeOf(row));
   }
   return parseDecimal(option, text, row.lowest, row.highest);
 }
@@ -45,8 +29,7 @@ double parseSettingValue(const SettingRow& row, const std::string& text) {
 std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
   if (row.type == SettingType::Whole) {
-    const std::vector<int> values = namingTheRange(
-        row, text, [&] { return parseIntegerList(option, text, integerRangeOf(row)); });
+    const std::vector<int> values = parseIntegerList(option, text, integerRangeOf(row));
     return {values.begin(), values.end()};
   }
   return parseDecimalList(option, text, row.lowest, row.highest);
@@ -81,7 +64,7 @@ std::vector<double> SettingOptions::values(const SettingRow& row, const ModelSet
   if (lists && row.listable) {
     return parseSettingList(row, text->second);
   }
-  if (looksLikeList(row, text->second)) {
+  if (!listsWhere.empty() && looksLikeList(row, text->second)) {
     throw UsageError{std::string(row.option) + " takes a list only " + std::string(listsWhere) +
                      ", not '" + text->second + "'"};
   }
@@ -97,19 +80,20 @@ ModelSetting SettingOptions::settingOver(ModelSetting base) const {
   return base;
 }
 
-std::string settingHelp(const SettingRow& row, bool lists, std::string_view note) {
+std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote& note) {
   const std::string value = lists && row.listable           ? "LIST"
                             : row.unit == "percent"         ? "PERCENT"
                             : row.unit == "slider position" ? "POS"
                                                             : "N";
   std::string head = "  " + std::string(row.option) + " " + value;
-  head.resize(std::max<std::size_t>(head.size() + 1, 21), ' ');
-  const std::string tail =
-      note.empty() ? "(default " + valueText(row, row.byDefault) + ")" : std::string(note);
-  const std::string text = std::string(row.help) + ", " + rangeText(row) + " " + tail;
+  head.resize(std::max(head.size() + 1, note.column), ' ');
+  const std::string text = std::string(row.help) + ", " +
+                           (note.range.empty() ? rangeText(row) : std::string(note.range)) +
+                           " (default\x01" + valueText(row, row.byDefault) + ")" +
+                           (note.more.empty() ? "" : "; " + std::string(note.more));
   // Folded at the spaces, each further line under the first's text.
-  constexpr std::size_t kIndent = 21;
-  constexpr std::size_t kWidth = 92;
+  const std::size_t kIndent = note.column;
+  constexpr std::size_t kWidth = 95;
   std::string lines = head;
   std::size_t column = head.size();
   bool first = true;
@@ -130,6 +114,8 @@ std::string settingHelp(const SettingRow& row, bool lists, std::string_view note
     first = false;
     start = end + 1;
   }
+  // "(default 5)" is folded as one word.
+  std::replace(lines.begin(), lines.end(), '\x01', ' ');
   return lines + "\n";
 }
 

@@ -36,21 +36,28 @@ class SettingOptions {
   const SettingRow* firstGiven(const std::vector<std::string_view>& keywords) const;
 
   /// The values given for a row, or its value in `defaults` when it is not given. A list only
-  /// when `lists`; otherwise a list is a UsageError that says where lists are taken.
+  /// when `lists`; otherwise, where the program takes lists elsewhere (`listsWhere`, "with
+  /// --sheet"), a list is a UsageError that says so, and where it takes none, a value that is
+  /// not a number.
   std::vector<double> values(const SettingRow& row, const ModelSetting& defaults, bool lists,
-                             std::string_view listsWhere = "with --sheet") const;
+                             std::string_view listsWhere = {}) const;
 
-  /// The setting with each row given put in, one value each (UsageError for a list), on top of
-  /// `base`. Rows a panel file holds are put in only when given.
+  /// The setting with each row given put in, one value each, on top of `base`.
   ModelSetting settingOver(ModelSetting base) const;
 
  private:
   std::map<std::string_view, std::string> texts_;
 };
 
+/// What a program says of a row beyond the table, in its help.
+struct SettingHelpNote {
+  std::string_view range;  // the program's narrower range, in place of the row's
+  std::string_view more;    // what follows the default, after a semicolon
+  std::size_t column = 21;  // where the text begins, as in the program's other lines
+};
+
 /// The help line of a row as the programs print it: "  --speed N          motion in pixels
-/// per frame, at most the picture's width, 1..1000 (default 5)", folded at 92 columns.
-/// `note`, when given, replaces the default's parenthesis.
-std::string settingHelp(const SettingRow& row, bool lists, std::string_view note = {});
+/// per frame, at most the picture's width, 1..1000 (default 5)", folded at 95 columns.
+std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote& note = {});
 
 }  // namespace tftsim

@@ -34,11 +34,15 @@ TEST(IntegerList, TakesValuesRangesAndBoth) {
 
 TEST(IntegerList, RejectsWhatIsNotAList) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "--speed needs a number, not ''"},       {"1,", "--speed needs a number, not ''"},
-      {"1-", "--speed needs a number, not ''"},     {"a-3", "--speed needs a number, not 'a'"},
-      {"0-3", "--speed must be 1..10, not 0"},      {"5-11", "--speed must be 1..10, not 11"},
-      {"7-3", "--speed range 7-3 runs backwards"},  {"1-3,2", "--speed names 2 twice"},
-      {"1 2", "--speed needs a number, not '1 2'"},
+      {"", "--speed needs a whole number 1..10, not ''"},
+      {"1,", "--speed needs a whole number 1..10, not ''"},
+      {"1-", "--speed needs a whole number 1..10, not ''"},
+      {"a-3", "--speed needs a whole number 1..10, not 'a'"},
+      {"0-3", "--speed must be 1..10, not 0"},
+      {"5-11", "--speed must be 1..10, not 11"},
+      {"7-3", "--speed range 7-3 runs backwards"},
+      {"1-3,2", "--speed names 2 twice"},
+      {"1 2", "--speed needs a whole number 1..10, not '1 2'"},
   };
   for (const auto& [text, message] : cases) {
     EXPECT_EQ(usageErrorOf([&] { parseIntegerList("--speed", text, {1, 10}); }), message) << text;

@@ -276,7 +276,7 @@ Plan planOf(const Options& options) {
         (row.replacedByPanel || (row.panelHolds && !options.settings.given(row)))) {
       continue;
     }
-    plan.axes.push_back({&row, options.settings.values(row, defaults, sheet), {}});
+    plan.axes.push_back({&row, options.settings.values(row, defaults, sheet, "with --sheet"), {}});
     if (row.keyword == "speed" && plan.size.given) {
       requireSpeedsWithin(plan.axes.back().values, plan.size.given->width);
     }

@@ -18,14 +18,15 @@
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
-#include "cli/backlight_duty.h"
 #include "cli/command_line.h"
-#include "figures/offscreen_application.h"
 #include "cli/option_values.h"
+#include "cli/setting_options.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
+#include "core/setting_table.h"
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
+#include "figures/offscreen_application.h"
 #include "figures/response_heatmap.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
@@ -35,7 +36,7 @@
 namespace tftsim {
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--speed N] [--duty PERCENT]\n"
     "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
@@ -48,18 +49,14 @@ constexpr const char* kUsage =
     "Reports the response times and moving-edge blur of the modelled panel for the levels 0, 51,\n"
     "102, 153, 204 and 255: the response-time and edge-time matrices and a summary on standard\n"
     "output, the figures in JSON or CSV, the two matrices as a heatmap and the edges as a chart.\n"
-    "\n"
-    "  --gray-gray POS     Gray-Gray slider position, 3..12 (default 7)\n"
-    "  --black-gray POS    Black-Gray slider position, 2..11 (default 8)\n"
+    "\n";
+
+constexpr const char* kPanelHelp =
     "  --panel FILE        a panel file of real responses (docs/model.md), in place of\n"
     "                      --gray-gray and --black-gray; its refresh rate and overdrive hold\n"
-    "                      unless --refresh-rate or --overdrive is given\n"
-    "  --overdrive PERCENT strength of the overdrive that drives each step's first frame past\n"
-    "                      its target, 0..400 (default 0, off); adds the perceived response,\n"
-    "                      the overshoot and the edge overshoot (the corona)\n"
-    "  --speed N           edge motion in pixels per frame, 1..10 (default 5)\n"
-    "  --duty PERCENT      share of each frame that the backlight is lit, 1..100, decimals\n"
-    "                      allowed (default 100); it changes the edges, not the response times\n"
+    "                      unless --refresh-rate or --overdrive is given\n";
+
+constexpr const char* kUsageTail =
     "  --refresh-rate HZ   frames per second, to turn frames into ms (default 60)\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
@@ -81,14 +78,33 @@ constexpr const char* kUsage =
     "complete.\n"
     "The pictures are PNG: their names end in .png, unless one is a pipe, a device or '-'.\n";
 
+// The usage: the settings' lines come from the table of settings, --panel after the rows it
+// replaces, with what the report adds of each.
+std::string usage() {
+  std::string text = kUsageHead;
+  const auto rows = settingTable();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SettingHelpNote note;
+    note.column = 22;
+    if (rows[i].keyword == "speed") {
+      note.range = "1..10";
+    } else if (rows[i].keyword == "overdrive") {
+      note.more = "adds the perceived response, the overshoot and the edge overshoot (the corona)";
+    } else if (rows[i].keyword == "duty") {
+      note.more = "it changes the edges, not the response times";
+    }
+    text += settingHelp(rows[i], false, note);
+    if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
+      text += kPanelHelp;
+    }
+  }
+  return text + kUsageTail;
+}
+
 struct Options {
   ModelSetting setting;
   Measurement measurement;
-  bool grayGrayGiven = false;
-  bool blackGrayGiven = false;
-  bool overdriveGiven = false;
-  bool speedGiven = false;
-  bool dutyGiven = false;
+  SettingOptions settings;  // the table's settings as typed; `setting` once checked
   bool refreshRateGiven = false;
   std::optional<std::string> panelFile;
   std::optional<std::string> matchFile;
@@ -103,28 +119,8 @@ struct Options {
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
-  ModelSetting& setting = options.setting;
   Measurement& measurement = options.measurement;
-  parser.value("--gray-gray", [&](const std::string& text) {
-    setting.panel.grayGray = parseInteger("--gray-gray", text, kGrayGrayRange);
-    options.grayGrayGiven = true;
-  });
-  parser.value("--black-gray", [&](const std::string& text) {
-    setting.panel.blackGray = parseInteger("--black-gray", text, kBlackGrayRange);
-    options.blackGrayGiven = true;
-  });
-  parser.value("--overdrive", [&](const std::string& text) {
-    setting.panel.overdrivePercent = parseOverdrive(text);
-    options.overdriveGiven = true;
-  });
-  parser.value("--speed", [&](const std::string& text) {
-    setting.motion.speed = parseInteger("--speed", text, kSpeedRange);
-    options.speedGiven = true;
-  });
-  parser.value("--duty", [&](const std::string& text) {
-    setting.motion.dutyPercent = parseDuty(text);
-    options.dutyGiven = true;
-  });
+  options.settings.declare(parser);
   parser.value("--refresh-rate", [&](const std::string& text) {
     measurement.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
     options.refreshRateGiven = true;
@@ -156,43 +152,52 @@ void requirePngName(const std::string& option, const std::optional<std::string>&
   }
 }
 
-void checkOptions(const std::vector<std::string>& operands, const Options& options) {
+// The settings given, each checked: the report's edges move at the window's speeds.
+ModelSetting reportSetting(const SettingOptions& settings) {
+  const ModelSetting setting = settings.settingOver(ModelSetting{});
+  if (!kSpeedRange.contains(setting.motion.speed)) {
+    throw UsageError{"--speed must be " + std::to_string(kSpeedRange.min) + ".." +
+                     std::to_string(kSpeedRange.max) + ", not " +
+                     std::to_string(setting.motion.speed)};
+  }
+  return setting;
+}
+
+void checkOptions(const std::vector<std::string>& operands, Options& options) {
+  options.setting = reportSetting(options.settings);
   if (!operands.empty()) {
     throw UsageError{"unexpected operand '" + operands.front() + "'"};
   }
   if (options.thresholdGiven && options.toleranceGiven) {
     throw UsageError{"--threshold and --tolerance cannot be used together"};
   }
-  if (options.panelFile && (options.grayGrayGiven || options.blackGrayGiven)) {
-    throw UsageError{"--panel gives both responses; leave out " +
-                     std::string(options.grayGrayGiven ? "--gray-gray" : "--black-gray")};
+  const SettingRow* position = options.settings.firstGiven({"gray_gray", "black_gray"});
+  if (options.panelFile && position != nullptr) {
+    throw UsageError{"--panel gives both responses; leave out " + std::string(position->option)};
   }
   if (options.panelFile && options.allSettings) {
     throw UsageError{"--all-settings reports every slider position; leave out --panel"};
   }
   if (options.matchFile) {
-    const std::vector<std::pair<bool, const char*>> leftOut{
-        {options.grayGrayGiven, "--gray-gray"},
-        {options.blackGrayGiven, "--black-gray"},
-        {options.panelFile.has_value(), "--panel"},
-        {options.overdriveGiven, "--overdrive"},
-        {options.speedGiven, "--speed"},
-        {options.dutyGiven, "--duty"},
-        {options.allSettings, "--all-settings"},
-        {options.edgesFile.has_value(), "--edges"}};
+    std::vector<std::pair<bool, std::string>> leftOut;
+    for (const SettingRow& row : settingTable()) {
+      leftOut.emplace_back(options.settings.given(row), row.option);
+    }
+    leftOut.emplace_back(options.panelFile.has_value(), "--panel");
+    leftOut.emplace_back(options.allSettings, "--all-settings");
+    leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
     for (const auto& [given, option] : leftOut) {
       if (given) {
-        throw UsageError{std::string("--match finds the panel from the measurement; leave out ") +
-                         option};
+        throw UsageError{"--match finds the panel from the measurement; leave out " + option};
       }
     }
   }
   if (options.savePanelFile && !options.matchFile) {
     throw UsageError{"--save-panel writes the panel that --match finds; give --match"};
   }
-  if (options.allSettings && (options.grayGrayGiven || options.blackGrayGiven)) {
+  if (options.allSettings && position != nullptr) {
     throw UsageError{"--all-settings reports every position; leave out " +
-                     std::string(options.grayGrayGiven ? "--gray-gray" : "--black-gray")};
+                     std::string(position->option)};
   }
   if (options.allSettings && (options.heatmapFile || options.edgesFile)) {
     throw UsageError{
@@ -234,7 +239,7 @@ void applyPanelFile(Options& options) {
   const PanelFile file = loadPanelFile(*options.panelFile);
   const int overdrive = options.setting.panel.overdrivePercent;
   options.setting.panel = file.panel;
-  if (options.overdriveGiven) {
+  if (options.settings.given("overdrive")) {
     options.setting.panel.overdrivePercent = overdrive;
   }
   if (!options.refreshRateGiven) {
@@ -385,7 +390,7 @@ void writeReport(int& argc, char** argv, Options options) {
 int main(int argc, char** argv) {
   using namespace tftsim;
   Options options;
-  OptionParser parser("tftsim-report", kUsage);
+  OptionParser parser("tftsim-report", usage());
   declareOptions(parser, options);
   return runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
     checkOptions(operands, options);
