@@ -60,11 +60,7 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
   if (!tables.transition) {
     throw std::invalid_argument("a run needs the panel's transition table");
   }
-  const int threads = control.threads.value_or(threads_.load());
-  if (threads < 1) {
-    throw std::invalid_argument("a run takes at least one thread");
-  }
-  if (threads == 1) {
+  if (threadsFor(control) == 1) {
     SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
                               motion.dutyPercent, tables.driveOrNull());
     if (control.progress) control.progress(1, 1);
@@ -74,15 +70,28 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
   }
 }
 
+int Engine::threadsFor(const RunControl& control) const {
+  const int threads = control.threads.value_or(threads_.load());
+  if (threads < 1) {
+    throw std::invalid_argument("a run takes at least one thread");
+  }
+  return threads;
+}
+
 void Engine::run(ConstPlanesView source, const ModelSetting& setting, PlanesView displayed,
                  PlanesView perceived, const RunControl& control) {
   checkSetting(setting, source.width());
+  threadsFor(control);
+  if (displayed.size() != source.size() || perceived.size() != source.size()) {
+    throw std::invalid_argument("the displayed and perceived planes must have the source's size");
+  }
   run(source, tablesFor(setting.panel), setting.motion, displayed, perceived, control);
 }
 
 void Engine::run(const PicturePlanes& source, const ModelSetting& setting, PictureRendering& result,
                  const RunControl& control) {
   checkSetting(setting, source.width());
+  threadsFor(control);
   if (source.empty()) {
     throw std::invalid_argument("the source planes are empty");
   }

@@ -80,6 +80,9 @@ class Engine {
   void forgetTables();
 
  private:
+  // The threads a run takes; std::invalid_argument for none.
+  int threadsFor(const RunControl& control) const;
+
   // What a transition table depends on: DarkLevel and the four coefficients' bits (equal bits
   // give equal builds, and no coefficient is ever a NaN or -0).
   struct TableInputs {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "setting_table.h"
 #include "slider_conversion.h"
 
 namespace tftsim {
@@ -69,14 +70,28 @@ void checkSetting(const MotionSetting& motion, int width) {
           "the duty must be 1..100 percent");
 }
 
+// Every row of the table of settings within its range; the checks above have said what is wrong
+// with the settings they know in their own words, so this speaks for the rest.
+void checkTableRows(const ModelSetting& setting) {
+  for (const SettingRow& row : settingTable()) {
+    const bool givenByResponses =
+        row.replacedByPanel && !setting.panel.hasSliderPositions();  // the file's responses hold
+    if (!givenByResponses) {
+      checkRowValue(row, row.read(setting));
+    }
+  }
+}
+
 void checkSetting(const ModelSetting& setting, int width) {
   checkSetting(setting.panel);
   checkSetting(setting.motion, width);
+  checkTableRows(setting);
 }
 
 void checkSetting(const ModelSetting& setting) {
   checkSetting(setting.panel);
   checkSetting(setting.motion);
+  checkTableRows(setting);
 }
 
 }  // namespace tftsim

@@ -117,14 +117,20 @@ const SettingRow& settingRow(std::string_view keywordOrOption) {
   throw std::out_of_range("no setting is called " + std::string(keywordOrOption));
 }
 
-std::string valueText(const SettingRow& row, double value) {
-  if (row.type == SettingType::Whole) {
-    return std::to_string(static_cast<long long>(value));
-  }
+namespace {
+
+std::string decimal(double value) {
   std::ostringstream text;
   text.precision(15);
   text << value;
   return text.str();
+}
+
+}  // namespace
+
+std::string valueText(const SettingRow& row, double value) {
+  return row.type == SettingType::Whole ? std::to_string(static_cast<long long>(value))
+                                        : decimal(value);
 }
 
 std::string rangeText(const SettingRow& row) {
@@ -134,9 +140,9 @@ std::string rangeText(const SettingRow& row) {
 void checkRowValue(const SettingRow& row, double value) {
   const bool whole = row.type != SettingType::Whole || std::floor(value) == value;
   if (!row.contains(value) || !whole) {  // NaN is in no range
-    throw std::invalid_argument(std::string(row.option) + " must be " +
+    throw std::invalid_argument(std::string(row.label) + " must be " +
                                 (row.type == SettingType::Whole ? "a whole number " : "") +
-                                rangeText(row));
+                                rangeText(row) + ", not " + decimal(value));
   }
 }
 

@@ -55,8 +55,8 @@ std::string rangeText(const SettingRow& row);
 /// A value as help, labels and messages show it: "5", "59.94".
 std::string valueText(const SettingRow& row, double value);
 
-/// "Speed must be 1..1000, not 0"-style checks of every row's range, and for settings that are
-/// whole numbers, that the value is one. Throws std::invalid_argument naming the option.
+/// That a value is in the row's range and, for whole numbers, whole: std::invalid_argument
+/// otherwise, "Duty must be 1..100, not 0", named by the row's label.
 void checkRowValue(const SettingRow& row, double value);
 
 }  // namespace tftsim

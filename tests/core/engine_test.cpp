@@ -1,0 +1,117 @@
+// The engine: every setting runs as the model defines it, whatever the plane type, the threads or
+// what its cache holds.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "core/colour_planes.h"
+#include "core/drive_table.h"
+#include "core/engine.h"
+#include "core/model_setting.h"
+#include "core/picture_planes.h"
+#include "core/transition_table.h"
+#include "support/literal_model.h"
+
+namespace tftsim {
+namespace {
+
+PicturePlanes randomPicture(PlaneSize size, unsigned seed) {
+  PicturePlanes planes(size);
+  std::mt19937 random(seed);
+  for (Level& level : planes.levels()) level = static_cast<Level>(random());
+  return planes;
+}
+
+ModelSetting realResponses() {
+  ModelSetting setting{{7, 8}, {8}};
+  setting.panel.grayResponse = 0.62f;
+  setting.panel.blackResponse = 0.41f;
+  return setting;
+}
+
+struct EngineCase {
+  const char* name;
+  PlaneSize size;
+  ModelSetting setting;
+};
+
+class EngineRuns : public testing::TestWithParam<EngineCase> {};
+
+// The window's size at its speeds takes the window's kernels, other sizes and speeds the bands:
+// each against the definition, on one thread and on two.
+TEST_P(EngineRuns, GiveTheDefinitionOnEveryThreadCount) {
+  const EngineCase& c = GetParam();
+  const PicturePlanes source = randomPicture(c.size, 5);
+  PicturePlanes expectedDisplayed, expectedPerceived;
+  literal::simulateMotion(source, transitionTableFor(c.setting.panel), c.setting.motion.speed,
+                          c.setting.panel.overdrivePercent, c.setting.motion.dutyPercent,
+                          expectedDisplayed, expectedPerceived);
+  for (const int threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    PictureRendering result;
+    modelEngine().run(source, c.setting, result, {{}, threads});
+    EXPECT_TRUE(result.displayed == expectedDisplayed);
+    EXPECT_TRUE(result.perceived == expectedPerceived);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EngineRuns,
+    testing::Values(EngineCase{"WindowSize", {200, 100}, {{7, 8}, {5}}},
+                    EngineCase{"WindowSizePastTheSliders", {200, 100}, {{3, 11, 0}, {37, 100}}},
+                    EngineCase{"OddSizeOverdrivenStrobed", {37, 11}, {{9, 4, 150}, {13, 45.5}}},
+                    EngineCase{"RealResponses", {64, 9}, realResponses()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Engine, TheWindowsPlanesAndPlanesOfAnySizeGiveTheSameBytes) {
+  const PicturePlanes picture = randomPicture({200, 100}, 9);
+  const ColourPlanes window = picture.toColourPlanes();
+  const ModelSetting setting{{10, 3, 50}, {7, 80}};
+  ColourPlanes displayed, perceived;
+  modelEngine().run(window, setting, displayed, perceived);
+  PictureRendering any;
+  modelEngine().run(picture, setting, any);
+  EXPECT_TRUE(any.displayed.toColourPlanes() == displayed);
+  EXPECT_TRUE(any.perceived.toColourPlanes() == perceived);
+}
+
+// Panels with the same responses share one table, whatever they are called or how they were
+// given; a table let go of is built again, the same.
+TEST(Engine, KeepsOneTableForEachPanelsCoefficients) {
+  Engine engine;
+  PanelSetting sliders{7, 8};
+  PanelSetting named = sliders;
+  named.name = "Office 27";
+  const PanelTables first = engine.tablesFor(sliders);
+  EXPECT_EQ(engine.tablesFor(named).transition, first.transition);
+  EXPECT_EQ(engine.tableBuilds(), 1);
+  EXPECT_EQ(*first.transition, transitionTableFor(sliders));
+  EXPECT_EQ(first.drive, nullptr);
+  EXPECT_EQ(*engine.tablesFor({7, 8, 120}).drive, driveTableFor(120));
+  EXPECT_EQ(engine.tableBuilds(), 1);
+  engine.forgetTables();
+  EXPECT_EQ(*engine.tablesFor(sliders).transition, *first.transition);
+  EXPECT_EQ(engine.tableBuilds(), 2);
+}
+
+TEST(Engine, RefusesWhatItCannotRunBeforeItWrites) {
+  Engine engine;
+  const PicturePlanes source = randomPicture({20, 4}, 1);
+  PicturePlanes displayed(PlaneSize{20, 4}), perceived(PlaneSize{19, 4});
+  EXPECT_THROW(engine.run(source, ModelSetting{}, displayed, perceived), std::invalid_argument);
+  PictureRendering result;
+  for (const ModelSetting& bad : {ModelSetting{{7, 8}, {21}}, ModelSetting{{7, 8, 401}, {5}},
+                                  ModelSetting{{13, 8}, {5}}, ModelSetting{{7, 8}, {5, 0.5}}}) {
+    EXPECT_THROW(engine.run(source, bad, result), std::invalid_argument);
+    EXPECT_TRUE(result.displayed.empty());
+  }
+  EXPECT_THROW(engine.run(source, ModelSetting{}, result, {{}, 0}), std::invalid_argument);
+  EXPECT_THROW(engine.setThreads(3), std::invalid_argument);
+  EXPECT_EQ(engine.tableBuilds(), 0) << "no table is built for a refused setting";
+}
+
+}  // namespace
+}  // namespace tftsim
