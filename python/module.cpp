@@ -30,6 +30,7 @@
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
 #include "core/simulation.h"
+#include "picture_figures.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_file.h"
@@ -924,6 +925,7 @@ such as a Dask worker of the sweep, where a helper would take a core from anothe
   m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
         "size"_a = py::none());
   m.def("write_picture", &writePictureFile, kWriteDoc, "file"_a, "picture"_a);
+  definePictureFigures(m);
   m.def(
       "picture_bytes",
       [](const py::object& picture, const py::object& format, const py::object& compression) {

@@ -28,8 +28,6 @@ import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
 
-import numpy
-
 import tftsim
 
 PROGRAM = "tftsim.sweep"
@@ -75,34 +73,9 @@ class Row:
 
 # --- the figures ---
 
-# The sums are exact integers, and each figure is the one correctly rounded quotient of them: the
-# same as the mean in doubles, whose partial sums of whole numbers below 2^53 are exact too, but
-# with no array of doubles eight times the picture's size, which costs more to allocate here than
-# the arithmetic.
-
-def difference_sums(a, b):
-    """The sum of |a - b| and the sum of (a - b)^2 over every pixel and channel, and their count."""
-    difference = numpy.subtract(a, b, dtype=numpy.int16).ravel()
-    squares = int(numpy.einsum("i,i->", difference, difference, dtype=numpy.int64))
-    numpy.abs(difference, out=difference)
-    return int(difference.sum(dtype=numpy.int64)), squares, difference.size
-
-
-def mean_absolute_difference(a, b):
-    """The mean of |a - b| over every pixel and channel, in levels."""
-    absolute, _, count = difference_sums(a, b)
-    return absolute / count
-
-
-def psnr_of_sums(squares, count):
-    return math.inf if squares == 0 else 10 * math.log10(255 * 255 / (squares / count))
-
-
-def psnr(a, b):
-    """The peak signal-to-noise ratio of b against a in dB; inf for equal pictures."""
-    _, squares, count = difference_sums(a, b)
-    return psnr_of_sums(squares, count)
-
+# The library's, from exact integer sums; named here as well, where they were first.
+mean_absolute_difference = tftsim.mean_absolute_difference
+psnr = tftsim.psnr
 
 INSTANT_PANEL = {"gray_gray": 3, "black_gray": 2, "overdrive": 0}
 
@@ -124,10 +97,10 @@ def run_task(task):
         row.error = f"cannot simulate {task.shown}: {error}"
         return row
     row.height, row.width = source.shape[:2]
-    absolute, squares, count = difference_sums(source, perceived)
-    row.mad_source, row.psnr_source = absolute / count, psnr_of_sums(squares, count)
-    absolute, squares, count = difference_sums(instant, perceived)
-    row.mad_instant, row.psnr_instant = absolute / count, psnr_of_sums(squares, count)
+    row.mad_source = tftsim.mean_absolute_difference(source, perceived)
+    row.psnr_source = tftsim.psnr(source, perceived)
+    row.mad_instant = tftsim.mean_absolute_difference(instant, perceived)
+    row.psnr_instant = tftsim.psnr(instant, perceived)
     # Of a sweep's many files each is written once and read by programs: the fast writer.
     row.png = tftsim.picture_bytes(perceived, "png", compression="fast")
     return row

@@ -3,6 +3,7 @@
 
 import ast
 import json
+import math
 import pickle
 import threading
 import warnings
@@ -332,6 +333,36 @@ def test_a_damaged_picture_warns_or_fails_with_its_name(tmp_path):
         tftsim.read_picture(PICTURES / "1.bmp")
 
 
+def figures_of_sums(a, b):
+    """The mean absolute difference and the PSNR from NumPy's integer sums, as the sweep made them
+    before the library did."""
+    difference = a.astype(numpy.int64) - b.astype(numpy.int64)
+    absolute, squares = int(numpy.abs(difference).sum()), int((difference * difference).sum())
+    count = difference.size
+    return absolute / count, (math.inf if squares == 0
+                              else 10 * math.log10(255 * 255 / (squares / count)))
+
+
+def random_picture(seed, height, width):
+    return numpy.random.default_rng(seed).integers(0, 256, (height, width, 3), dtype=numpy.uint8)
+
+
+@pytest.mark.parametrize("a, b", [
+    (random_picture(1, 100, 200), random_picture(2, 100, 200)),
+    (random_picture(3, 361, 641), random_picture(4, 361, 641)),  # many blocks of the sums
+    (random_picture(5, 1, 1), random_picture(6, 1, 1)),
+    (random_picture(7, 100, 400)[:, ::2], random_picture(8, 100, 200)),  # a view
+    (numpy.asfortranarray(random_picture(9, 30, 20)), random_picture(10, 30, 20)),
+    (numpy.full((4, 5, 3), 9, numpy.uint8), numpy.full((4, 5, 3), 9, numpy.uint8)),
+    (numpy.zeros((4, 5, 3), numpy.uint8), numpy.full((4, 5, 3), 255, numpy.uint8)),
+], ids=["window size", "large", "one pixel", "view", "fortran order", "equal", "black and white"])
+def test_the_picture_figures_are_the_quotients_of_exact_sums(a, b):
+    mad, psnr = figures_of_sums(a, b)
+    assert tftsim.mean_absolute_difference(a, b) == mad
+    assert tftsim.psnr(a, b) == psnr
+    assert (tftsim.mean_absolute_difference(b, a), tftsim.psnr(b, a)) == (mad, psnr)
+
+
 PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
 # A measurement that states its refresh rate (60 Hz) and threshold (10 %), as the report's CSV does.
 MEASURED = Path(__file__).with_name("measured.csv")
@@ -394,6 +425,12 @@ ERRORS = [
     (lambda: tftsim.picture_bytes(PICTURE, compression="best"), ValueError, "'default' or 'fast'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression=9), TypeError, "'default' or 'fast'"),
     (lambda: tftsim.set_run_threads(3), ValueError, "count must be a whole number 1..2"),
+    (lambda: tftsim.psnr(PICTURE, PICTURE[:, :100]), ValueError,
+     r"b must be of a's shape, \(100, 200, 3\), not \(100, 100, 3\)"),
+    (lambda: tftsim.mean_absolute_difference(PICTURE.astype(float), PICTURE), TypeError,
+     "a must be a numpy array of uint8 .* float64"),
+    (lambda: tftsim.mean_absolute_difference(PICTURE, [[0, 0, 0]]), TypeError,
+     "b must be a numpy array of uint8 .*not list"),
 ]
 
 
