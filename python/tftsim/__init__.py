@@ -16,6 +16,7 @@ read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
 mean_absolute_difference, psnr
                 how far one picture is from another, as the sweep's CSV gives it
+write_file      bytes to a file, replaced atomically as the programs replace theirs
 Setting         one setting, as every function takes it
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
@@ -43,6 +44,7 @@ from ._tftsim import (
     set_run_threads,
     simulate,
     transition_table,
+    write_file,
     write_picture,
 )
 
@@ -63,5 +65,6 @@ __all__ = [
     "set_run_threads",
     "simulate",
     "transition_table",
+    "write_file",
     "write_picture",
 ]

@@ -24,7 +24,6 @@ import itertools
 import math
 import os
 import sys
-import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -276,21 +275,6 @@ def run_tasks(tasks, client=None, on_row=None, threads=1):
     return rows
 
 
-def write_atomically(path, data):
-    """Writes the bytes to a temporary file beside path and renames it over path."""
-    folder = os.path.dirname(os.path.abspath(path))
-    descriptor, temporary = tempfile.mkstemp(prefix=".", suffix=".part", dir=folder)
-    try:
-        with os.fdopen(descriptor, "wb") as file:
-            file.write(data)
-            file.flush()
-            os.fsync(file.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
-
-
 def number_text(value):
     if value is None:
         return ""
@@ -324,8 +308,9 @@ def csv_text(rows):
 
 
 def write_csv(rows, path):
-    """Writes the CSV of the rows atomically: an earlier file stays whole until it is replaced."""
-    write_atomically(path, csv_text(rows).encode("utf-8"))
+    """Writes the CSV of the rows atomically, as tftsim.write_file writes: an earlier file stays
+    whole until it is replaced. A failed write raises OSError, whose message names the file."""
+    tftsim.write_file(path, csv_text(rows).encode("utf-8"))
 
 
 class ProgressBar:
@@ -513,9 +498,9 @@ def main(argv=None):
         # Each picture is written as it arrives, so that a long sweep shows its results early.
         if row.error is None:
             try:
-                write_atomically(os.path.join(arguments.out, row.task.output), row.png)
+                tftsim.write_file(os.path.join(arguments.out, row.task.output), row.png)
             except OSError as error:
-                row.error = f"cannot write {row.task.output}: {error.strerror or error}"
+                row.error = str(error)
         row.png = None
         # A picture that cannot be read fails each of its rows alike: it is named once.
         if row.error is not None and row.error not in problems:
@@ -547,7 +532,7 @@ def main(argv=None):
     try:
         write_csv(rows, csv_path)
     except OSError as error:
-        print(f"{PROGRAM}: cannot write {csv_path}: {error.strerror or error}", file=sys.stderr)
+        print(f"{PROGRAM}: {error}", file=sys.stderr)
         return 1
     return 1 if problems else 0
 

@@ -4,6 +4,7 @@
 import ast
 import json
 import math
+import os
 import pickle
 import threading
 import warnings
@@ -363,6 +364,26 @@ def test_the_picture_figures_are_the_quotients_of_exact_sums(a, b):
     assert (tftsim.mean_absolute_difference(b, a), tftsim.psnr(b, a)) == (mad, psnr)
 
 
+def test_write_file_replaces_a_file_whole_keeping_its_mode(tmp_path):
+    new = tmp_path / "new.csv"
+    tftsim.write_file(new, b"a,b\n")
+    assert new.read_bytes() == b"a,b\n"
+    umask = os.umask(0)
+    os.umask(umask)
+    assert new.stat().st_mode & 0o777 == 0o666 & ~umask
+    kept = tmp_path / "kept.csv"
+    kept.write_bytes(b"earlier")
+    kept.chmod(0o640)
+    tftsim.write_file(str(kept), bytearray(b"later"))
+    assert (kept.read_bytes(), kept.stat().st_mode & 0o777) == (b"later", 0o640)
+    tftsim.write_file(kept, memoryview(b"last of all"))
+    assert kept.read_bytes() == b"last of all"
+    with pytest.raises(IsADirectoryError, match=f"cannot write {tmp_path}: .*it is a folder"):
+        tftsim.write_file(tmp_path, b"")
+    # Nothing else is left in the folder: no temporary file.
+    assert sorted(os.listdir(tmp_path)) == ["kept.csv", "new.csv"]
+
+
 PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
 # A measurement that states its refresh rate (60 Hz) and threshold (10 %), as the report's CSV does.
 MEASURED = Path(__file__).with_name("measured.csv")
@@ -431,6 +452,9 @@ ERRORS = [
      "a must be a numpy array of uint8 .* float64"),
     (lambda: tftsim.mean_absolute_difference(PICTURE, [[0, 0, 0]]), TypeError,
      "b must be a numpy array of uint8 .*not list"),
+    (lambda: tftsim.write_file("/nonexistent/out.csv", b""), OSError, "Invalid filename"),
+    (lambda: tftsim.write_file("out.csv", "text"), TypeError, "data must be bytes .* not str"),
+    (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),
 ]
 
 
