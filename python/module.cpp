@@ -11,11 +11,13 @@
 #include <QRgb>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "core/engine.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
+#include "picture_figures.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_file.h"
@@ -279,6 +282,51 @@ void writePictureFile(const py::object& path, const py::object& picture) {
     raiseInOut(error, "cannot write " + fileName + ": ");
   }
 }
+
+// The bytes of a bytes-like object, held for as long as it is written.
+class HeldBytes {
+ public:
+  explicit HeldBytes(const py::object& data) {
+    if (!PyObject_CheckBuffer(data.ptr())) {
+      throw py::type_error("data must be bytes or another bytes-like object, not " +
+                           typeName(data));
+    }
+    if (PyObject_GetBuffer(data.ptr(), &view_, PyBUF_SIMPLE) != 0) {
+      throw py::error_already_set();
+    }
+  }
+  HeldBytes(const HeldBytes&) = delete;
+  HeldBytes& operator=(const HeldBytes&) = delete;
+  ~HeldBytes() noexcept { PyBuffer_Release(&view_); }
+
+  std::span<const std::uint8_t> bytes() const {
+    return {static_cast<const std::uint8_t*>(view_.buf), static_cast<std::size_t>(view_.len)};
+  }
+
+ private:
+  Py_buffer view_{};
+};
+
+void writeBytesFile(const py::object& path, const py::object& data) {
+  const std::string fileName = pathArgument(path, "file");
+  const HeldBytes held(data);
+  try {
+    const py::gil_scoped_release released;
+    writeFileAtomically(held.bytes(), fileName);
+  } catch (const InOutError& error) {
+    raiseInOut(error, "cannot write " + fileName + ": ");
+  }
+}
+
+constexpr const char* kWriteFileDoc = R"(Writes bytes to a file as the programs write theirs.
+
+write_file(file, data) -> None
+
+data is bytes or another object of contiguous bytes (bytearray, memoryview). The file is replaced
+atomically: the bytes go to a new file beside it, which replaces it only once it is complete, so
+that a failed write leaves an earlier file as it was, and raises OSError. A file that exists
+keeps its mode, a new one takes the process's umask; a symbolic link is written through to the
+file it names.)";
 
 py::object optionalObject(const std::optional<float>& value) {
   return value ? py::object(py::float_(*value)) : py::object(py::none());
@@ -876,6 +924,8 @@ such as a Dask worker of the sweep, where a helper would take a core from anothe
   m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
         "size"_a = py::none());
   m.def("write_picture", &writePictureFile, kWriteDoc, "file"_a, "picture"_a);
+  m.def("write_file", &writeBytesFile, kWriteFileDoc, "file"_a, "data"_a);
+  definePictureFigures(m);
   m.def(
       "picture_bytes",
       [](const py::object& picture, const py::object& format, const py::object& compression) {

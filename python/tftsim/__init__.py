@@ -14,6 +14,9 @@ transition_table the panel's 256 x 256 table, target-major
 report          the figures of tftsim-report --json, as a dict
 read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
+mean_absolute_difference, psnr
+                how far one picture is from another, as the sweep's CSV gives it
+write_file      bytes to a file, replaced atomically as the programs replace theirs
 Setting         one setting, as every function takes it
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
@@ -33,12 +36,15 @@ from ._tftsim import (
     __version__,
     load_panel,
     match,
+    mean_absolute_difference,
     picture_bytes,
+    psnr,
     read_picture,
     report,
     set_run_threads,
     simulate,
     transition_table,
+    write_file,
     write_picture,
 )
 
@@ -51,11 +57,14 @@ __all__ = [
     "Setting",
     "load_panel",
     "match",
+    "mean_absolute_difference",
     "picture_bytes",
+    "psnr",
     "read_picture",
     "report",
     "set_run_threads",
     "simulate",
     "transition_table",
+    "write_file",
     "write_picture",
 ]

@@ -24,11 +24,8 @@ import itertools
 import math
 import os
 import sys
-import tempfile
 from dataclasses import dataclass, field
 from pathlib import Path
-
-import numpy
 
 import tftsim
 
@@ -75,34 +72,9 @@ class Row:
 
 # --- the figures ---
 
-# The sums are exact integers, and each figure is the one correctly rounded quotient of them: the
-# same as the mean in doubles, whose partial sums of whole numbers below 2^53 are exact too, but
-# with no array of doubles eight times the picture's size, which costs more to allocate here than
-# the arithmetic.
-
-def difference_sums(a, b):
-    """The sum of |a - b| and the sum of (a - b)^2 over every pixel and channel, and their count."""
-    difference = numpy.subtract(a, b, dtype=numpy.int16).ravel()
-    squares = int(numpy.einsum("i,i->", difference, difference, dtype=numpy.int64))
-    numpy.abs(difference, out=difference)
-    return int(difference.sum(dtype=numpy.int64)), squares, difference.size
-
-
-def mean_absolute_difference(a, b):
-    """The mean of |a - b| over every pixel and channel, in levels."""
-    absolute, _, count = difference_sums(a, b)
-    return absolute / count
-
-
-def psnr_of_sums(squares, count):
-    return math.inf if squares == 0 else 10 * math.log10(255 * 255 / (squares / count))
-
-
-def psnr(a, b):
-    """The peak signal-to-noise ratio of b against a in dB; inf for equal pictures."""
-    _, squares, count = difference_sums(a, b)
-    return psnr_of_sums(squares, count)
-
+# The library's, from exact integer sums; named here as well, where they were first.
+mean_absolute_difference = tftsim.mean_absolute_difference
+psnr = tftsim.psnr
 
 INSTANT_PANEL = {"gray_gray": 3, "black_gray": 2, "overdrive": 0}
 
@@ -124,10 +96,10 @@ def run_task(task):
         row.error = f"cannot simulate {task.shown}: {error}"
         return row
     row.height, row.width = source.shape[:2]
-    absolute, squares, count = difference_sums(source, perceived)
-    row.mad_source, row.psnr_source = absolute / count, psnr_of_sums(squares, count)
-    absolute, squares, count = difference_sums(instant, perceived)
-    row.mad_instant, row.psnr_instant = absolute / count, psnr_of_sums(squares, count)
+    row.mad_source = tftsim.mean_absolute_difference(source, perceived)
+    row.psnr_source = tftsim.psnr(source, perceived)
+    row.mad_instant = tftsim.mean_absolute_difference(instant, perceived)
+    row.psnr_instant = tftsim.psnr(instant, perceived)
     # Of a sweep's many files each is written once and read by programs: the fast writer.
     row.png = tftsim.picture_bytes(perceived, "png", compression="fast")
     return row
@@ -303,21 +275,6 @@ def run_tasks(tasks, client=None, on_row=None, threads=1):
     return rows
 
 
-def write_atomically(path, data):
-    """Writes the bytes to a temporary file beside path and renames it over path."""
-    folder = os.path.dirname(os.path.abspath(path))
-    descriptor, temporary = tempfile.mkstemp(prefix=".", suffix=".part", dir=folder)
-    try:
-        with os.fdopen(descriptor, "wb") as file:
-            file.write(data)
-            file.flush()
-            os.fsync(file.fileno())
-        os.replace(temporary, path)
-    except BaseException:
-        os.unlink(temporary)
-        raise
-
-
 def number_text(value):
     if value is None:
         return ""
@@ -351,8 +308,9 @@ def csv_text(rows):
 
 
 def write_csv(rows, path):
-    """Writes the CSV of the rows atomically: an earlier file stays whole until it is replaced."""
-    write_atomically(path, csv_text(rows).encode("utf-8"))
+    """Writes the CSV of the rows atomically, as tftsim.write_file writes: an earlier file stays
+    whole until it is replaced. A failed write raises OSError, whose message names the file."""
+    tftsim.write_file(path, csv_text(rows).encode("utf-8"))
 
 
 class ProgressBar:
@@ -540,9 +498,9 @@ def main(argv=None):
         # Each picture is written as it arrives, so that a long sweep shows its results early.
         if row.error is None:
             try:
-                write_atomically(os.path.join(arguments.out, row.task.output), row.png)
+                tftsim.write_file(os.path.join(arguments.out, row.task.output), row.png)
             except OSError as error:
-                row.error = f"cannot write {row.task.output}: {error.strerror or error}"
+                row.error = str(error)
         row.png = None
         # A picture that cannot be read fails each of its rows alike: it is named once.
         if row.error is not None and row.error not in problems:
@@ -574,7 +532,7 @@ def main(argv=None):
     try:
         write_csv(rows, csv_path)
     except OSError as error:
-        print(f"{PROGRAM}: cannot write {csv_path}: {error.strerror or error}", file=sys.stderr)
+        print(f"{PROGRAM}: {error}", file=sys.stderr)
         return 1
     return 1 if problems else 0
 

@@ -3,6 +3,8 @@
 
 import ast
 import json
+import math
+import os
 import pickle
 import threading
 import warnings
@@ -332,6 +334,56 @@ def test_a_damaged_picture_warns_or_fails_with_its_name(tmp_path):
         tftsim.read_picture(PICTURES / "1.bmp")
 
 
+def figures_of_sums(a, b):
+    """The mean absolute difference and the PSNR from NumPy's integer sums, as the sweep made them
+    before the library did."""
+    difference = a.astype(numpy.int64) - b.astype(numpy.int64)
+    absolute, squares = int(numpy.abs(difference).sum()), int((difference * difference).sum())
+    count = difference.size
+    return absolute / count, (math.inf if squares == 0
+                              else 10 * math.log10(255 * 255 / (squares / count)))
+
+
+def random_picture(seed, height, width):
+    return numpy.random.default_rng(seed).integers(0, 256, (height, width, 3), dtype=numpy.uint8)
+
+
+@pytest.mark.parametrize("a, b", [
+    (random_picture(1, 100, 200), random_picture(2, 100, 200)),
+    (random_picture(3, 361, 641), random_picture(4, 361, 641)),  # many blocks of the sums
+    (random_picture(5, 1, 1), random_picture(6, 1, 1)),
+    (random_picture(7, 100, 400)[:, ::2], random_picture(8, 100, 200)),  # a view
+    (numpy.asfortranarray(random_picture(9, 30, 20)), random_picture(10, 30, 20)),
+    (numpy.full((4, 5, 3), 9, numpy.uint8), numpy.full((4, 5, 3), 9, numpy.uint8)),
+    (numpy.zeros((4, 5, 3), numpy.uint8), numpy.full((4, 5, 3), 255, numpy.uint8)),
+], ids=["window size", "large", "one pixel", "view", "fortran order", "equal", "black and white"])
+def test_the_picture_figures_are_the_quotients_of_exact_sums(a, b):
+    mad, psnr = figures_of_sums(a, b)
+    assert tftsim.mean_absolute_difference(a, b) == mad
+    assert tftsim.psnr(a, b) == psnr
+    assert (tftsim.mean_absolute_difference(b, a), tftsim.psnr(b, a)) == (mad, psnr)
+
+
+def test_write_file_replaces_a_file_whole_keeping_its_mode(tmp_path):
+    new = tmp_path / "new.csv"
+    tftsim.write_file(new, b"a,b\n")
+    assert new.read_bytes() == b"a,b\n"
+    umask = os.umask(0)
+    os.umask(umask)
+    assert new.stat().st_mode & 0o777 == 0o666 & ~umask
+    kept = tmp_path / "kept.csv"
+    kept.write_bytes(b"earlier")
+    kept.chmod(0o640)
+    tftsim.write_file(str(kept), bytearray(b"later"))
+    assert (kept.read_bytes(), kept.stat().st_mode & 0o777) == (b"later", 0o640)
+    tftsim.write_file(kept, memoryview(b"last of all"))
+    assert kept.read_bytes() == b"last of all"
+    with pytest.raises(IsADirectoryError, match=f"cannot write {tmp_path}: .*it is a folder"):
+        tftsim.write_file(tmp_path, b"")
+    # Nothing else is left in the folder: no temporary file.
+    assert sorted(os.listdir(tmp_path)) == ["kept.csv", "new.csv"]
+
+
 PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
 # A measurement that states its refresh rate (60 Hz) and threshold (10 %), as the report's CSV does.
 MEASURED = Path(__file__).with_name("measured.csv")
@@ -394,6 +446,15 @@ ERRORS = [
     (lambda: tftsim.picture_bytes(PICTURE, compression="best"), ValueError, "'default' or 'fast'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression=9), TypeError, "'default' or 'fast'"),
     (lambda: tftsim.set_run_threads(3), ValueError, "count must be a whole number 1..2"),
+    (lambda: tftsim.psnr(PICTURE, PICTURE[:, :100]), ValueError,
+     r"b must be of a's shape, \(100, 200, 3\), not \(100, 100, 3\)"),
+    (lambda: tftsim.mean_absolute_difference(PICTURE.astype(float), PICTURE), TypeError,
+     "a must be a numpy array of uint8 .* float64"),
+    (lambda: tftsim.mean_absolute_difference(PICTURE, [[0, 0, 0]]), TypeError,
+     "b must be a numpy array of uint8 .*not list"),
+    (lambda: tftsim.write_file("/nonexistent/out.csv", b""), OSError, "Invalid filename"),
+    (lambda: tftsim.write_file("out.csv", "text"), TypeError, "data must be bytes .* not str"),
+    (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),
 ]
 
 

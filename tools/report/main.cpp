@@ -3,10 +3,7 @@
 // (blurred-edge) times, and their summary, for a person on standard output and for machines in
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +17,7 @@
 #include "analysis/report_text.h"
 #include "cli/command_line.h"
 #include "cli/option_values.h"
+#include "cli/program_outputs.h"
 #include "cli/setting_options.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
@@ -28,8 +26,6 @@
 #include "figures/match_heatmap.h"
 #include "figures/offscreen_application.h"
 #include "figures/response_heatmap.h"
-#include "pictures/atomic_write.h"
-#include "pictures/picture_errors.h"
 #include "pictures/picture_file.h"
 #include "pictures/png_encoding.h"
 
@@ -225,14 +221,6 @@ std::vector<std::uint8_t> bytesOf(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// Standard output is checked at the end, so that a full disk or a closed pipe is not success.
-void writeStandardOutput(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
-  }
-}
-
 // The setting and the measurement with the panel file's panel, refresh rate and overdrive where
 // the options leave them.
 void applyPanelFile(Options& options) {
@@ -284,52 +272,25 @@ std::string matchedPanelName(const Options& options) {
   return name;
 }
 
-class Outputs {
- public:
-  void add(const std::optional<std::string>& file, std::vector<std::uint8_t> bytes) {
-    if (*file == "-") {
-      standardOutput_ = std::move(bytes);
-    } else {
-      files_.add(*file, std::move(bytes));
-    }
-  }
-  void write(const std::string& text) {
-    try {
-      files_.writeAll();
-    } catch (const OutputFileError& error) {
-      throw FileError{"cannot write " + error.fileName() + ": " + describe(error)};
-    }
-    if (standardOutput_) {
-      writeStandardOutput(std::string(standardOutput_->begin(), standardOutput_->end()));
-    } else {
-      writeStandardOutput(text);
-    }
-  }
-
- private:
-  OutputFiles files_;
-  std::optional<std::vector<std::uint8_t>> standardOutput_;
-};
-
 void writeMatch(int& argc, char** argv, const Options& options) {
   const MeasuredPanel measured = loadMeasuredCsv(*options.matchFile);
   const Measurement measurement = measurementFor(measured, options);
   PanelMatch match = matchPanel(measured, measurement);
   match.panel.name = matchedPanelName(options);
-  Outputs outputs;
+  ProgramOutputs outputs;
   if (options.jsonFile) {
-    outputs.add(options.jsonFile, bytesOf(matchJson(match)));
+    outputs.add(*options.jsonFile, bytesOf(matchJson(match)));
   }
   if (options.csvFile) {
-    outputs.add(options.csvFile, bytesOf(matchCsv(match)));
+    outputs.add(*options.csvFile, bytesOf(matchCsv(match)));
   }
   if (options.savePanelFile) {
-    outputs.add(options.savePanelFile,
+    outputs.add(*options.savePanelFile,
                 bytesOf(panelFileText({match.panel, measurement.refreshRateHz})));
   }
   if (options.heatmapFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
-    outputs.add(options.heatmapFile, encodePng(drawMatchHeatmap(match)));
+    outputs.add(*options.heatmapFile, encodePng(drawMatchHeatmap(match)));
   }
   outputs.write(matchText(match));
 }
@@ -348,40 +309,23 @@ void writeReport(int& argc, char** argv, Options options) {
                                 options.setting.panel.overdrivePercent)
           : std::vector<PanelReport>{panelReport(options.setting, options.measurement)};
 
-  OutputFiles outputs;
-  std::optional<std::vector<std::uint8_t>> standardOutput;
-  const auto add = [&](const std::optional<std::string>& file, std::vector<std::uint8_t> bytes) {
-    if (*file == "-") {
-      standardOutput = std::move(bytes);
-    } else {
-      outputs.add(*file, std::move(bytes));
-    }
-  };
+  ProgramOutputs outputs;
   if (options.jsonFile) {
-    add(options.jsonFile, bytesOf(reportsJson(reports, options.allSettings)));
+    outputs.add(*options.jsonFile, bytesOf(reportsJson(reports, options.allSettings)));
   }
   if (options.csvFile) {
-    add(options.csvFile, bytesOf(reportsCsv(reports)));
+    outputs.add(*options.csvFile, bytesOf(reportsCsv(reports)));
   }
   if (options.heatmapFile || options.edgesFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
-      add(options.heatmapFile, encodePng(drawResponseHeatmap(reports.front())));
+      outputs.add(*options.heatmapFile, encodePng(drawResponseHeatmap(reports.front())));
     }
     if (options.edgesFile) {
-      add(options.edgesFile, encodePng(drawEdgeChart(reports.front())));
+      outputs.add(*options.edgesFile, encodePng(drawEdgeChart(reports.front())));
     }
   }
-  try {
-    outputs.writeAll();
-  } catch (const OutputFileError& error) {
-    throw FileError{"cannot write " + error.fileName() + ": " + describe(error)};
-  }
-  if (standardOutput) {
-    writeStandardOutput(std::string(standardOutput->begin(), standardOutput->end()));
-  } else {
-    writeStandardOutput(options.allSettings ? sweepText(reports) : reportText(reports.front()));
-  }
+  outputs.write(options.allSettings ? sweepText(reports) : reportText(reports.front()));
 }
 
 }  // namespace
