@@ -1,8 +1,8 @@
 # Shared by the scripts: the Debian packages the project needs, installed when missing.
 
-# Building and running the programs.
+# Building and running the programs (help2man makes their manual pages from --help).
 TFTSIM_RUN_PACKAGES=(
-  cmake g++ make pkg-config nlohmann-json3-dev
+  cmake g++ make pkg-config nlohmann-json3-dev help2man
   qt6-base-dev libqt6opengl6-dev libgl-dev
   qt6-charts-dev qt6-image-formats-plugins
   libisal-dev
@@ -15,7 +15,7 @@ TFTSIM_TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick python3-pytest locales
-  dpkg-dev appstream desktop-file-utils help2man lintian
+  dpkg-dev appstream desktop-file-utils lintian
 )
 
 # The locks that apt-get and dpkg take: the front end's, dpkg's database's, and apt's of the
