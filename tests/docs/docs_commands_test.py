@@ -40,8 +40,9 @@ not those of its top level, nor a ~N.bmp that a Save wrote.
 Not run here, each for the reason NOT_RUN gives: ./scripts/run and ./scripts/test (they install
 packages and build everything, and ctest runs inside them), scripts/fuzz, the cmake, install and
 cpack commands (the package is checked by debian_package_holds_what_it_should), the window and
-tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb), tftsim-pacing-check (a real
-window for ten seconds) and the commands of a Dask cluster of several machines. A command that is neither run nor listed there fails the test.
+tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb), tftsim-pacing-check but for
+its --help and --version (a real window for ten seconds) and the commands of a Dask cluster of
+several machines. A command that is neither run nor listed there fails the test.
 
 Links: every relative link in the documents, and every docs/NAME.md#anchor that a source file
 names, must lead to a file that exists and a heading it has.
@@ -76,7 +77,8 @@ NOT_RUN = [
     (r"^tests/app/xvfb_test\.sh\b", "ctest runs it as tftsim_on_x_display"),
     (r"(^|&& )(\w+=\S* )*(\S*/)?(tftsim|tftsim-start)(\s|$)",
      "the window: tftsim_on_x_display runs it under Xvfb"),
-    (r"^(\S*/)?tftsim-pacing-check\b", "shows a real window for ten seconds: needs a display"),
+    (r"^(\S*/)?tftsim-pacing-check\b(?!.*\s--(help|version)\b)",
+     "shows a real window for ten seconds: needs a display"),
     (r"^(\w+=\S* )*dask-(scheduler|worker)\b|--scheduler tcp://HOST\b",
      "a Dask cluster of several machines: the sweep's test runs one on loopback"),
 ]
