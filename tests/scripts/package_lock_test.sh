@@ -4,15 +4,20 @@
 # line that names the holder, without running apt-get; retry an apt-get that lost the race for a
 # lock taken after the look; and neither wait nor retry when no lock is held. Run on
 # scripts/lib/common.sh with dpkg-query and apt-get stood in for, and a lock of the test's own that
-# a process of the test holds, as dpkg holds its own (fcntl).
+# a process of the test holds, as dpkg holds its own (fcntl), until the test releases it: no step
+# depends on how fast a loaded machine runs.
 #   package_lock_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
 common="$source_dir/scripts/lib/common.sh"
 work=$(mktemp -d)
 cleanup() {
+  touch "$work"/release-{wait,long,race}
   local pid
-  for pid in $(cat "$work"/holder-*.pid 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
+  for pid in $(cat "$work"/holder-*.pid 2>/dev/null) ${set_up_pid:-}; do
+    kill "$pid" 2>/dev/null || true
+  done
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -26,26 +31,34 @@ touch "$lock"
 log="$work/apt-get.log"
 mkdir "$work/stubs"
 
-# hold NAME SECONDS: a process that holds the lock for SECONDS, its id in holder-NAME.pid; returns
-# once the lock is held.
+# hold NAME: a process that holds the lock until $work/release-NAME exists (two minutes at most),
+# its id in holder-NAME.pid; returns once the lock is held.
 cat >"$work/hold" <<HOLD
 #!/usr/bin/env bash
 /usr/bin/python3 -c '
-import fcntl, sys, time
+import fcntl, os, sys, time
 with open(sys.argv[1], "w") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
     open(sys.argv[2], "w").close()
-    time.sleep(float(sys.argv[3]))
-' "$lock" "$work/holder-\$1.ready" "\$2" >/dev/null 2>&1 &
+    end = time.monotonic() + 120
+    while not os.path.exists(sys.argv[3]) and time.monotonic() < end:
+        time.sleep(0.05)
+' "$lock" "$work/holder-\$1.ready" "$work/release-\$1" >/dev/null 2>&1 &
 echo \$! >"$work/holder-\$1.pid"
-for attempt in \$(seq 100); do
+for attempt in \$(seq 600); do
   [ -e "$work/holder-\$1.ready" ] && exit 0
   sleep 0.1
 done
 exit 1
 HOLD
 chmod +x "$work/hold"
-hold() { "$work/hold" "$@" || fail "the lock holder $1 did not start"; }
+hold() { "$work/hold" "$1" || fail "the lock holder $1 did not start"; }
+release() {
+  touch "$work/release-$1"
+  local pid
+  pid=$(cat "$work/holder-$1.pid")
+  while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+}
 
 cat >"$work/stubs/dpkg-query" <<'STUB'
 #!/bin/sh
@@ -66,63 +79,90 @@ if package_lock_holder >/dev/null; then held=held; fi
 echo "\$held \$*" >>"$log"
 if [ -e "$work/race" ]; then
   rm "$work/race"
-  "$work/hold" race 3
+  "$work/hold" race
   exit 100
 fi
 if [ -e "$work/fails" ]; then exit 100; fi
 STUB
 chmod +x "$work/stubs/"*
 
-# set_up WAIT_SECONDS: ensure_packages of two missing packages, its output in $work/out.
-set_up() {
+# start_set_up WAIT_SECONDS: ensure_packages of two missing packages in the background, its
+# output in $work/out; finish_set_up waits for it and sets status.
+start_set_up() {
   : >"$log"
-  status=0
+  : >"$work/out"
   PATH="$work/stubs:$PATH" bash -c \
     'source "$1"; TFTSIM_PACKAGE_LOCKS=(/nonexistent/lock "$2"); TFTSIM_LOCK_WAIT_SECONDS=$3
-     ensure_packages pkg-one pkg-two' _ "$common" "$lock" "$1" >"$work/out" 2>&1 || status=$?
+     ensure_packages pkg-one pkg-two' _ "$common" "$lock" "$1" >"$work/out" 2>&1 &
+  set_up_pid=$!
+}
+finish_set_up() {
+  status=0
+  wait "$set_up_pid" || status=$?
+  set_up_pid=""
+}
+set_up() {
+  start_set_up "$1"
+  finish_set_up
 }
 # calls: the apt-get commands run, one word each (update, install), with the lock's state.
 calls() {
   sed -E 's/ -o DPkg::Lock::Timeout=[0-9]+//; s/^(\w+) (\w+).*/\1 \2/' "$log" | paste -sd, -
 }
 said() { grep -qF -- "$1" "$work/out" || fail "$2; it said: $(cat "$work/out")"; }
+# await_saying TEXT: until set-up says TEXT (a minute at most).
+await_saying() {
+  local attempt
+  for attempt in $(seq 600); do
+    grep -qF -- "$1" "$work/out" && return 0
+    kill -0 "$set_up_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  fail "set-up did not say '$1'; it said: $(cat "$work/out")"
+}
 
-# Held for three seconds: set-up waits, says so once, and installs once the lock is free.
-hold wait 3
-set_up 60
-[ "$status" -eq 0 ] || fail "set-up failed while waiting for a lock: $(cat "$work/out")"
-said "Waiting for another package manager to finish, up to 1 minute: $lock, held by process \
-$(cat "$work/holder-wait.pid") (python3)" "set-up did not say which lock it waits for"
+# Held: set-up waits and says so, once, runs no apt-get, and installs once the lock is free.
+hold wait
+start_set_up 600
+await_saying "Waiting for another package manager to finish, up to 10 minutes: $lock, held by \
+process $(cat "$work/holder-wait.pid") (python3)"
+sleep 1
+[ ! -s "$log" ] || fail "apt-get ran while the lock was held: $(calls)"
+release wait
+finish_set_up
+[ "$status" -eq 0 ] || fail "set-up failed after waiting for a lock: $(cat "$work/out")"
 [ "$(grep -c Waiting "$work/out")" -eq 1 ] || fail "set-up said more than once that it waits"
 said "The package manager is free: going on." "set-up did not say when the lock was free"
 [ "$(calls)" = "free update,free install" ] || fail "apt-get ran as $(calls), not after the lock"
-grep -qE '^free -o DPkg::Lock::Timeout=([1-9]|[1-5][0-9]|60) install ' "$log" ||
+grep -qE '^free -o DPkg::Lock::Timeout=[1-9][0-9]* install ' "$log" ||
   fail "apt-get install was not given the time left to wait: $(cat "$log")"
 
 # Held beyond the limit: set-up gives up at the limit, in one line, and runs no apt-get.
-hold long 60
+hold long
 start=$SECONDS
 set_up 2
 [ "$status" -ne 0 ] || fail "set-up went on while the lock was held: $(cat "$work/out")"
-[ $((SECONDS - start)) -lt 10 ] || fail "set-up took $((SECONDS - start)) s to give up after 2 s"
+[ $((SECONDS - start)) -lt 60 ] || fail "set-up took $((SECONDS - start)) s to give up after 2 s"
 said "Gave up waiting for the package manager after 2 seconds: $lock, held by process \
 $(cat "$work/holder-long.pid") (python3). Run this again when it has finished." \
   "set-up did not say why it gave up"
 [ ! -s "$log" ] || fail "apt-get ran while the lock was held: $(calls)"
-kill "$(cat "$work/holder-long.pid")"
-wait "$(cat "$work/holder-long.pid")" 2>/dev/null || true
+release long
 
 # Taken after the look: apt-get update fails on it; set-up waits and runs it again.
 touch "$work/race"
-set_up 60
+start_set_up 600
+await_saying "Waiting for another package manager"
+said "held by process $(cat "$work/holder-race.pid") (python3)" "set-up did not name the holder"
+release race
+finish_set_up
 [ "$status" -eq 0 ] || fail "set-up failed after losing the race for a lock: $(cat "$work/out")"
 [ "$(calls)" = "free update,free update,free install" ] ||
   fail "apt-get ran as $(calls) after losing the race, not once more after the lock"
-said "held by process $(cat "$work/holder-race.pid") (python3)" "set-up did not say it waits"
 
 # No lock: no wait, and a failure of apt-get's own ends set-up with its status, at once.
 touch "$work/fails"
-set_up 60
+set_up 600
 [ "$status" -eq 100 ] || fail "set-up exited with $status, not apt-get's 100"
 [ "$(calls)" = "free update" ] ||
   fail "apt-get ran as $(calls): a failure not of a lock was retried"
