@@ -18,7 +18,7 @@ source "$(dirname "$0")/xvfb_session.sh"
 start_display
 
 mkdir "$work/run"
-cp "$pictures"/*.bmp "$work/run/"
+copy_sample_pictures "$pictures" "$work/run"
 # Neither 2:1 nor the model's size: cover scales it and cuts its top and bottom.
 convert "$pictures/6.bmp" -resize '330x240!' -quality 92 "$work/run/photo.jpg"
 # The panel of two slider positions, which tftsim-render takes as --gray-gray and --black-gray.

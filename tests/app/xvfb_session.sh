@@ -41,6 +41,18 @@ start_display() {
   unset WAYLAND_DISPLAY
 }
 
+# copy_sample_pictures PICTURES_DIR DEST: copies the BMPs that the repository holds in
+# PICTURES_DIR, never a ~N.bmp that a Save wrote beside them; in a tree that is not a checkout,
+# those not named as Save names its results.
+copy_sample_pictures() {
+  local from=$1 to=$2 list="$work/sample-pictures"
+  if ! git -C "$from" ls-files -z -- '*.bmp' >"$list" 2>/dev/null || [ ! -s "$list" ]; then
+    (cd "$from" && find . -maxdepth 1 -type f -name '*.bmp' ! -name '~*' -printf '%f\0') >"$list"
+  fi
+  [ -s "$list" ] || fail "no sample pictures in $from"
+  (cd "$from" && xargs -0 cp -t "$to" <"$list") || fail "cannot copy the sample pictures of $from"
+}
+
 # The window whose caption is exactly the argument, into $window.
 find_window() {
   window=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$window" ]

@@ -18,7 +18,7 @@ source "$(dirname "$0")/xvfb_session.sh"
 start_display
 
 mkdir "$work/run"
-cp "$pictures"/*.bmp "$work/run/"
+copy_sample_pictures "$pictures" "$work/run"
 (cd "$work/run" && exec "$tftsim") >"$work/tftsim.log" 2>&1 &
 app_pid=$!
 

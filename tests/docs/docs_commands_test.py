@@ -15,11 +15,12 @@ How a document marks its commands (fenced code blocks in the Markdown source):
               a command belongs in a sh or console block.
 
 The commands of one document run in order, in one temporary folder of their own, which holds:
-  pictures/   a copy of the sample pictures
-  docs/       empty, for the pictures that a document shows and makes again
+  pictures/   a copy of the sample pictures (only those the repository holds: not a ~N.bmp that
+              a Save wrote beside them)
+  docs/       a copy of the pictures and files that the repository holds there, which a
+              document may read, and shows and makes again
   src/app/desktop/
               empty, for the icons that a document makes again
-  photo.jpg   a 640 x 400 photograph, sample picture 1 scaled by ImageMagick
   bin/, build/release/bin/, build/test/bin/
               the programs of this build, so that "tftsim-render" and
               "build/release/bin/tftsim-render" both run the program under test
@@ -28,15 +29,20 @@ The commands of one document run in order, in one temporary folder of their own,
               with it on PYTHONPATH
   bench/python_bench.py
               the Python benchmark, which a document runs by hand
-A command that writes a file the repository holds (docs/sheet.png, pictures/3.bmp) writes it in
-the temporary folder, never over the committed file, and the test compares the two: pixels for a
-PNG, bytes for anything else.
+Nothing else is there: a document that uses a file of its own, such as a photograph, makes it
+first, as a reader would. A command that writes a file the repository holds (docs/sheet.png,
+pictures/3.bmp) writes it in the temporary folder, never over the committed file, and the test
+compares the two: pixels for a PNG, bytes for anything else. What the repository holds is what git
+lists in a checkout; results that the README's commands leave in the source folder (perceived.png,
+report.json) are not among them. A tree that is not a checkout holds the files in its folders,
+not those of its top level, nor a ~N.bmp that a Save wrote.
 
 Not run here, each for the reason NOT_RUN gives: ./scripts/run and ./scripts/test (they install
 packages and build everything, and ctest runs inside them), scripts/fuzz, the cmake, install and
 cpack commands (the package is checked by debian_package_holds_what_it_should), the window and
-tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb), tftsim-pacing-check (a real
-window for ten seconds) and the commands of a Dask cluster of several machines. A command that is neither run nor listed there fails the test.
+tests/app/xvfb_test.sh (tftsim_on_x_display runs them under Xvfb), tftsim-pacing-check but for
+its --help and --version (a real window for ten seconds) and the commands of a Dask cluster of
+several machines. A command that is neither run nor listed there fails the test.
 
 Links: every relative link in the documents, and every docs/NAME.md#anchor that a source file
 names, must lead to a file that exists and a heading it has.
@@ -71,7 +77,8 @@ NOT_RUN = [
     (r"^tests/app/xvfb_test\.sh\b", "ctest runs it as tftsim_on_x_display"),
     (r"(^|&& )(\w+=\S* )*(\S*/)?(tftsim|tftsim-start)(\s|$)",
      "the window: tftsim_on_x_display runs it under Xvfb"),
-    (r"^(\S*/)?tftsim-pacing-check\b", "shows a real window for ten seconds: needs a display"),
+    (r"^(\S*/)?tftsim-pacing-check\b(?!.*\s--(help|version)\b)",
+     "shows a real window for ten seconds: needs a display"),
     (r"^(\w+=\S* )*dask-(scheduler|worker)\b|--scheduler tcp://HOST\b",
      "a Dask cluster of several machines: the sweep's test runs one on loopback"),
 ]
@@ -81,6 +88,55 @@ DOCUMENT_GLOBS = ["README.md", "docs/*.md"]
 SOURCE_GLOBS = ["src/**/*", "tools/**/*", "tests/**/*", "bench/**/*", "CMakeLists.txt"]
 SOURCE_SUFFIXES = {".h", ".cpp", ".txt", ".sh", ".py", ".in", ".md"}
 THIS_FILE = Path(__file__).name
+
+
+class RepositoryFiles:
+    """The files the repository holds in a source tree, by their paths relative to it."""
+
+    def __init__(self, source):
+        self.source = Path(source).resolve()
+        self.listed = self.git_files()
+
+    def git_files(self):
+        """What git lists in a checkout whose top is the tree; None elsewhere, or without git."""
+        try:
+            top = subprocess.run(["git", "-C", str(self.source), "rev-parse", "--show-toplevel"],
+                                 capture_output=True, text=True)
+            if top.returncode != 0 or Path(top.stdout.strip()).resolve() != self.source:
+                return None
+            listed = subprocess.run(["git", "-C", str(self.source), "ls-files", "-z"],
+                                    capture_output=True, check=True).stdout
+        except (OSError, subprocess.CalledProcessError):
+            return None
+        return {name for name in os.fsdecode(listed).split("\0") if name}
+
+    def holds(self, relative):
+        if not (self.source / relative).is_file():
+            return False
+        if self.listed is not None:
+            return relative in self.listed
+        # Outside a checkout: the top level is where the README's commands leave their results,
+        # and a Save's ~N.bmp is the user's.
+        parts = Path(relative).parts
+        return len(parts) > 1 and not parts[-1].startswith("~")
+
+    def under(self, folder):
+        """The files it holds in FOLDER, relative to the tree."""
+        found = []
+        for path in sorted((self.source / folder).rglob("*")):
+            relative = path.relative_to(self.source).as_posix()
+            if self.holds(relative):
+                found.append(relative)
+        return found
+
+    def copy(self, folder, destination, leave_out=()):
+        """Copies the files it holds in FOLDER into DESTINATION/FOLDER, but for those whose names
+        end in one of LEAVE_OUT."""
+        (destination / folder).mkdir(parents=True, exist_ok=True)
+        for relative in self.under(folder):
+            if not relative.endswith(tuple(leave_out)):
+                (destination / relative).parent.mkdir(parents=True, exist_ok=True)
+                shutil.copy2(self.source / relative, destination / relative)
 
 
 def program_of(command):
@@ -197,6 +253,7 @@ def anchors_of(path):
 class Checker:
     def __init__(self, source, programs, not_built, log=print, python_path=None):
         self.source = Path(source).resolve()
+        self.repository = RepositoryFiles(self.source)
         self.python_path = python_path
         self.programs = programs
         self.not_built = set(not_built)
@@ -263,20 +320,15 @@ class Checker:
             (work / "build" / build / "bin").symlink_to(bin_folder)
             if self.python_path is not None:
                 (work / "build" / build / "python").symlink_to(self.python_path)
-        shutil.copytree(self.source / "pictures", work / "pictures")
+        self.repository.copy("pictures", work)
         benchmark = self.source / "bench" / "python_bench.py"
         if benchmark.is_file():
             (work / "bench").mkdir()
             (work / "bench" / benchmark.name).symlink_to(benchmark)
-        (work / "docs").mkdir()
+        self.repository.copy("docs", work, leave_out=[".md"])
         (work / "src" / "app" / "desktop").mkdir(parents=True)
         (work / "home").mkdir()
         (work / "runtime").mkdir(mode=0o700)
-        convert = shutil.which("convert")
-        if convert is None:
-            raise SystemExit("ImageMagick's convert makes photo.jpg; scripts/test installs it")
-        subprocess.run([convert, "pictures/1.bmp", "-resize", "640x400!", "-quality", "92",
-                        "photo.jpg"], cwd=work, check=True)
 
     def environment(self, work):
         env = dict(os.environ)
@@ -359,9 +411,9 @@ class Checker:
         for relative, status in sorted(after.items()):
             if before.get(relative) == status:
                 continue
-            committed = self.source / relative
-            if not committed.is_file():
+            if not self.repository.holds(relative):
                 continue
+            committed = self.source / relative
             self.counts["files"] += 1
             made = work / relative
             if relative.endswith(".png"):
@@ -429,7 +481,9 @@ class Checker:
 # --- the test's own test: each fault must be found, and sound documents pass ---
 
 SELF_TEST_CASES = [
-    # name, README text, files to commit, the words a failure must hold (None: must pass)
+    # name, README text, files the repository holds, files left in the source folder that it does
+    # not hold, the words a failure must hold (None: must pass). A file is its text, or
+    # (PICTURE, OUTPUT): what tftsim-render makes of the picture as OUTPUT.
     ("sound documents pass",
      "# Title\n\n## A heading\n\n```sh\n# a comment\ntftsim-render --speed 3 \\\n"
      "  pictures/1.bmp out.png\n```\n\n```console\n$ tftsim-render --help | cut -c 1-20\n"
@@ -437,58 +491,87 @@ SELF_TEST_CASES = [
      "Usage: tftsim-report\n```\n\n"
      "```text\nfrom \\ to 0 51\n```\n\n"
      "See [the heading](#a-heading) and [a picture](pictures/1.bmp).\n",
-     {}, None),
+     {}, {}, None),
     ("a command that fails",
-     "```sh\ntftsim-render --speed 1001 pictures/1.bmp out.png\n```\n", {}, "exit status 2"),
+     "```sh\ntftsim-render --speed 1001 pictures/1.bmp out.png\n```\n", {}, {}, "exit status 2"),
     ("output that differs from the one shown",
-     "```console\n$ tftsim-report --version\ntftsim-report (tftsim) 0.0.0\n```\n", {},
+     "```console\n$ tftsim-report --version\ntftsim-report (tftsim) 0.0.0\n```\n", {}, {},
      "the output differs"),
     ("a command nobody runs",
-     "```sh\nrm -rf pictures\n```\n", {}, "neither run here nor listed"),
+     "```sh\nrm -rf pictures\n```\n", {}, {}, "neither run here nor listed"),
     ("a command in a block that is not run",
-     "```text\ntftsim-report --speed 3\n```\n", {}, "a command in a block that is not run"),
+     "```text\ntftsim-report --speed 3\n```\n", {}, {}, "a command in a block that is not run"),
     ("a committed picture that its command no longer makes",
      "```sh\ntftsim-render pictures/2.bmp docs/shown.png\n```\n",
-     {"docs/shown.png": ("pictures/1.bmp", "perceived.png")}, "differs from the committed"),
+     {"docs/shown.png": ("pictures/1.bmp", "perceived.png")}, {}, "differs from the committed"),
+    ("results that following the README left in the source folder",
+     "```sh\ntftsim-render pictures/3.bmp perceived.png\n"
+     "tftsim-render --version >/dev/null && test ! -e 'pictures/~1.bmp'\n```\n",
+     {}, {"perceived.png": ("pictures/1.bmp", "perceived.png"),
+          "pictures/~1.bmp": ("pictures/1.bmp", "saved.bmp")}, None),
+    ("a file that no command made and the repository does not hold",
+     "```sh\ntftsim-render photo.jpg perceived.png\n```\n", {}, {}, "exit status 1"),
     ("a link to a heading that is gone",
      "# Title\n\nSee [the model](docs/model.md#the-transition-table).\n",
-     {"docs/model.md": "# The model\n\n## The table\n"}, "has no heading #the-transition-table"),
+     {"docs/model.md": "# The model\n\n## The table\n"}, {},
+     "has no heading #the-transition-table"),
     ("a source comment that links a heading that is gone",
      "# Title\n\n```sh\ntftsim-report --version\n```\n",
      {"docs/model.md": "# The model\n\n## The table\n",
-      "src/core/table.h": "// docs/model.md#the-transition-table\n"},
+      "src/core/table.h": "// docs/model.md#the-transition-table\n"}, {},
      "has no heading #the-transition-table"),
 ]
 
 
+def write_files(programs, source, files):
+    for relative, content in files.items():
+        path = source / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(content, tuple):
+            picture, output = content
+            subprocess.run([programs["tftsim-render"], str(source / picture),
+                            str(source / output)], check=True,
+                           env={**os.environ, "QT_QPA_PLATFORM": "offscreen"},
+                           capture_output=True)
+            shutil.move(str(source / output), str(path))
+        else:
+            path.write_text(content, encoding="utf-8")
+
+
 def self_test(programs, real_source):
+    """Each case in a tree that is a checkout, where git says what the repository holds, and in
+    one that is not."""
     failed = []
-    for name, readme, files, expected in SELF_TEST_CASES:
-        with tempfile.TemporaryDirectory(prefix="docs-self-test-") as folder:
-            source = Path(folder)
-            shutil.copytree(real_source / "pictures", source / "pictures")
-            (source / "README.md").write_text(readme, encoding="utf-8")
-            for relative, content in files.items():
-                path = source / relative
-                path.parent.mkdir(parents=True, exist_ok=True)
-                if isinstance(content, tuple):
-                    picture, output = content
-                    subprocess.run([programs["tftsim-render"], str(source / picture),
-                                    str(source / output)], check=True,
-                                   env={**os.environ, "QT_QPA_PLATFORM": "offscreen"},
-                                   capture_output=True)
-                    shutil.move(str(source / output), str(path))
-                else:
-                    path.write_text(content, encoding="utf-8")
-            failures = Checker(source, programs, [], log=lambda _: None).check_all()
-            if expected is None and failures:
-                failed.append(f"{name}: reported {failures}")
-            elif expected is not None and not any(expected in f for f in failures):
-                failed.append(f"{name}: no failure saying '{expected}' among {failures}")
+    kinds = ["a tree that is not a checkout"]
+    if shutil.which("git"):
+        kinds.insert(0, "a checkout")
+    else:
+        print("git is missing: the cases run only in a tree that is not a checkout")
+    runs = 0
+    for kind in kinds:
+        for name, readme, files, left, expected in SELF_TEST_CASES:
+            with tempfile.TemporaryDirectory(prefix="docs-self-test-") as folder:
+                source = Path(folder)
+                RepositoryFiles(real_source).copy("pictures", source)
+                (source / "README.md").write_text(readme, encoding="utf-8")
+                write_files(programs, source, files)
+                if kind == "a checkout":
+                    for command in (["init", "-q"], ["add", "--all"]):
+                        subprocess.run(["git", "-C", str(source), *command], check=True,
+                                       capture_output=True)
+                write_files(programs, source, left)
+                failures = Checker(source, programs, [], log=lambda _: None).check_all()
+                runs += 1
+                if expected is None and failures:
+                    failed.append(f"{name}, in {kind}: reported {failures}")
+                elif expected is not None and not any(expected in f for f in failures):
+                    failed.append(f"{name}, in {kind}: no failure saying '{expected}' among "
+                                  f"{failures}")
     for line in failed:
         print(f"FAIL: {line}", file=sys.stderr)
     if not failed:
-        print(f"PASS: {len(SELF_TEST_CASES)} cases, every fault found and sound documents pass")
+        print(f"PASS: {runs} cases ({len(SELF_TEST_CASES)} in {' and in '.join(kinds)}), every "
+              "fault found and sound documents pass")
     return 1 if failed else 0
 
 

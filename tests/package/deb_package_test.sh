@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The Debian package that cpack makes holds the programs with their manual pages, exactly the ten
-# sample pictures (not a result that a Save wrote into pictures/), the desktop entry, launcher,
-# icon and metainfo, the copyright file and the changelog, and the Python module where Debian's
-# interpreter finds it, and depends on Qt, its plugins, a font, the compression library of its
-# large PNGs, the interpreter and NumPy; lintian finds no error in it.
+# The Debian package that cpack makes holds the programs with their manual pages, which man finds,
+# exactly the ten sample pictures (not a result that a Save wrote into pictures/), the desktop
+# entry, launcher, icon and metainfo, the copyright file, the changelog and the user guides (docs/
+# as the repository holds it), and the Python module where Debian's interpreter finds it and
+# Debian's packages put theirs; it depends on Qt, its plugins, a font, the compression library of
+# its large PNGs, the interpreter and NumPy; lintian finds no error and no warning in it. cmake
+# --install to /usr/local puts the module where the interpreter finds it too.
 #   deb_package_test.sh BUILD_DIR SOURCE_DIR PROGRAM...
 set -euo pipefail
 build=$(realpath "$1")
@@ -51,8 +53,25 @@ for size in 48 128 256; do
   expect "/usr/share/icons/hicolor/${size}x${size}/apps/tftsim.png"
 done
 
-python_module=$(grep -E '^/usr/lib/python3\.[0-9]+/dist-packages/tftsim/$' "$work/files" || true)
-[ -n "$python_module" ] || fail "the package lacks the Python module"
+# The user guides: docs/ as the repository holds it (what git lists, in a checkout), and nothing
+# else beside the copyright file and the changelog.
+if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" = "$source" ]; then
+  git -C "$source" ls-files -- docs | sed 's|^docs/||' >"$work/guides"
+else
+  (cd "$source/docs" && find . -type f ! -name '~*' -printf '%P\n') >"$work/guides"
+fi
+[ -s "$work/guides" ] || fail "no user guides in $source/docs"
+(cat "$work/guides"; printf '%s\n' copyright changelog.gz) | sort >"$work/doc-expected"
+sed -n 's|^/usr/share/doc/tftsim/\(.\)|\1|p' "$work/files" | sort >"$work/doc-packaged"
+comm -3 "$work/doc-expected" "$work/doc-packaged" >"$work/doc-differences" || true
+[ ! -s "$work/doc-differences" ] || fail "/usr/share/doc/tftsim differs from docs/ (left: only in" \
+  "docs/, right: only in the package; packaging/CMakeLists.txt names the guides):" \
+  "$(cat "$work/doc-differences")"
+
+# Debian's packages put their modules in /usr/lib/python3/dist-packages, whatever the version.
+python_module=/usr/lib/python3/dist-packages/tftsim/
+grep -qx "$python_module" "$work/files" || fail "the package has the Python module in" \
+  "$(grep -m1 '/tftsim/__init__.py$' "$work/files" || echo "no folder"), not in $python_module"
 for file in __init__.py __init__.pyi py.typed sweep.py; do
   expect "$python_module$file"
 done
@@ -78,15 +97,13 @@ changelog_version=$(dpkg-deb --fsys-tarfile "$package" | tar -xO ./usr/share/doc
 [ "$changelog_version" = "$(dpkg-deb -f "$package" Version)" ] ||
   fail "the changelog's latest version is '$changelog_version', not the package's"
 
-# Debian's checks: no error; the warnings that are left are listed. The project has no mail
-# address yet, so the maintainer's (tftsim@localhost) is not one that lintian takes: its two
-# tags are left out until there is one.
-lintian --fail-on error --tag-display-limit 0 \
-  --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$package" \
-  >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log" >&2; fail "lintian finds errors"; }
-if grep -q '^[WIP]: ' "$work/lintian.log"; then
+# Debian's checks: no error and no warning. What is left, its information, is listed.
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "$package" \
+  >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log" >&2; fail "lintian finds errors or warnings"; }
+if grep -q '^[IP]: ' "$work/lintian.log"; then
   echo "lintian, left as they are:"
-  grep '^[WIP]: ' "$work/lintian.log"
+  grep '^[IP]: ' "$work/lintian.log"
 fi
 
 # What the package installs validates, and the launcher finds the pictures from its own place.
@@ -99,10 +116,32 @@ appstreamcli validate --no-net "$work/root/usr/share/metainfo/io.github.tftsim.t
 grep -q 'release version="'"$(dpkg-deb -f "$package" Version)"'"' \
   "$work/root/usr/share/metainfo/io.github.tftsim.tftsim.metainfo.xml" ||
   fail "the metainfo's release is not the package's version"
-# The module as installed imports on Debian's interpreter and runs the model.
+# man finds every program's page, and each names its program.
+for program in "$@" tftsim-start; do
+  page=$(MANPATH="$work/root/usr/share/man" man -w "$program" 2>/dev/null) ||
+    fail "man finds no page for $program"
+  lexgrog "$page" | grep -q ": \"$program - ." || fail "the page $page does not name $program"
+done
+# The guides are those of the source.
+while read -r guide; do
+  cmp -s "$source/docs/$guide" "$work/root/usr/share/doc/tftsim/$guide" ||
+    fail "/usr/share/doc/tftsim/$guide is not docs/$guide"
+done <"$work/guides"
+# The module as installed imports on Debian's interpreter and runs the model, from a folder that
+# interpreter looks in; an install to /usr/local puts it in the one there.
+/usr/bin/python3 -c 'import site; print("/\n".join(site.getsitepackages()) + "/")' \
+  >"$work/site-folders"
+looked_in() { grep -qx "${1%tftsim/}" "$work/site-folders"; }
+looked_in "$python_module" || fail "Debian's interpreter does not look in ${python_module%tftsim/}"
 PYTHONPATH="$work/root$python_module/.." /usr/bin/python3 -c \
   "import tftsim, numpy; assert tftsim.simulate(numpy.zeros((9, 30, 3), 'uint8')).perceived.shape == (9, 30, 3)" ||
   fail "the installed Python module does not run"
+DESTDIR="$work/local" cmake --install "$build" --prefix /usr/local >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install --prefix /usr/local failed"; }
+local_module=$(cd "$work/local" && find usr/local -path '*/tftsim/__init__.py' -printf '/%h/\n')
+[ -n "$local_module" ] || fail "cmake --install to /usr/local installs no Python module"
+looked_in "$local_module" || fail "cmake --install to /usr/local puts the module in" \
+  "$local_module, where Debian's interpreter does not look"
 # The launcher, with a stand-in for the window that reports where it was started.
 printf '#!/bin/sh\npwd > "%s/started-in"\n' "$work" >"$work/root/usr/bin/tftsim"
 chmod +x "$work/root/usr/bin/tftsim"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run on a machine that has nothing: it installs what building and running need and no
 # test tool, builds every program (not one target) in Release and starts build/release/bin/tftsim
-# in pictures/. Run on a copy of the scripts with apt-get, dpkg-query and cmake stood in for.
+# in pictures/. Run on a copy of the scripts with apt-get, dpkg-query, cmake and the package
+# manager's locks stood in for.
 #   run_script_test.sh SOURCE_DIR
 set -euo pipefail
 source_dir=$(realpath "$1")
@@ -14,6 +15,9 @@ fail() {
 
 mkdir -p "$work/tree/pictures" "$work/tree/build/release/bin" "$work/stubs"
 cp -r "$source_dir/scripts" "$work/tree/"
+# Another package manager on this machine must not make the test wait (package_lock_test.sh
+# tries the wait).
+echo "TFTSIM_PACKAGE_LOCKS=(\"$work/no-lock\")" >>"$work/tree/scripts/lib/common.sh"
 log="$work/log"
 cat >"$work/stubs/dpkg-query" <<'STUB'
 #!/bin/sh
