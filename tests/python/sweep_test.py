@@ -218,8 +218,9 @@ def test_every_socket_of_the_local_cluster_is_on_loopback_and_a_busy_8787_goes_u
                          for connection in psutil.Process(pid).connections("inet")
                          if connection.status == psutil.CONN_LISTEN}
             port = cluster.scheduler.http_server.port
+            direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
             with pytest.raises(urllib.error.HTTPError) as served:
-                urllib.request.urlopen(f"http://127.0.0.1:{port}/status", timeout=30)
+                direct.open(f"http://127.0.0.1:{port}/status", timeout=30)
         finally:
             client.close()
             cluster.close()
