@@ -29,6 +29,7 @@
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
+#include "binding_checks.h"
 #include "core/engine.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
@@ -106,7 +107,13 @@ std::string pathArgument(const py::handle& path, const char* name) {
                          typeName(path));
   }
   const py::object text = py::module_::import("os").attr("fsdecode")(path);
-  return text.cast<std::string>();
+  std::string fileName = text.cast<std::string>();
+  // The C library would take the name up to the NUL: another file than the one named.
+  if (fileName.find('\0') != std::string::npos) {
+    throw py::value_error(std::string(name) + " must be a path without NUL characters, not " +
+                          shortRepr(text));
+  }
+  return fileName;
 }
 
 [[noreturn]] void raiseInOut(const InOutError& error, const std::string& message) {
@@ -118,13 +125,11 @@ std::string pathArgument(const py::handle& path, const char* name) {
   } else if (error.code() == 5) {
     type = PyExc_PermissionError;
   }
-  PyErr_SetString(type, (message + describe(error)).c_str());
-  throw py::error_already_set();
+  raiseError(type, message + describe(error));
 }
 
 [[noreturn]] void raisePictureError(const std::string& message) {
-  PyErr_SetString(pictureErrorType, message.c_str());
-  throw py::error_already_set();
+  raiseError(pictureErrorType, message);
 }
 
 // --- reading and writing pictures ---
@@ -459,20 +464,18 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
     const py::gil_scoped_release released;
     measured = loadMeasuredCsv(fileName);
   } catch (const MeasurementError& error) {
-    PyErr_SetString(measurementErrorType, error.what());
-    throw py::error_already_set();
+    raiseError(measurementErrorType, error.what());
   }
   Measurement measurement;
   try {
     measurement = matchMeasurementOf(measured, refreshRate, threshold, tolerance);
   } catch (const MeasurementError& error) {
-    PyErr_SetString(measurementErrorType, error.what());
-    throw py::error_already_set();
+    raiseError(measurementErrorType, error.what());
   }
   PanelMatch found;
   {
     const py::gil_scoped_release released;
-    found = matchPanel(measured, measurement);
+    found = matchPanel(measured, measurement, SignalCheck());
   }
   found.panel.name = name.is_none() ? measuredPanelName(fileName) : name.cast<std::string>();
   try {
@@ -524,7 +527,8 @@ std::string reprOf(const ModelSetting& setting) {
          ", duty=" + std::string(py::repr(py::float_(setting.motion.dutyPercent))) + ")";
 }
 
-py::tuple stateOf(const ModelSetting& setting) {
+// An object, as the state __setstate__ takes: any object may come back from a pickle.
+py::object stateOf(const ModelSetting& setting) {
   const PanelSetting& panel = setting.panel;
   return py::make_tuple(setting.motion.speed, panel.grayGray, panel.blackGray,
                         panel.overdrivePercent, setting.motion.dutyPercent,
@@ -532,21 +536,31 @@ py::tuple stateOf(const ModelSetting& setting) {
                         panel.name);
 }
 
-ModelSetting settingOfState(const py::tuple& state) {
-  if (state.size() != 8) {
-    throw py::value_error("a pickled tftsim.Setting holds 8 values, not " +
-                          std::to_string(state.size()));
+ModelSetting settingOfState(const py::object& pickled) {
+  if (!py::isinstance<py::tuple>(pickled) || py::len(pickled) != 8) {
+    throw py::value_error("a pickled tftsim.Setting holds a tuple of 8 values, not " +
+                          shortRepr(pickled));
   }
-  ModelSetting setting = settingOf(py::none(), {state[0], state[1], state[2], state[3], state[4]});
-  if (!state[5].is_none()) {
-    setting.panel.grayResponse = static_cast<float>(state[5].cast<double>());
+  const auto state = py::reinterpret_borrow<py::tuple>(pickled);
+  try {
+    ModelSetting setting =
+        settingOf(py::none(), {state[0], state[1], state[2], state[3], state[4]});
+    if (!state[5].is_none()) {
+      setting.panel.grayResponse = static_cast<float>(state[5].cast<double>());
+    }
+    if (!state[6].is_none()) {
+      setting.panel.blackResponse = static_cast<float>(state[6].cast<double>());
+    }
+    setting.panel.name = state[7].cast<std::string>();
+    checkSetting(setting.panel);
+    return setting;
+  } catch (const py::cast_error&) {
+    throw py::value_error("a pickled tftsim.Setting holds numbers and a name, not " +
+                          shortRepr(pickled));
+  } catch (const py::type_error& error) {
+    // A state is not a caller's argument: what it holds is wrong, not its type.
+    throw py::value_error(std::string("a pickled tftsim.Setting is not one: ") + error.what());
   }
-  if (!state[6].is_none()) {
-    setting.panel.blackResponse = static_cast<float>(state[6].cast<double>());
-  }
-  setting.panel.name = state[7].cast<std::string>();
-  checkSetting(setting.panel);
-  return setting;
 }
 
 // --- panel files ---
@@ -562,8 +576,22 @@ PanelFile loadPanel(const py::object& path) {
     const py::gil_scoped_release released;
     return loadPanelFile(fileName);
   } catch (const PanelFileError& error) {
-    PyErr_SetString(panelErrorType, error.what());
-    throw py::error_already_set();
+    raiseError(panelErrorType, error.what());
+  }
+}
+
+// A pickled panel: the text of its panel file.
+PanelFile panelOfState(const py::object& pickled) {
+  if (!py::isinstance<py::tuple>(pickled) || py::len(pickled) != 1 ||
+      !py::isinstance<py::str>(py::reinterpret_borrow<py::tuple>(pickled)[0])) {
+    throw py::value_error("a pickled tftsim.Panel holds a tuple of its panel file's text, not " +
+                          shortRepr(pickled));
+  }
+  try {
+    return parsePanelFile(py::reinterpret_borrow<py::tuple>(pickled)[0].cast<std::string>(),
+                          "a pickled panel");
+  } catch (const PanelFileError& error) {
+    raiseError(panelErrorType, error.what());
   }
 }
 
@@ -756,10 +784,9 @@ PYBIND11_MODULE(_tftsim, m) {
            })
       .def("__hash__", [](const PanelFile& f) { return py::hash(py::str(panelFileText(f))); })
       .def("__repr__", &panelRepr)
-      .def(py::pickle([](const PanelFile& f) { return py::make_tuple(panelFileText(f)); },
-                      [](const py::tuple& state) {
-                        return parsePanelFile(state[0].cast<std::string>(), "a pickled panel");
-                      }));
+      .def(py::pickle(
+          [](const PanelFile& f) -> py::object { return py::make_tuple(panelFileText(f)); },
+          &panelOfState));
   m.def("load_panel", &loadPanel, kLoadPanelDoc, "file"_a);
   m.def("match", &matchOf, kMatchDoc, "measured"_a, py::kw_only(), "refresh_rate"_a = py::none(),
         "threshold"_a = py::none(), "tolerance"_a = py::none(), "name"_a = py::none());
@@ -934,4 +961,7 @@ such as a Dask worker of the sweep, where a helper would take a core from anothe
         return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       },
       kBytesDoc, "picture"_a, "format"_a = "png", py::kw_only(), "compression"_a = "default");
+
+  refuseEmptyObjects(m);
+  explainArgumentErrors(m);
 }

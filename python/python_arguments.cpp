@@ -21,6 +21,16 @@ std::string typeName(const py::handle& value) {
   return module == "builtins" ? name : module + "." + name;
 }
 
+void raiseError(PyObject* type, const std::string& message) {
+  const auto text = py::reinterpret_steal<py::object>(PyUnicode_DecodeUTF8(
+      message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
+  if (!text) {
+    throw py::error_already_set();
+  }
+  PyErr_SetObject(type, text.ptr());
+  throw py::error_already_set();
+}
+
 int intArgument(const char* name, const py::handle& value, IntegerRange range) {
   const std::string expected = std::string(name) + " must be a whole number " +
                                std::to_string(range.min) + ".." + std::to_string(range.max);

@@ -77,4 +77,8 @@ std::string shortRepr(const py::handle& value);
 /// The name of a value's type, for a TypeError: "float", "numpy.ndarray".
 std::string typeName(const py::handle& value);
 
+/// Raises the Python exception with the message, whose bytes that are not UTF-8 (a file's, as a
+/// message quotes it) show as \xNN: PyErr_SetString would give the exception no message at all.
+[[noreturn]] void raiseError(PyObject* type, const std::string& message);
+
 }  // namespace tftsim::python

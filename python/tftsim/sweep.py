@@ -23,7 +23,12 @@ import io
 import itertools
 import math
 import os
+import queue
+import secrets
+import signal
 import sys
+import threading
+import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
@@ -232,12 +237,24 @@ def batches_of(tasks, workers):
     return [tasks[i:i + size] for i in range(0, len(tasks), size)]
 
 
-def run_tasks(tasks, client=None, on_row=None, threads=1):
+# How long a run waits for a batch before it asks the scheduler about the rest, and how long none
+# of them may run on any worker before their rows fail: a batch takes a second or so, and a busy
+# cluster of someone else's may keep them queued for minutes.
+CHECK_AFTER = 10.0
+GIVE_UP_AFTER = 600.0
+
+
+def run_tasks(tasks, client=None, on_row=None, threads=1, *, check_after=CHECK_AFTER,
+              give_up_after=GIVE_UP_AFTER):
     """The rows of the tasks in the tasks' order, however they finish.
 
     With a dask.distributed Client the tasks run on the cluster, in batches, each run on the
     workers taking `threads` threads (1 or 2); without one, each runs here, one by one. on_row(row,
     done) is called here as each row arrives, done counting them.
+
+    On the cluster no row is waited for forever: when none arrives for check_after seconds the
+    scheduler is asked about the tasks still out, and a batch it no longer holds is run again;
+    when no worker has run any of them for give_up_after seconds, their rows fail and say so.
     """
     rows = [None] * len(tasks)
     done = 0
@@ -253,26 +270,172 @@ def run_tasks(tasks, client=None, on_row=None, threads=1):
         for task in tasks:
             arrived(run_task(task))
         return rows
-    from distributed import as_completed
-
     workers = len(client.scheduler_info().get("workers", {})) or 1
-    batches = batches_of(tasks, workers)
-    # Not pure: the same task given twice is run twice, and a key never names a stale result.
-    futures = client.map(run_batch, batches, threads=threads, pure=False)
-    batch_of = {future.key: batch for future, batch in zip(futures, batches)}
-    # Results are fetched as they come, several at a time, not one round trip each.
-    finished = as_completed(futures, with_results=True, raise_errors=False)
-    for group in finished.batches():
-        for future, result in group:
-            if future.status != "finished":
-                # The batch's worker died too often, or the cluster failed it otherwise.
-                error = future.exception()
-                result = [failed(task, f"the task failed on the cluster: {error!r}")
-                          for task in batch_of[future.key]]
-            for row in result:
-                arrived(row)
-            future.release()
+    run = ClusterRun(client, threads, check_after, give_up_after)
+    run.submit(batches_of(tasks, workers))
+    for row in run.rows():
+        arrived(row)
     return rows
+
+
+@dataclass
+class Submitted:
+    future: object
+    batch: list
+    runs: int  # times the batch has been submitted
+
+
+class ClusterRun:
+    """Batches run on a dask.distributed cluster, and their rows as they come.
+
+    Each batch's future reports here, through a queue, that it is done, and its rows are fetched
+    here. Dask's own as_completed(with_results=True) fetches them in its event loop instead, where
+    an error of that fetch (a comm error, a result gone with its worker whose run again failed) is
+    only logged: the future never comes out of it, and the loop that collects them waits forever
+    with every worker idle. A future the scheduler has forgotten without a word (it happens when
+    the client's message that it still wants it goes astray) was waited for forever too. Here a
+    fetch that fails runs the batch again, and so does a batch the scheduler no longer holds.
+    """
+
+    RUNS = 3  # a batch lost this often fails its rows
+
+    def __init__(self, client, threads, check_after, give_up_after):
+        self.client = client
+        self.threads = threads
+        self.check_after = check_after
+        self.give_up_after = give_up_after
+        self.arrivals = queue.SimpleQueue()
+        self.submitted = {}  # key: Submitted
+        self.suspects = set()  # keys not held at the last check
+
+    def submit(self, batches, runs=1):
+        # Not pure: the same batch given twice is run twice, and a key never names a stale result.
+        futures = self.client.map(run_batch, batches, threads=self.threads, pure=False)
+        for future, batch in zip(futures, batches):
+            self.submitted[future.key] = Submitted(future, batch, runs)
+            future.add_done_callback(self.arrivals.put)
+
+    def rows(self):
+        """The rows of every batch, batch by batch as each is done."""
+        idle_since = time.monotonic()
+        while self.submitted:
+            group = self.next_done()
+            if group:
+                idle_since = time.monotonic()
+                yield from self.collect(group)
+                continue
+            running, lost = self.check()
+            for key in lost:
+                yield from self.again(key, "the scheduler no longer held it")
+            if running or lost:
+                idle_since = time.monotonic()
+            elif time.monotonic() - idle_since >= self.give_up_after:
+                for key in list(self.submitted):
+                    yield from self.fail(key, "no worker of the cluster ran the task for "
+                                              f"{self.give_up_after:g} s")
+
+    def next_done(self):
+        """The futures done within check_after seconds, all that are done by then."""
+        try:
+            group = [self.arrivals.get(timeout=self.check_after)]
+        except queue.Empty:
+            return []
+        while not self.arrivals.empty():
+            group.append(self.arrivals.get())
+        # A future already given up reports too.
+        return [future for future in group
+                if future.key in self.submitted and self.submitted[future.key].future is future]
+
+    def collect(self, futures):
+        finished = [future for future in futures if future.status == "finished"]
+        for future in futures:
+            if future.status == "error":
+                # The batch's worker died too often, or the cluster failed it otherwise.
+                yield from self.fail(future.key, f"the task failed on the cluster: "
+                                                 f"{self.error_of(future)!r}")
+            elif future.status != "finished":
+                yield from self.again(future.key, f"the cluster dropped the task "
+                                                  f"({future.status})")
+        for future, result in self.fetched(finished):
+            if isinstance(result, BaseException):
+                if future.status == "error":
+                    yield from self.fail(future.key, f"the task failed on the cluster: {result!r}")
+                else:
+                    yield from self.again(future.key, f"its rows could not be fetched: "
+                                                      f"{result!r}")
+                continue
+            del self.submitted[future.key]
+            self.suspects.discard(future.key)
+            future.release()
+            yield from result
+
+    def fetched(self, futures):
+        """(future, its rows or the error that kept them) for each finished future, fetched
+        together when they can be, else one by one."""
+        if not futures:
+            return []
+        try:
+            results = self.client.sync(lambda: self.client.gather(futures, asynchronous=True),
+                                       callback_timeout=self.give_up_after)
+            return list(zip(futures, results))
+        except Exception:  # the one to blame is found one by one
+            pass
+        pairs = []
+        for future in futures:
+            try:
+                pairs.append((future, future.result(timeout=self.give_up_after)))
+            except Exception as error:
+                pairs.append((future, error))
+        return pairs
+
+    def error_of(self, future):
+        try:
+            return future.exception(timeout=self.check_after)
+        except Exception as error:
+            return error
+
+    def check(self):
+        """Asks the scheduler about the batches still out: whether a worker runs one, and the
+        keys of those it has held neither now nor at the check before (a report may be on its
+        way at the first)."""
+        keys = list(self.submitted)
+        try:
+            states = self.client.sync(self.client.scheduler.get_task_status, keys=keys,
+                                      callback_timeout=self.check_after)
+        except Exception:
+            return False, []  # nothing is known, and the time to give up draws nearer
+        held = {"processing", "waiting", "queued", "no-worker"}
+        missing = {key for key in keys
+                   if states.get(key) not in held and not self.submitted[key].future.done()}
+        lost = [key for key in keys if key in missing & self.suspects]
+        self.suspects = missing - self.suspects
+        return any(states.get(key) == "processing" for key in keys), lost
+
+    def again(self, key, reason):
+        """Runs the batch again; a batch lost too often fails its rows."""
+        submitted = self.submitted[key]
+        if submitted.runs >= self.RUNS:
+            yield from self.fail(key, f"the task was lost {submitted.runs} times on the cluster; "
+                                      f"last {reason}")
+            return
+        del self.submitted[key]
+        self.suspects.discard(key)
+        submitted.future.release()
+        self.submit([submitted.batch], submitted.runs + 1)
+
+    def fail(self, key, error):
+        submitted = self.submitted.pop(key)
+        self.suspects.discard(key)
+        submitted.future.release()
+        for task in submitted.batch:
+            yield failed(task, error)
+
+
+def write_reason(error, path):
+    """Why a write failed, without the file's name that tftsim.write_file's message begins with."""
+    text = error.strerror or str(error)
+    prefix = f"cannot write {path}: "
+    return text[len(prefix):] if text.startswith(prefix) else text
 
 
 def number_text(value):
@@ -338,8 +501,14 @@ class ProgressBar:
 
 # --- the command line ---
 
+class ArgumentParser(argparse.ArgumentParser):
+    def error(self, message):
+        """A usage error in one line, as the sweep's other errors, and exit status 2."""
+        self.exit(2, f"{PROGRAM}: {message} (python3 -m {PROGRAM} --help tells more)\n")
+
+
 def argument_parser():
-    parser = argparse.ArgumentParser(
+    parser = ArgumentParser(
         prog=f"python3 -m {PROGRAM}",
         description="Simulates every PICTURE at every combination of the LISTs as Dask tasks "
                     "and writes each perceived picture as PNG and one CSV of figures into DIR.",
@@ -350,7 +519,7 @@ def argument_parser():
                "of the perceived picture against the source and against the instant panel's "
                "perceived picture at the same speed and duty. Exit status: 0 when every task "
                "succeeded, 1 when a picture could not be read or a file written, 2 for bad "
-               "arguments.")
+               "arguments, 130 when interrupted (Ctrl-C).")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
                         help="a picture file of any format tftsim-render reads, or a folder of them")
     parser.add_argument("--speed", default="5", metavar="LIST",
@@ -382,7 +551,27 @@ def argument_parser():
     where.add_argument("--workers", type=int, metavar="N",
                        help="worker processes of the local cluster (default: one per core); "
                             "0 runs every task in this process, one by one")
+    parser.add_argument("--dashboard", action="store_true",
+                        help="serve the local cluster's Dask dashboard on this machine's loopback, "
+                             "at port 8787 or a free one, as the line it prints says (it needs "
+                             "the Python package bokeh)")
     return parser
+
+
+def check_scheduler_address(parser, address):
+    """Refuses an address that Dask cannot take apart, before it fails deep inside."""
+    try:
+        from distributed.comm.addressing import get_address_host_port
+    except ImportError:
+        return  # the sweep says that Dask is missing when it starts
+    try:
+        host, port = get_address_host_port(address)
+        problem = "" if host else "no host"
+    except ValueError as error:
+        problem = str(error)
+    if problem:
+        parser.error(f"--scheduler takes a scheduler's address such as tcp://HOST:8786, not "
+                     f"'{address}' ({problem})")
 
 
 def size_argument(text):
@@ -438,8 +627,22 @@ def make_folder(path):
         raise OSError(f"cannot make {path}: {error.strerror}") from None
 
 
-def local_cluster(workers):
-    """A distributed.LocalCluster of worker processes on this machine's loopback, one thread each.
+LOOPBACK = "127.0.0.1"
+
+
+def loopback_nanny(scheduler, **options):
+    """A worker's nanny whose worker serves its HTTP routes on loopback and no dashboard: without
+    an address of its own a worker serves them on every interface, whatever host it is given."""
+    from distributed import Nanny
+
+    return Nanny(scheduler, **{**options, "dashboard": False,
+                               "dashboard_address": f"{LOOPBACK}:0"})
+
+
+def local_cluster(workers, dashboard=False):
+    """A distributed.LocalCluster of worker processes on this machine, one thread each, every
+    socket of which listens on loopback alone; the scheduler serves the dashboard only when asked
+    (at 127.0.0.1:8787, or a free port when that one is taken: its dashboard_link says).
 
     Dask starts its workers with MALLOC_TRIM_THRESHOLD_=65536, so that a worker holding data
     gives freed memory back soon. A sweep's worker holds nothing between tasks, and with that
@@ -448,15 +651,35 @@ def local_cluster(workers):
     here keep the C library's own thresholds; Dask's other settings for them stay.
     """
     import logging
+    import warnings
 
     import dask
     from distributed import LocalCluster
 
     environment = dict(dask.config.get("distributed.nanny.pre-spawn-environ", {}))
     environment.pop("MALLOC_TRIM_THRESHOLD_", None)
-    with dask.config.set({"distributed.nanny.pre-spawn-environ": environment}):
-        return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                            host="127.0.0.1", dashboard_address=None, silence_logs=logging.ERROR)
+    # The scheduler serves its HTTP routes (health, metrics) even without a dashboard, by
+    # default on every interface at 8787, warning when that port is taken.
+    scheduler = {"dashboard": dashboard,
+                 "dashboard_address": f"{LOOPBACK}:{8787 if dashboard else 0}"}
+    # A terminal's Ctrl-C reaches every process of its group, and each worker would print its
+    # own traceback: the workers ignore it, and this process stops them. They inherit that from
+    # birth (a blocked signal they would not: the mask is reset), so this process ignores Ctrl-C
+    # too while the cluster starts, a second or two.
+    interrupts = None
+    if threading.current_thread() is threading.main_thread():
+        interrupts = signal.signal(signal.SIGINT, signal.SIG_IGN)
+    try:
+        with dask.config.set({"distributed.nanny.pre-spawn-environ": environment}), \
+                warnings.catch_warnings():
+            warnings.filterwarnings("ignore", message="Port 8787 is already in use")
+            return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
+                                host=LOOPBACK, dashboard_address=None,
+                                scheduler_kwargs=scheduler, worker_class=loopback_nanny,
+                                silence_logs=logging.ERROR)
+    finally:
+        if interrupts is not None:
+            signal.signal(signal.SIGINT, interrupts)
 
 
 def start_client(arguments):
@@ -470,15 +693,69 @@ def start_client(arguments):
     if arguments.scheduler:
         return Client(arguments.scheduler), None
     workers = arguments.workers if arguments.workers is not None else (os.cpu_count() or 1)
-    cluster = local_cluster(workers)
-    return Client(cluster), cluster
+    cluster = local_cluster(workers, arguments.dashboard)
+    try:
+        return Client(cluster), cluster
+    except BaseException:
+        cluster.close()
+        raise
+
+
+class DeferredInterrupt:
+    """Holds Ctrl-C back while Dask closes a client or a cluster, which it cannot leave half
+    closed (its own clean-up at exit then fails with a traceback), and raises it afterwards."""
+
+    def __enter__(self):
+        self.asked = False
+        self.previous = None
+        if threading.current_thread() is threading.main_thread():
+            self.previous = signal.getsignal(signal.SIGINT)
+            if callable(self.previous):
+                signal.signal(signal.SIGINT, self.ask)
+        return self
+
+    def ask(self, number, frame):
+        self.asked = True
+
+    def __exit__(self, *exception):
+        if callable(self.previous):
+            signal.signal(signal.SIGINT, self.previous)
+            if self.asked and exception[0] is None:
+                self.previous(signal.SIGINT, None)
+        return False
+
+
+def writable_folder(path):
+    """Raises OSError unless a file can be made in the folder."""
+    while True:
+        name = os.path.join(path, f".{secrets.token_hex(8)}.part")
+        try:
+            descriptor = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+        except FileExistsError:
+            continue
+        os.close(descriptor)
+        os.unlink(name)
+        return
 
 
 def main(argv=None):
+    try:
+        return sweep_command(argv)
+    except KeyboardInterrupt:
+        print(f"{PROGRAM}: interrupted", file=sys.stderr)
+        return 130
+
+
+def sweep_command(argv):
     parser = argument_parser()
     arguments = parser.parse_args(argv)
     if arguments.workers is not None and arguments.workers < 0:
         parser.error(f"--workers must be 0 or more, not {arguments.workers}")
+    if arguments.dashboard and (arguments.scheduler or arguments.workers == 0):
+        parser.error("--dashboard is the local cluster's: leave out "
+                     + ("--scheduler" if arguments.scheduler else "--workers 0"))
+    if arguments.scheduler:
+        check_scheduler_address(parser, arguments.scheduler)
     settings, panel_names = parse_settings(parser, arguments)
     try:
         pictures = pictures_of(arguments.pictures)
@@ -490,9 +767,25 @@ def main(argv=None):
     except OSError as error:
         print(f"{PROGRAM}: {error}", file=sys.stderr)
         return 1
+    # Said once, before any task runs, not once a picture.
+    try:
+        writable_folder(arguments.out)
+    except OSError as error:
+        print(f"{PROGRAM}: cannot write into {arguments.out}: {error.strerror or error}",
+              file=sys.stderr)
+        return 1
 
     bar = ProgressBar(len(tasks))
     problems = []
+
+    def tell(problem):
+        # A picture that cannot be read fails each of its rows alike, and a folder that takes
+        # no more files each write: each is named once.
+        if problem not in problems:
+            problems.append(problem)
+            if bar.shown:
+                sys.stderr.write("\n")
+            print(f"{PROGRAM}: {problem}", file=sys.stderr)
 
     def on_row(row, done):
         # Each picture is written as it arrives, so that a long sweep shows its results early.
@@ -500,14 +793,12 @@ def main(argv=None):
             try:
                 tftsim.write_file(os.path.join(arguments.out, row.task.output), row.png)
             except OSError as error:
-                row.error = str(error)
+                reason = write_reason(error, os.path.join(arguments.out, row.task.output))
+                row.error = f"cannot write {row.task.output}: {reason}"
+                tell(f"cannot write into {arguments.out}: {reason}")
+        else:
+            tell(row.error)
         row.png = None
-        # A picture that cannot be read fails each of its rows alike: it is named once.
-        if row.error is not None and row.error not in problems:
-            problems.append(row.error)
-            if bar.shown:
-                sys.stderr.write("\n")
-            print(f"{PROGRAM}: {row.error}", file=sys.stderr)
         bar.show(done)
 
     client = cluster = None
@@ -517,24 +808,41 @@ def main(argv=None):
             client, cluster = start_client(arguments)
             if cluster is not None:
                 threads = run_threads_for(len(cluster.workers))
+                if arguments.dashboard:
+                    tell_dashboard(cluster)
         rows = run_tasks(tasks, client, on_row, threads)
     except OSError as error:
         bar.close()
         print(f"{PROGRAM}: cannot run on the cluster: {error}", file=sys.stderr)
         return 1
+    except KeyboardInterrupt:
+        bar.close()
+        raise
     finally:
-        if client is not None:
-            client.close()
-        if cluster is not None:
-            cluster.close()
+        with DeferredInterrupt():
+            if client is not None:
+                client.close()
+            if cluster is not None:
+                cluster.close()
     bar.close()
     csv_path = os.path.join(arguments.out, CSV_NAME)
     try:
         write_csv(rows, csv_path)
     except OSError as error:
-        print(f"{PROGRAM}: {error}", file=sys.stderr)
+        reason = write_reason(error, csv_path)
+        if f"cannot write into {arguments.out}: {reason}" not in problems:
+            print(f"{PROGRAM}: cannot write {csv_path}: {reason}", file=sys.stderr)
         return 1
     return 1 if problems else 0
+
+
+def tell_dashboard(cluster):
+    import importlib.util
+
+    if importlib.util.find_spec("bokeh") is None:
+        print(f"{PROGRAM}: the dashboard needs the Python package bokeh, which is not "
+              "installed: its page says only that", file=sys.stderr)
+    print(f"{PROGRAM}: the dashboard is at {cluster.dashboard_link}", file=sys.stderr)
 
 
 if __name__ == "__main__":

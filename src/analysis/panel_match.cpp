@@ -175,10 +175,12 @@ bool touchesBlackResponse(const StepResponse& step, const TransitionEntries& ent
 
 class Search {
  public:
-  Search(const MeasuredPanel& measured, const Measurement& measurement)
-      : measured_(measured), measurement_(measurement) {}
+  Search(const MeasuredPanel& measured, const Measurement& measurement,
+         const std::function<void()>& poll)
+      : measured_(measured), measurement_(measurement), poll_(poll) {}
 
   double cost(const Point& point) {
+    polled();
     ++evaluations_;
     const TransitionEntries entries(stateOf(point.gray, point.black));
     CostSum sum;
@@ -192,6 +194,7 @@ class Search {
   // that never meet an entry of BlackResponse are measured once for all of them.
   void blackRow(double gray, int overdrive, const std::vector<double>& blacks,
                 std::vector<double>& costs) {
+    polled();
     const TransitionEntries first(stateOf(gray, blacks.front()));
     CostSum common;
     std::vector<const MeasuredTransition*> dependent;
@@ -254,6 +257,12 @@ class Search {
                      measurement_);
   }
 
+  void polled() const {
+    if (poll_) {
+      poll_();
+    }
+  }
+
   void scan(const Point& next, Point& best, double& bestCost) {
     const double nextCost = cost(next);
     if (nextCost < bestCost) {
@@ -264,6 +273,7 @@ class Search {
 
   const MeasuredPanel& measured_;
   const Measurement& measurement_;
+  const std::function<void()>& poll_;
   std::int64_t evaluations_ = 0;
 };
 
@@ -341,8 +351,9 @@ PanelMatch panelMatchOf(const MeasuredPanel& measured, const Measurement& measur
   return match;
 }
 
-PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement) {
-  Search search(measured, measurement);
+PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement,
+                      const std::function<void()>& poll) {
+  Search search(measured, measurement, poll);
   const double grayStep = (1 - kLowestResponse) / (kGrayCells - 1);
   const double blackStep = (1 - kLowestResponse) / (kBlackCells - 1);
   const std::vector<double> grays = gridValues(kGrayCells, kGrayGrayRange);

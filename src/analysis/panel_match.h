@@ -21,6 +21,7 @@
 // grid's BlackResponses.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -78,7 +79,10 @@ double matchCost(const MeasuredPanel& measured, const Measurement& measurement, 
                  float blackResponse, int overdrivePercent);
 
 /// The panel of least cost, found as the header says, with its figures. The panel's name is
-/// left empty for the caller.
-PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement);
+/// left empty for the caller. poll, when given, is called before each panel the search tries
+/// (thousands of times, each a pass over the transitions); an exception it throws stops the
+/// search and leaves matchPanel, as a caller's Ctrl-C does.
+PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement,
+                      const std::function<void()>& poll = {});
 
 }  // namespace tftsim

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "analysis/report_formats.h"
@@ -171,6 +172,26 @@ TEST(MatchPanel, SaysWhereAMeasurementDepartsFromTheModel) {
   EXPECT_STREQ(match.groups[0].name, "rises between grays");
   EXPECT_GT(match.groups[0].meanDifferenceMs, 5);   // the model rises too slowly
   EXPECT_LT(match.groups[1].meanDifferenceMs, -5);  // and falls too fast
+}
+
+// The caller's poll sees every panel the search tries, and stops the search by throwing.
+TEST(MatchPanel, PollsBeforeEachPanelAndStopsWhenThePollThrows) {
+  MeasuredPanel measured;
+  measured.transitions = {{0, 255, 8.0, {}}, {255, 0, 6.0, {}}, {51, 204, 12.0, {}}};
+  std::int64_t polls = 0;
+  const PanelMatch match = matchPanel(measured, {}, [&] { ++polls; });
+  // The grid's rows each poll once for a row of BlackResponses, so there are fewer polls than
+  // evaluations, but thousands of them.
+  EXPECT_GT(polls, 1000);
+  EXPECT_LT(polls, match.evaluations);
+  struct Stop {};
+  std::int64_t left = 100;
+  EXPECT_THROW(matchPanel(measured, {},
+                          [&] {
+                            if (--left == 0) throw Stop{};
+                          }),
+               Stop);
+  EXPECT_EQ(left, 0);
 }
 
 struct BadCsvCase {

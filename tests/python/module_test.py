@@ -6,7 +6,11 @@ import json
 import math
 import os
 import pickle
+import signal
+import subprocess
+import sys
 import threading
+import time
 import warnings
 from pathlib import Path
 
@@ -14,7 +18,7 @@ import numpy
 import pytest
 
 import tftsim
-from conftest import PICTURES, bmp_pixels, run_program
+from conftest import PICTURES, bmp_pixels, program, run_program
 
 # picture, keyword arguments, and the same as tftsim-render's options
 RUNS = [
@@ -455,6 +459,13 @@ ERRORS = [
     (lambda: tftsim.write_file("/nonexistent/out.csv", b""), OSError, "Invalid filename"),
     (lambda: tftsim.write_file("out.csv", "text"), TypeError, "data must be bytes .* not str"),
     (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),
+    (lambda: tftsim.write_file("out.csv\0x", b""), ValueError, "file must be .* without NUL"),
+    # The C library would open the name up to the NUL.
+    (lambda: tftsim.read_picture(f"{PICTURES / '3.bmp'}\0junk"), ValueError,
+     r"file must be a path without NUL characters, not '.*3\.bmp\\x00junk'"),
+    (lambda: tftsim.write_picture("out.png\0.bmp", PICTURE), ValueError, "without NUL"),
+    (lambda: tftsim.load_panel(Path("office.json\0x")), ValueError, "file must be .* without NUL"),
+    (lambda: tftsim.match(f"{MEASURED}\0"), ValueError, "measured must be .* without NUL"),
 ]
 
 
@@ -472,3 +483,127 @@ def test_every_name_is_documented_and_in_the_stubs():
     assert set(tftsim.__all__) <= stubbed
     for name in tftsim.__all__:
         assert len(getattr(tftsim, name).__doc__ or "") > 40, name
+
+
+# A call of a function or a method with a keyword it does not take, and what it says.
+UNKNOWN_KEYWORDS = [
+    (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
+     "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
+     "panel"),
+    (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
+     "'treshold'; its keywords are setting, speed, "),
+    (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
+     "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
+     "panel"),
+    (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
+     "argument 'dutty'; its keywords are speed, "),
+    (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
+     "its keywords are measured, refresh_rate, threshold, tolerance, name"),
+    (lambda: tftsim.picture_bytes(PICTURE, fast=True), "picture_bytes() got an unexpected "
+     "keyword argument 'fast'; its keywords are picture, format, compression"),
+    (lambda: tftsim.Setting() == tftsim.Setting().__eq__(x=1), "Setting.__eq__() got an "
+     "unexpected keyword argument 'x'; it takes no keywords"),
+]
+
+
+@pytest.mark.parametrize("call, message", UNKNOWN_KEYWORDS,
+                         ids=[message.split("(")[0] for _, message in UNKNOWN_KEYWORDS])
+def test_an_unknown_keyword_is_named_with_the_known_ones(call, message):
+    with pytest.raises(TypeError) as raised:
+        call()
+    assert str(raised.value).startswith(message)
+    assert "\n" not in str(raised.value)
+
+
+def test_arguments_that_fit_no_binding_are_shown_by_their_types_not_their_values():
+    with pytest.raises(TypeError) as raised:
+        tftsim.simulate(PICTURE, None, 5)  # a whole picture, not 30 lines of its values
+    assert "simulate(): incompatible function arguments" in str(raised.value)
+    assert str(raised.value).endswith("\nInvoked with: numpy.ndarray, NoneType, int")
+    with pytest.raises(TypeError, match=r"Invoked with: int$"):
+        tftsim.Setting(5)
+
+
+def empty_uses(cls):
+    """Each way of using an object of the class: its properties, read and (where they may be)
+    written, and its methods, called with nothing and with one more object of its kind."""
+    uses = [("repr", repr), ("str", str)]
+    for name, member in vars(cls).items():
+        if isinstance(member, property):
+            uses.append((name, lambda o, name=name: getattr(o, name)))
+            if member.fset is not None:
+                uses.append((f"{name}=", lambda o, name=name: setattr(o, name, 1)))
+        elif callable(member) and name not in ("__new__", "__init__", "__setstate__"):
+            uses.append((name, lambda o, name=name: getattr(o, name)()))
+            uses.append((f"{name}(o)", lambda o, name=name: getattr(o, name)(o)))
+    return uses
+
+
+CLASSES = [value for value in vars(tftsim).values()
+           if isinstance(value, type) and not issubclass(value, BaseException)]
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=[cls.__name__ for cls in CLASSES])
+def test_an_object_made_by_new_alone_refuses_every_use(cls):
+    empty = cls.__new__(cls)
+    refused = []
+    for name, use in empty_uses(cls):
+        with pytest.raises(TypeError) as raised:
+            use(empty)
+        refused.append(name) if "made by __new__ without __init__" in str(raised.value) else None
+    assert {"repr", *(name for name, member in vars(cls).items() if isinstance(member, property))
+            } <= set(refused)
+    assert str(pytest.raises(TypeError, repr, empty).value) == (
+        f"this tftsim.{cls.__name__} was made by __new__ without __init__ and holds nothing: "
+        f"make one as help(tftsim.{cls.__name__}) says")
+    # Where it is given as an argument too.
+    if cls is tftsim.Setting:
+        pytest.raises(TypeError, tftsim.simulate, PICTURE, empty)
+    if cls is tftsim.Panel:
+        pytest.raises(TypeError, tftsim.Setting, panel=empty)
+
+
+def test_pickles_still_go_through_new_and_a_state_that_is_not_one_is_a_value_error(tmp_path):
+    panel = tftsim.load_panel(panel_file(tmp_path, name="Own", gray_response=0.9,
+                                         black_response=0.7))
+    setting = tftsim.Setting(speed=3, panel=panel)
+    assert pickle.loads(pickle.dumps(panel)) == panel
+    assert pickle.loads(pickle.dumps(setting)) == setting
+    for cls, state in [(tftsim.Panel, 5), (tftsim.Panel, ()), (tftsim.Panel, (5,)),
+                       (tftsim.Panel, ("garbage",)), (tftsim.Panel, ('{"gray_response": 2}',)),
+                       (tftsim.Setting, 5), (tftsim.Setting, (1, 2)),
+                       (tftsim.Setting, ("5", 7, 8, 0, 100.0, None, None, "")),
+                       (tftsim.Setting, (5, 7, 8, 0, 100.0, "0.9", None, "")),
+                       (tftsim.Setting, (5, 2, 8, 0, 100.0, None, None, ""))]:
+        with pytest.raises(ValueError, match=f"pickled|{cls.__name__}|gray"):
+            cls.__new__(cls).__setstate__(state)
+
+
+def test_a_measurement_that_is_not_utf8_says_what_the_command_line_says(tmp_path):
+    measured = tmp_path / "measured.csv"
+    measured.write_bytes(b"from,to,response_ms\n0,255,12\n\xff,51,3\n")
+    result = subprocess.run([program("tftsim-report"), "--match", measured], capture_output=True)
+    assert result.returncode != 0
+    line = result.stderr.decode("utf-8", "backslashreplace").rstrip("\n")
+    with pytest.raises(tftsim.MeasurementError) as raised:
+        tftsim.match(measured)
+    assert str(raised.value) and line == f"tftsim-report: {raised.value}"
+    assert str(raised.value).endswith("line 3: from must be a level 0..255, not '\\xff'")
+
+
+def test_ctrl_c_stops_a_long_match_at_once(tmp_path):
+    # 800 transitions: a search of several seconds, which Ctrl-C stopped only at its end.
+    measured = tmp_path / "measured.csv"
+    pairs = [(a, b) for a in range(0, 256, 5) for b in range(0, 256, 5) if a != b][:800]
+    measured.write_text("from,to,response_ms\n" + "".join(
+        f"{a},{b},{5 + abs(a - b) / 10}\n" for a, b in pairs))
+    script = ("import sys, tftsim\nprint('matching', flush=True)\ntry:\n"
+              "    tftsim.match(sys.argv[1])\nexcept KeyboardInterrupt:\n    sys.exit(130)\n")
+    process = subprocess.Popen([sys.executable, "-c", script, measured], stdout=subprocess.PIPE,
+                               preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    assert process.stdout.readline() == b"matching\n"
+    time.sleep(0.3)  # well into the search
+    process.send_signal(signal.SIGINT)
+    sent = time.monotonic()
+    assert process.wait(timeout=120) == 130
+    assert time.monotonic() - sent < 2

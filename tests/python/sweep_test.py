@@ -192,3 +192,135 @@ def test_panel_files_take_the_place_of_the_positions(tmp_path):
     perceived = tftsim.simulate(tftsim.read_picture(PICTURES / "2.bmp"), panel=office, speed=3)
     assert (out / rows[0]["perceived"]).read_bytes() == tftsim.picture_bytes(
         perceived.perceived, compression="fast")
+
+
+def test_every_socket_of_the_local_cluster_is_on_loopback_and_a_busy_8787_goes_unnoticed():
+    distributed = pytest.importorskip("distributed")
+    psutil = pytest.importorskip("psutil")
+    import socket
+    import urllib.error
+    import urllib.request
+    import warnings
+
+    busy = socket.socket()
+    try:
+        busy.bind(("127.0.0.1", 8787))
+        busy.listen()
+    except OSError:
+        pass  # taken already: busy as well
+    with busy, warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always")
+        cluster = sweep.local_cluster(2)
+        client = distributed.Client(cluster)
+        try:
+            pids = {os.getpid(), *client.run(os.getpid).values()}
+            listening = {(pid, connection.laddr) for pid in pids
+                         for connection in psutil.Process(pid).connections("inet")
+                         if connection.status == psutil.CONN_LISTEN}
+            port = cluster.scheduler.http_server.port
+            direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+            with pytest.raises(urllib.error.HTTPError) as served:
+                direct.open(f"http://127.0.0.1:{port}/status", timeout=30)
+        finally:
+            client.close()
+            cluster.close()
+    # The scheduler, the two nannies and the two workers, each with its HTTP routes but no
+    # dashboard.
+    assert {pid for pid, _ in listening} == pids and len(listening) >= 5
+    assert {address.ip for _, address in listening} == {"127.0.0.1"}, listening
+    assert served.value.code == 404
+    assert not [w for w in warned if "in use" in str(w.message)]
+
+
+def run_in_thread(function, timeout=120):
+    """function() on a thread of its own; a run that has not returned after timeout seconds
+    fails the test."""
+    import threading
+
+    result = {}
+
+    def run():
+        try:
+            result["value"] = function()
+        except BaseException as error:
+            result["error"] = error
+
+    thread = threading.Thread(target=run, daemon=True)
+    thread.start()
+    thread.join(timeout)
+    assert not thread.is_alive(), f"the run had not returned after {timeout} s"
+    if "error" in result:
+        raise result["error"]
+    return result["value"]
+
+
+def forget_a_batch(dask_scheduler, client_id):
+    """What a lost message from the client does: the scheduler drops a batch that the client
+    still waits for, and tells it nothing."""
+    for key, task in dask_scheduler.tasks.items():
+        if key.startswith("run_batch") and task.state in ("processing", "queued", "waiting"):
+            dask_scheduler.client_releases_keys(keys=[key], client=client_id,
+                                                stimulus_id="forget_a_batch")
+            return key
+    return None
+
+
+def test_a_batch_the_scheduler_forgets_is_run_again(client, tasks, serial_rows):
+    forgotten = []
+
+    def forget_one(row, done):
+        if not forgotten:
+            forgotten.append(client.run_on_scheduler(forget_a_batch, client_id=client.id))
+
+    rows = run_in_thread(lambda: sweep.run_tasks(tasks, client, forget_one, check_after=0.3))
+    assert forgotten[0] is not None, "no batch was left to forget"
+    assert figures(rows) == figures(serial_rows)
+
+
+def test_a_result_that_cannot_be_fetched_runs_its_batch_again(client, tasks, serial_rows,
+                                                             monkeypatch):
+    # A fetch of finished results that fails, as one does when the connection breaks or the
+    # worker that held them went away and their run again failed.
+    fetch = type(client)._gather
+    victims, failures = set(), []
+
+    async def failing_fetch(self, futures, *arguments, **keywords):
+        keys = {future.key for future in futures}
+        victims.update(keys if not victims else ())
+        if keys & victims and len(failures) < 2:
+            failures.append(keys)
+            raise OSError("the connection was reset")
+        return await fetch(self, futures, *arguments, **keywords)
+
+    monkeypatch.setattr(type(client), "_gather", failing_fetch)
+    rows = run_in_thread(lambda: sweep.run_tasks(tasks, client, check_after=0.3))
+    assert len(failures) == 2
+    assert figures(rows) == figures(serial_rows)
+
+
+def test_a_run_no_worker_takes_gives_up_and_says_why(tasks):
+    distributed = pytest.importorskip("distributed")
+    cluster = sweep.local_cluster(0)
+    client = distributed.Client(cluster)
+    try:
+        rows = run_in_thread(lambda: sweep.run_tasks(tasks[:3], client, check_after=0.2,
+                                                      give_up_after=1))
+    finally:
+        client.close()
+        cluster.close()
+    assert [r.error for r in rows] == [
+        f"{t.shown}: no worker of the cluster ran the task for 1 s" for t in tasks[:3]]
+
+
+@pytest.mark.parametrize("umask, mode", [(0o022, 0o644), (0o027, 0o640), (0o077, 0o600)])
+def test_the_sweep_s_files_take_the_umask(tmp_path, umask, mode):
+    previous = os.umask(umask)
+    try:
+        status = sweep.main([str(PICTURES / "2.bmp"), "--speed", "3,4", "--out",
+                             str(tmp_path / "out"), "--workers", "0"])
+    finally:
+        os.umask(previous)
+    assert status == 0
+    files = sorted((tmp_path / "out").iterdir())
+    assert len(files) == 3
+    assert {oct(file.stat().st_mode & 0o777) for file in files} == {oct(mode)}

@@ -1,0 +1,103 @@
+"""python3 -m tftsim.sweep as a user runs it, in a process of its own: Ctrl-C, a scheduler's
+address it cannot take and a folder it cannot write each end it with one line and its exit
+status, and leave no file behind."""
+
+import os
+import resource
+import signal
+import subprocess
+import sys
+import time
+
+import pytest
+
+from tftsim import sweep
+from conftest import PICTURES
+
+# Ten pictures at eight speeds, each task a few tenths of a second at this size: a sweep that is
+# still running when its first picture is written.
+LONG_SWEEP = [str(PICTURES), "--speed", "1-8", "--size", "960x540"]
+
+
+def start_sweep(*arguments, **options):
+    # Its own process group, as a terminal's foreground job is, with Ctrl-C's default action
+    # (a shell's background job ignores it).
+    return subprocess.Popen(
+        [sys.executable, "-m", "tftsim.sweep", *map(str, arguments)], stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, start_new_session=True,
+        preexec_fn=options.pop("preexec_fn", None) or (
+            lambda: signal.signal(signal.SIGINT, signal.SIG_DFL)),
+        **options)
+
+
+def finished(process):
+    _, err = process.communicate(timeout=120)
+    return process.returncode, err.decode()
+
+
+@pytest.fixture(scope="module")
+def scheduler():
+    distributed = pytest.importorskip("distributed")
+    cluster = sweep.local_cluster(1)
+    client = distributed.Client(cluster)  # the workers import the module before the test
+    client.run(lambda: __import__("tftsim"))
+    yield cluster.scheduler_address
+    client.close()
+    cluster.close()
+
+
+@pytest.mark.parametrize("where", ["--workers 1", "--workers 0", "--scheduler"])
+def test_ctrl_c_stops_the_sweep_with_one_line_and_leaves_no_file(tmp_path, where, request):
+    place = where.split() + ([request.getfixturevalue("scheduler")] if where == "--scheduler"
+                             else [])
+    out = tmp_path / "out"
+    process = start_sweep(*LONG_SWEEP, "--out", out, *place)
+    deadline = time.monotonic() + 120
+    while not (out.is_dir() and any(name.endswith(".png") for name in os.listdir(out))):
+        assert process.poll() is None and time.monotonic() < deadline, process.communicate()
+        time.sleep(0.02)
+    os.killpg(process.pid, signal.SIGINT)
+    assert finished(process) == (130, "tftsim.sweep: interrupted\n")
+    left = os.listdir(out)
+    assert sweep.CSV_NAME not in left and all(name.endswith(".png") for name in left), left
+    assert 0 < len(left) < 80
+
+
+def limit_file_size():
+    # A folder that takes new files but not their bytes, whoever runs the test.
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
+
+
+@pytest.mark.parametrize("case", ["scheduler", "unwritable", "no bytes"])
+def test_a_bad_address_or_folder_is_one_line_and_its_exit_status(tmp_path, case):
+    out = tmp_path / "out"
+    arguments = [PICTURES / "1.bmp", PICTURES / "2.bmp", "--speed", "1-3", "--out", out]
+    preexec_fn = None
+    if case == "scheduler":
+        arguments += ["--scheduler", "nonsense"]
+        expected = (2, "tftsim.sweep: --scheduler takes a scheduler's address such as "
+                       "tcp://HOST:8786, not 'nonsense' (missing port number in address "
+                       "'nonsense') (python3 -m tftsim.sweep --help tells more)\n")
+    elif case == "unwritable":
+        out.mkdir(mode=0o555)
+        if os.access(out, os.W_OK):
+            out = "/sys"  # where not even root makes a file
+            arguments[-1] = out
+        arguments += ["--workers", "0"]
+        expected = (1, f"tftsim.sweep: cannot write into {out}: ")
+    else:
+        preexec_fn = limit_file_size  # which leaves Dask no temporary folder
+        arguments += ["--workers", "0"]
+        expected = (1, f"tftsim.sweep: cannot write into {out}: Disk full\n")
+    status, err = finished(start_sweep(*arguments, preexec_fn=preexec_fn))
+    assert status == expected[0] and err.startswith(expected[1]) and err.count("\n") == 1, err
+    if case != "scheduler" and out != "/sys":
+        assert os.listdir(out) == []
+
+
+def test_the_dashboard_is_served_on_loopback_when_asked_for(tmp_path):
+    status, err = finished(start_sweep(PICTURES / "1.bmp", "--out", tmp_path / "out",
+                                       "--workers", "1", "--dashboard"))
+    assert status == 0
+    assert "tftsim.sweep: the dashboard is at http://127.0.0.1:" in err, err
