@@ -36,14 +36,16 @@ void rejectRepeats(const std::string& option, const std::vector<T>& values) {
 }  // namespace
 
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range) {
+  const std::string bounds = std::to_string(range.min) + ".." + std::to_string(range.max);
   int value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-    throw UsageError{option + " needs a number, not '" + text + "'"};
+  if (text.empty() || end != text.data() + text.size() ||
+      (error != std::errc() && error != std::errc::result_out_of_range)) {
+    throw UsageError{option + " needs a whole number " + bounds + ", not '" + text + "'"};
   }
-  if (value < range.min || value > range.max) {
-    throw UsageError{option + " must be " + std::to_string(range.min) + ".." +
-                     std::to_string(range.max) + ", not " + text};
+  // Digits beyond an int's range are a whole number too, out of every range taken here.
+  if (error == std::errc::result_out_of_range || value < range.min || value > range.max) {
+    throw UsageError{option + " must be " + bounds + ", not " + text};
   }
   return value;
 }

@@ -34,14 +34,35 @@ TEST(IntegerList, TakesValuesRangesAndBoth) {
 
 TEST(IntegerList, RejectsWhatIsNotAList) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", "--speed needs a number, not ''"},       {"1,", "--speed needs a number, not ''"},
-      {"1-", "--speed needs a number, not ''"},     {"a-3", "--speed needs a number, not 'a'"},
-      {"0-3", "--speed must be 1..10, not 0"},      {"5-11", "--speed must be 1..10, not 11"},
-      {"7-3", "--speed range 7-3 runs backwards"},  {"1-3,2", "--speed names 2 twice"},
-      {"1 2", "--speed needs a number, not '1 2'"},
+      {"", "--speed needs a whole number 1..10, not ''"},
+      {"1,", "--speed needs a whole number 1..10, not ''"},
+      {"1-", "--speed needs a whole number 1..10, not ''"},
+      {"a-3", "--speed needs a whole number 1..10, not 'a'"},
+      {"0-3", "--speed must be 1..10, not 0"},
+      {"5-11", "--speed must be 1..10, not 11"},
+      {"7-3", "--speed range 7-3 runs backwards"},
+      {"1-3,2", "--speed names 2 twice"},
+      {"1 2", "--speed needs a whole number 1..10, not '1 2'"},
   };
   for (const auto& [text, message] : cases) {
     EXPECT_EQ(usageErrorOf([&] { parseIntegerList("--speed", text, {1, 10}); }), message) << text;
+  }
+}
+
+// A refusal says what a whole number the option takes, also of digits beyond an int's.
+TEST(Integer, RefusesWhatIsNotAWholeNumberInItsRange) {
+  EXPECT_EQ(parseInteger("--speed", "10", {1, 10}), 10);
+  const std::pair<const char*, const char*> cases[] = {
+      {"6.67", "--speed needs a whole number 1..10, not '6.67'"},
+      {"fast", "--speed needs a whole number 1..10, not 'fast'"},
+      {"5 ", "--speed needs a whole number 1..10, not '5 '"},
+      {"+5", "--speed needs a whole number 1..10, not '+5'"},
+      {"99999999999999999999", "--speed must be 1..10, not 99999999999999999999"},
+      {"-99999999999999999999", "--speed must be 1..10, not -99999999999999999999"},
+      {"11", "--speed must be 1..10, not 11"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(usageErrorOf([&] { parseInteger("--speed", text, {1, 10}); }), message) << text;
   }
 }
 

@@ -286,14 +286,19 @@ TEST_F(RenderSheet, ListsAndLimitsThatCannotBeAreUsageErrors) {
   const QString sheet = path("sheet.png");
   const QString in = path("in.png");
   const Case cases[] = {
-      {{"--sheet", sheet, "--speed", "1-", in}, "--speed needs a number, not ''"},
+      {{"--sheet", sheet, "--speed", "1-", in}, "--speed needs a whole number 1..1000, not ''"},
       {{"--sheet", sheet, "--speed", "-3", in}, "--speed must be 1..1000, not -3"},
       {{"--sheet", sheet, "--speed", "5-2", in}, "--speed range 5-2 runs backwards"},
-      {{"--sheet", sheet, "--speed", "1,,2", in}, "--speed needs a number, not ''"},
+      {{"--sheet", sheet, "--speed", "1,,2", in}, "--speed needs a whole number 1..1000, not ''"},
       {{"--sheet", sheet, "--speed", "1-3,2", in}, "--speed names 2 twice"},
       {{"--sheet", sheet, "--speed", "0-3", in}, "--speed must be 1..1000, not 0"},
       {{"--sheet", sheet, "--gray-gray", "2-5", in}, "--gray-gray must be 3..12, not 2"},
-      {{"--sheet", sheet, "--black-gray", "two", in}, "--black-gray needs a number, not 'two'"},
+      {{"--sheet", sheet, "--black-gray", "two", in},
+       "--black-gray needs a whole number 2..11, not 'two'"},
+      {{"--speed", "6.67", in, path("out.bmp")},
+       "--speed needs a whole number 1..1000, not '6.67'"},
+      {{"--speed", "99999999999999999999", in, path("out.bmp")},
+       "--speed must be 1..1000, not 99999999999999999999"},
       {{"--sheet", sheet, "--zoom", "0", in}, "--zoom must be 1..8, not 0"},
       {{"--sheet", sheet, "--zoom", "9", in}, "--zoom must be 1..8, not 9"},
       {{"--zoom", "2", in, path("out.bmp")}, "--zoom applies only to a --sheet"},
