@@ -22,6 +22,9 @@ int parseInteger(const std::string& option, const std::string& text, IntegerRang
 double parseDecimal(const std::string& option, const std::string& text, double min, double max,
                     bool minIncluded = true, bool maxIncluded = true);
 
+/// The value of --refresh-rate HZ, frames per second: a decimal 1..1000 (core/panel_file.h).
+double parseRefreshRate(const std::string& text);
+
 /// A list of whole numbers in the range: one value, a range "N-M" (N <= M), or values and ranges
 /// separated by commas ("1-3,7"), in the order given; a value may appear only once.
 std::vector<int> parseIntegerList(const std::string& option, const std::string& text,

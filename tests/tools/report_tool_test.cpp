@@ -205,6 +205,9 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"--black-gray", "12"},
       {"--refresh-rate", "0"},
       {"--refresh-rate", "fast"},
+      // Below 1 Hz a frame's milliseconds outgrow what JSON holds.
+      {"--refresh-rate", "0.5"},
+      {"--refresh-rate", "0.000000000000000000000000000000000000001"},
       {"--threshold", "50"},
       {"--threshold", "0"},
       {"--threshold", "10%"},
@@ -356,6 +359,17 @@ TEST_F(ReportTool, ABadPanelFileExitsWithOneInOneLine) {
                                "gray_gray, black_response or black_gray, overdrive_percent and "
                                "refresh_rate_hz\n");
   EXPECT_TRUE(run.out.isEmpty());
+  EXPECT_FALSE(QFile::exists(path("out.json")));
+}
+
+// What no JSON holds is never written: a panel measured below 1 Hz is refused with the file's
+// one line, and its report is not written.
+TEST_F(ReportTool, APanelFileOfATinyRefreshRateIsRefused) {
+  writeFile(path("slow.json"), R"({"gray_gray": 7, "black_gray": 8, "refresh_rate_hz": 1e-306})");
+  const Outcome run = report({"--panel", path("slow.json"), "--json", path("out.json")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(text(run.err), "tftsim-report: cannot read panel " + path("slow.json").toStdString() +
+                               ": refresh_rate_hz must be 1..1000, not 1e-306\n");
   EXPECT_FALSE(QFile::exists(path("out.json")));
 }
 

@@ -60,7 +60,7 @@ constexpr const char* kUsage =
     "  --speed N           edge motion in pixels per frame, 1..10 (default 5)\n"
     "  --duty PERCENT      share of each frame that the backlight is lit, 1..100, decimals\n"
     "                      allowed (default 100); it changes the edges, not the response times\n"
-    "  --refresh-rate HZ   frames per second, to turn frames into ms (default 60)\n"
+    "  --refresh-rate HZ   frames per second, 1..1000, to turn frames into ms (default 60)\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
     "  --all-settings      every Gray-Gray and Black-Gray position (100 settings); standard\n"
@@ -126,7 +126,7 @@ void declareOptions(OptionParser& parser, Options& options) {
     options.dutyGiven = true;
   });
   parser.value("--refresh-rate", [&](const std::string& text) {
-    measurement.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
+    measurement.refreshRateHz = parseRefreshRate(text);
     options.refreshRateGiven = true;
   });
   parser.value("--panel", [&](const std::string& text) { options.panelFile = text; });
