@@ -4,6 +4,7 @@
 import ast
 import json
 import pickle
+import signal
 import threading
 import warnings
 from pathlib import Path
@@ -425,6 +426,13 @@ def test_a_panel_file_with_control_characters_is_refused_in_one_whole_line(tmp_p
         tftsim.load_panel(path)
     assert str(refused.value).startswith(f"cannot read panel {path}: {message}")
     assert not any(ord(c) < 0x20 for c in str(refused.value))
+
+
+# The interpreter's own SIGINT handler, which raises KeyboardInterrupt, stays after a write.
+def test_a_write_leaves_the_interpreter_s_interrupt_to_it(tmp_path):
+    tftsim.write_picture(tmp_path / "out.png", PICTURE)
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["out.png"]
 
 
 def test_every_name_is_documented_and_in_the_stubs():
