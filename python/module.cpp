@@ -358,11 +358,10 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
   }
   Measurement measurement;
   // A panel file says the rate its panel was measured at.
-  measurement.refreshRateHz =
-      !refreshRate.is_none()       ? realArgument("refresh_rate", refreshRate, 0, 1000, true,
-                                                  "a frequency in Hz over 0 and at most 1000")
-      : !arguments.panel.is_none() ? arguments.panel.cast<PanelFile>().refreshRateHz
-                                   : kDefaultRefreshRateHz;
+  measurement.refreshRateHz = !refreshRate.is_none() ? refreshRateArgument(refreshRate)
+                              : !arguments.panel.is_none()
+                                  ? arguments.panel.cast<PanelFile>().refreshRateHz
+                                  : kDefaultRefreshRateHz;
   if (!threshold.is_none() && !tolerance.is_none()) {
     throw py::value_error("threshold and tolerance cannot be used together");
   }
@@ -399,8 +398,7 @@ Measurement matchMeasurementOf(const MeasuredPanel& measured, const py::object& 
                                const py::object& threshold, const py::object& tolerance) {
   Measurement given;
   if (!refreshRate.is_none()) {
-    given.refreshRateHz = realArgument("refresh_rate", refreshRate, 0, 1000, true,
-                                       "a frequency in Hz over 0 and at most 1000");
+    given.refreshRateHz = refreshRateArgument(refreshRate);
     if (measured.refreshRateHz && *measured.refreshRateHz != given.refreshRateHz) {
       throw py::value_error("refresh_rate " + decimalText(given.refreshRateHz) +
                             " disagrees with the measurement's refresh_rate_hz " +

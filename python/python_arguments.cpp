@@ -70,6 +70,11 @@ double realArgument(const char* name, const py::handle& value, double lowest, do
   return number;
 }
 
+double refreshRateArgument(const py::handle& value) {
+  return realArgument("refresh_rate", value, kLowestRefreshRateHz, kHighestRefreshRateHz, false,
+                      "a frequency in Hz, 1..1000");
+}
+
 ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments) {
   ModelSetting result;
   if (!setting.is_none()) {

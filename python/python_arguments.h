@@ -39,6 +39,9 @@ int intArgument(const char* name, const py::handle& value, IntegerRange range);
 double realArgument(const char* name, const py::handle& value, double lowest, double highest,
                     bool lowestOpen, const char* expected);
 
+/// A refresh rate argument, Hz: a real number 1..1000, as the programs' --refresh-rate.
+double refreshRateArgument(const py::handle& value);
+
 /// The setting, or the defaults when it is None, with the keyword arguments given put in. A panel
 /// replaces the setting's panel, its responses and overdrive; a Gray-Gray or Black-Gray position
 /// given replaces a panel's response, which then no longer has the panel's name.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/json_text.h"
 #include "decimal_text.h"
 #include "report_text.h"
 
@@ -112,11 +113,7 @@ std::string panelFound(const PanelSetting& panel) {
 }
 
 std::string jsonNumber(const std::optional<double>& value) {
-  if (!value) {
-    return "null";
-  }
-  std::string text = decimalText(*value);
-  return text.find_first_of(".e") == std::string::npos ? text + ".0" : text;
+  return value ? jsonRealText(*value) : "null";
 }
 
 std::string csvNumber(const std::optional<double>& value) { return value ? jsonNumber(value) : ""; }
@@ -128,7 +125,7 @@ std::string thresholdKind(const Threshold& threshold) {
 std::string thresholdValue(const Threshold& threshold) {
   return threshold.kind() == Threshold::Kind::Levels
              ? std::to_string(static_cast<int>(threshold.value()))
-             : decimalText(threshold.value());
+             : jsonNumberText(threshold.value());
 }
 
 bool withOvershoot(const PanelMatch& match) { return match.overshootRmsPercent.has_value(); }
@@ -235,7 +232,7 @@ std::string matchJson(const PanelMatch& match) {
   text += "  \"gray_response\":" + singleText(*panel.grayResponse) + ",\n";
   text += "  \"black_response\":" + singleText(*panel.blackResponse) + ",\n";
   text += "  \"overdrive_percent\":" + std::to_string(panel.overdrivePercent) + ",\n";
-  text += "  \"refresh_rate_hz\":" + decimalText(match.measurement.refreshRateHz) + ",\n";
+  text += "  \"refresh_rate_hz\":" + jsonNumberText(match.measurement.refreshRateHz) + ",\n";
   text += "  \"threshold\":{\"kind\":\"" + thresholdKind(match.measurement.threshold) +
           "\",\"value\":" + thresholdValue(match.measurement.threshold) + "},\n";
   text += "  \"cost_ms\":" + jsonNumber(match.costMs) + ",\n";
@@ -279,8 +276,9 @@ std::string matchCsv(const PanelMatch& match) {
       "threshold_value,cost_ms\n";
   const std::string panelColumns =
       singleText(*panel.grayResponse) + "," + singleText(*panel.blackResponse) + "," +
-      std::to_string(panel.overdrivePercent) + "," + decimalText(match.measurement.refreshRateHz) +
-      "," + thresholdKind(match.measurement.threshold) + "," +
+      std::to_string(panel.overdrivePercent) + "," +
+      jsonNumberText(match.measurement.refreshRateHz) + "," +
+      thresholdKind(match.measurement.threshold) + "," +
       thresholdValue(match.measurement.threshold) + "," + jsonNumber(match.costMs);
   for (const MatchedTransition& t : match.transitions) {
     text += std::to_string(t.measured.from) + "," + std::to_string(t.measured.to) + "," +

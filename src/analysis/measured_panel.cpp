@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "core/panel_file.h"
 #include "decimal_text.h"
 
 namespace tftsim {
@@ -18,25 +19,96 @@ namespace {
 // Longer files are refused: a measurement is a few hundred lines.
 constexpr std::size_t kLargestMeasurement = 4 * 1024 * 1024;
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 std::string_view trimmed(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
   return text;
 }
 
-std::vector<std::string_view> cellsOf(std::string_view line) {
-  std::vector<std::string_view> cells;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = line.find(',', start);
-    cells.push_back(trimmed(line.substr(start, comma - start)));
-    if (comma == std::string_view::npos) {
-      return cells;
+// One row of the file: its cells, and the line it starts on.
+struct CsvRow {
+  int line = 0;
+  std::vector<std::string> cells;
+
+  bool blank() const { return cells.size() == 1 && cells.front().empty(); }
+};
+
+// The rows of a CSV text as tftsim-report's --csv writes them and spreadsheets export them: cells
+// separated by commas, spaces around a cell left out, a cell in double quotes taken as it stands
+// (commas, line breaks and doubled quotes "" inside it included); a quote inside a cell that does
+// not start with one is a character of the cell. Throws a Fault for a quote that is not closed.
+class CsvRows {
+ public:
+  explicit CsvRows(std::string_view text) : text_(text) {}
+
+  bool next(CsvRow& row) {
+    if (at_ >= text_.size()) {
+      return false;
     }
-    start = comma + 1;
+    row.line = line_;
+    row.cells.clear();
+    while (true) {
+      row.cells.push_back(cell());
+      if (at_ >= text_.size()) {
+        return true;
+      }
+      const char separator = text_[at_++];
+      if (separator == '\n') {
+        ++line_;
+        return true;
+      }
+    }
   }
-}
+
+  struct Fault {
+    int line;
+    std::string what;
+  };
+
+ private:
+  // One cell, up to the comma or line break that ends it, which is left to read.
+  std::string cell() {
+    while (at_ < text_.size() && isSpace(text_[at_])) ++at_;
+    if (at_ >= text_.size() || text_[at_] != '"') {
+      const std::size_t end = std::min(text_.find_first_of(",\n", at_), text_.size());
+      const std::string_view plain = trimmed(text_.substr(at_, end - at_));
+      at_ = end;
+      return std::string(plain);
+    }
+    const int opened = line_;
+    std::string quoted;
+    ++at_;
+    while (true) {
+      if (at_ >= text_.size()) {
+        throw Fault{opened, "a quoted cell is not closed"};
+      }
+      const char c = text_[at_++];
+      if (c == '"') {
+        if (at_ < text_.size() && text_[at_] == '"') {
+          quoted += '"';
+          ++at_;
+          continue;
+        }
+        break;
+      }
+      if (c == '\n') {
+        ++line_;
+      }
+      quoted += c;
+    }
+    // What follows the closing quote belongs to the cell, as spreadsheets read it.
+    const std::size_t end = std::min(text_.find_first_of(",\n", at_), text_.size());
+    quoted += trimmed(text_.substr(at_, end - at_));
+    at_ = end;
+    return quoted;
+  }
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+  int line_ = 1;
+};
 
 class CsvReader {
  public:
@@ -57,15 +129,15 @@ class CsvReader {
     return value;
   }
 
-  // A decimal of at least 0 (no exponent, no sign), or nothing for an empty cell.
+  // A number of at least 0, as a decimal (12.5) or with an exponent (1.25e1) as a spreadsheet may
+  // export it, or nothing for an empty cell.
   std::optional<double> figure(int line, const std::string& column, std::string_view cell,
                                const char* unit) const {
     if (cell.empty()) {
       return std::nullopt;
     }
     double value = 0;
-    const auto [end, error] =
-        std::from_chars(cell.data(), cell.data() + cell.size(), value, std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
     if (error != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value) ||
         cell.front() == '-') {
       fail(line, column + " must be a number of " + unit + " of at least 0, or empty, not '" +
@@ -91,23 +163,27 @@ MeasuredPanel parseMeasuredCsv(std::string_view text, const std::string& fileNam
   MeasuredPanel measured;
   std::optional<std::string> thresholdKind;
   std::optional<std::string> thresholdValue;
-  int lineNumber = 0;
   int rows = 0;
+  std::size_t headerCells = 0;
   std::size_t neededCells = 0;  // up to the last column named
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t newline = text.find('\n', start);
-    const std::string_view line = text.substr(
-        start, newline == std::string_view::npos ? text.size() - start : newline - start);
-    start = newline == std::string_view::npos ? text.size() : newline + 1;
-    ++lineNumber;
-    if (trimmed(line).empty()) {
+  CsvRows csvRows(text);
+  CsvRow row;
+  while (true) {
+    try {
+      if (!csvRows.next(row)) {
+        break;
+      }
+    } catch (const CsvRows::Fault& fault) {
+      reader.fail(fault.line, fault.what);
+    }
+    const int lineNumber = row.line;
+    const std::vector<std::string>& cells = row.cells;
+    if (row.blank()) {
       continue;
     }
-    const std::vector<std::string_view> cells = cellsOf(line);
     if (columns.empty()) {
       for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::string name(cells[i]);
+        const std::string& name = cells[i];
         if (name.empty()) {
           continue;
         }
@@ -116,6 +192,7 @@ MeasuredPanel parseMeasuredCsv(std::string_view text, const std::string& fileNam
         }
         neededCells = i + 1;
       }
+      headerCells = cells.size();
       for (const char* needed : {"from", "to", "response_ms"}) {
         if (columns.count(needed) == 0) {
           reader.fail(lineNumber, std::string("the header has no column ") + needed +
@@ -124,9 +201,11 @@ MeasuredPanel parseMeasuredCsv(std::string_view text, const std::string& fileNam
       }
       continue;
     }
-    if (cells.size() < neededCells) {
-      reader.fail(lineNumber, "the row has " + std::to_string(cells.size()) +
-                                  " cells, the header " + std::to_string(neededCells));
+    // A cell beyond the header's belongs to no column: a comma too many, or a shifted row.
+    if (cells.size() < neededCells || cells.size() > headerCells) {
+      reader.fail(lineNumber,
+                  "the row has " + std::to_string(cells.size()) + " cells, the header " +
+                      std::to_string(cells.size() > headerCells ? headerCells : neededCells));
     }
     const auto cell = [&](const char* name) -> std::optional<std::string_view> {
       const auto it = columns.find(name);
@@ -158,9 +237,9 @@ MeasuredPanel parseMeasuredCsv(std::string_view text, const std::string& fileNam
     measured.transitions.push_back(transition);
     if (const auto rate = cell("refresh_rate_hz")) {
       const std::optional<double> value = reader.figure(lineNumber, "refresh_rate_hz", *rate, "Hz");
-      if (!value || *value <= 0 || *value > 1000) {
-        reader.fail(lineNumber, "refresh_rate_hz must be over 0 and at most 1000, not '" +
-                                    std::string(*rate) + "'");
+      if (!value || !(*value >= kLowestRefreshRateHz) || *value > kHighestRefreshRateHz) {
+        reader.fail(lineNumber,
+                    "refresh_rate_hz must be 1..1000, not '" + std::string(*rate) + "'");
       }
       if (measured.refreshRateHz && *measured.refreshRateHz != *value) {
         reader.fail(lineNumber, "refresh_rate_hz is " + std::string(*rate) + " here and " +
@@ -189,8 +268,7 @@ MeasuredPanel parseMeasuredCsv(std::string_view text, const std::string& fileNam
   if (thresholdKind) {
     double number = 0;
     const std::string& text = *thresholdValue;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), number, std::chars_format::fixed);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     const bool isNumber = !text.empty() && error == std::errc() && end == text.data() + text.size();
     try {
       if (*thresholdKind == "percent" && isNumber) {

@@ -6,10 +6,13 @@
 // As a CSV file: a header row names the columns, in any order. `from`, `to` (levels 0..255,
 // different) and `response_ms` (at least 0; empty where the measurement never completes) are
 // needed; `overshoot_percent` (at least 0, empty where not given) is used when present. The
-// columns `refresh_rate_hz`, `threshold_kind` ("percent" or "levels") and `threshold_value` of
-// tftsim-report's --csv say how it was measured, the same in every row; other columns are left
-// alone, so that a report's CSV is a measurement as it stands. At least three transitions, none
-// twice.
+// columns `refresh_rate_hz` (1..1000), `threshold_kind` ("percent" or "levels") and
+// `threshold_value` of tftsim-report's --csv say how it was measured, the same in every row;
+// other columns are left alone, so that a report's CSV is a measurement as it stands. At least
+// three transitions, none twice. Numbers are decimals, with an exponent or without (12.5,
+// 1.25e1); a cell in double quotes is taken as it stands, commas, line breaks and doubled quotes
+// inside it included, as the report's CSV quotes a panel's name. A row has no more cells than the
+// header, and at least as many as its last named column.
 
 #include <optional>
 #include <string>

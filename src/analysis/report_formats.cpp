@@ -9,15 +9,8 @@
 namespace tftsim {
 namespace {
 
-// A figure always looks like a real number, so that a reader that types columns by their first
-// value does not take a column of milliseconds for integers.
-std::string figureText(double value) {
-  std::string text = decimalText(value);
-  if (text.find_first_of(".e") == std::string::npos) {
-    text += ".0";
-  }
-  return text;
-}
+// A figure always looks like a real number (core/json_text.h); one that is not finite is refused.
+std::string figureText(double value) { return jsonRealText(value); }
 
 std::string jsonFigure(const std::optional<double>& value) {
   return value ? figureText(*value) : "null";
@@ -35,7 +28,7 @@ std::string thresholdValue(const Threshold& threshold) {
   if (threshold.kind() == Threshold::Kind::Levels) {
     return std::to_string(static_cast<int>(threshold.value()));
   }
-  return decimalText(threshold.value());
+  return jsonNumberText(threshold.value());
 }
 
 // "name":value pairs, joined with commas.
@@ -174,11 +167,11 @@ std::string reportJson(const PanelReport& report) {
   const std::string edges = jsonArray(
       report.edgesBySpeed, [&](const EdgesAtSpeed& e) { return edgesJson(e, strobed); }, indent);
   const std::string duty =
-      strobed ? indent + "\"duty_percent\":" + decimalText(motion.dutyPercent) + ",\n" : "";
+      strobed ? indent + "\"duty_percent\":" + jsonNumberText(motion.dutyPercent) + ",\n" : "";
   return "{\n" + indent + "\"gray_gray\":" + positionJson(panel.grayResponse, panel.grayGray) +
          ",\n" + indent + "\"black_gray\":" + positionJson(panel.blackResponse, panel.blackGray) +
          ",\n" + indent + "\"speed\":" + std::to_string(motion.speed) + ",\n" + duty + indent +
-         "\"refresh_rate_hz\":" + decimalText(measurement.refreshRateHz) + ",\n" + indent +
+         "\"refresh_rate_hz\":" + jsonNumberText(measurement.refreshRateHz) + ",\n" + indent +
          "\"threshold\":" + threshold + ",\n" + indent + "\"transitions\":" + transitions + ",\n" +
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
          "\"edges_by_speed\":" + edges + ",\n" + indent +
@@ -220,9 +213,9 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
     const std::string setting =
         positionCsv(panel.grayResponse, panel.grayGray) + "," +
         positionCsv(panel.blackResponse, panel.blackGray) + "," + std::to_string(motion.speed) +
-        "," + (strobed ? decimalText(motion.dutyPercent) + "," : "") +
-        decimalText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) + "," +
-        thresholdValue(measurement.threshold);
+        "," + (strobed ? jsonNumberText(motion.dutyPercent) + "," : "") +
+        jsonNumberText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) +
+        "," + thresholdValue(measurement.threshold);
     const std::string panelColumns = panels ? "," + csvField(panel.name) + "," +
                                                   singleText(grayResponseOf(panel)) + "," +
                                                   singleText(blackResponseOf(panel))

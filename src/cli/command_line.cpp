@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <new>
 #include <system_error>
 #include <utility>
 
+#include "core/message_text.h"
 #include "pictures/picture_errors.h"
 #include "tftsim_version.h"
 
@@ -149,13 +152,25 @@ void requireDifferentOutputs(const std::vector<NamedOutput>& outputs) {
   }
 }
 
+void printMessage(const std::string& program, std::string_view message) {
+  const std::string line = program + ": " + oneLineMessage(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
                           const std::function<void(const std::vector<std::string>&)>& body) {
-  const char* program = parser.program().c_str();
+  const std::string& program = parser.program();
   try {
     const std::vector<std::string> operands = parser.parse(argc, argv);
     if (!parser.answered()) {
       body(operands);
+    }
+    // What went to standard output must have arrived: a full disk or a closed output is a
+    // failure, --help's too, as in GNU programs.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      throw FileError{std::string("cannot write standard output") +
+                      (errno != 0 ? std::string(": ") + std::strerror(errno) : "")};
     }
     return 0;
   } catch (const UsageError& error) {
@@ -164,15 +179,15 @@ int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
     const std::size_t usageEnd = usage.find("\n\n");
     const std::string usageLines =
         usageEnd == std::string::npos ? usage : usage.substr(0, usageEnd + 1);
-    std::fprintf(stderr, "%s: %s\n%sSee '%s --help' for more.\n", program, error.message.c_str(),
-                 usageLines.c_str(), program);
+    printMessage(program, error.message);
+    std::fprintf(stderr, "%sSee '%s --help' for more.\n", usageLines.c_str(), program.c_str());
     return 2;
   } catch (const FileError& error) {
-    std::fprintf(stderr, "%s: %s\n", program, error.message.c_str());
+    printMessage(program, error.message);
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "%s: out of memory\n", program);
+    printMessage(program, "out of memory");
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", program, error.what());
+    printMessage(program, error.what());
   }
   return 1;
 }

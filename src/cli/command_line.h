@@ -5,7 +5,9 @@
 //   input or output, where a program takes it);
 // - `--help` prints the usage and `--version` the version to standard output, exit 0;
 // - a usage error prints one line, the usage lines and where the rest is to standard error, exit 2;
-// - a file that cannot be read or written prints one line "PROGRAM: cannot ...", exit 1.
+// - a file that cannot be read or written prints one line "PROGRAM: cannot ...", exit 1, and so
+//   does standard output that cannot be written;
+// - every message is one line: control characters in what it quotes are shown escaped.
 
 #include <functional>
 #include <optional>
@@ -71,10 +73,15 @@ struct NamedOutput {
 /// path with every symbolic link followed. "-" for standard output is not a file.
 void requireDifferentOutputs(const std::vector<NamedOutput>& outputs);
 
+/// Prints "PROGRAM: MESSAGE" as one line on standard error, as every message of the programs is
+/// printed: a control character that the message quotes is shown escaped (core/message_text.h).
+void printMessage(const std::string& program, std::string_view message);
+
 /// Parses the arguments and runs a program's body on the operands, with the shared exit codes and
 /// messages: 0 when it returns or --help or --version has answered (the body is not run), 2 with
 /// the usage lines for a UsageError, 1 for a FileError or any other error (its message on one
-/// line).
+/// line). Standard output is flushed at the end: when it cannot be written (a full disk, a closed
+/// output), that is an error, exit 1.
 int runCommandLineProgram(OptionParser& parser, int argc, char** argv,
                           const std::function<void(const std::vector<std::string>&)>& body);
 

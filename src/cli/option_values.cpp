@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "core/panel_file.h"
 
 namespace tftsim {
 namespace {
@@ -73,6 +74,10 @@ double parseDecimal(const std::string& option, const std::string& text, double m
     throw UsageError{option + " must be " + bounds + ", not " + text};
   }
   return value;
+}
+
+double parseRefreshRate(const std::string& text) {
+  return parseDecimal("--refresh-rate", text, kLowestRefreshRateHz, kHighestRefreshRateHz);
 }
 
 std::vector<int> parseIntegerList(const std::string& option, const std::string& text,

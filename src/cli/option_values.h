@@ -1,7 +1,8 @@
 #pragma once
 
-// Option values as a shell user types them. Each parser names the option in its UsageError:
-// "--speed needs a number, not 'fast'", "--speed must be 1..10, not 0".
+// Option values as a shell user types them. Each parser names the option and the range in its
+// UsageError: "--speed needs a whole number 1..10, not '6.67'", "--speed must be 1..10, not 0",
+// "--duty needs a number, not 'half'".
 
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 
 namespace tftsim {
 
-/// A whole number in min..max, digits only (an optional minus sign first).
+/// A whole number in min..max, digits only (an optional minus sign first); the message of a
+/// refusal gives the range.
 int parseInteger(const std::string& option, const std::string& text, IntegerRange range);
 
 /// A decimal number such as 60, 59.94 or .5 (no exponent, no "inf" or "nan") from min to max, each
@@ -19,6 +21,9 @@ int parseInteger(const std::string& option, const std::string& text, IntegerRang
 /// with a minus sign is out of range, and the message gives the range.
 double parseDecimal(const std::string& option, const std::string& text, double min, double max,
                     bool minIncluded = true, bool maxIncluded = true);
+
+/// The value of --refresh-rate HZ, frames per second: a decimal 1..1000 (core/panel_file.h).
+double parseRefreshRate(const std::string& text);
 
 /// A list of whole numbers in the range: one value, a range "N-M" (N <= M), or values and ranges
 /// separated by commas ("1-3,7"), in the order given; a value may appear only once.

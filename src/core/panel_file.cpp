@@ -86,8 +86,13 @@ class FieldReader : public nlohmann::json_sax<nlohmann::json> {
   }
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception&) override {
-    // The last byte the parser read, where it gave up, as a line and a column.
-    const std::size_t end = std::min(position == 0 ? 0 : position - 1, text_.size());
+    // The last byte the parser read, where it gave up.
+    failAt(position == 0 ? 0 : position - 1);
+  }
+
+  // Not JSON at the byte `index`, as a line and a column.
+  [[noreturn]] void failAt(std::size_t index) const {
+    const std::size_t end = std::min(index, text_.size());
     int line = 1;
     std::size_t lineStart = 0;
     for (std::size_t i = 0; i < end; ++i) {
@@ -98,7 +103,6 @@ class FieldReader : public nlohmann::json_sax<nlohmann::json> {
     }
     fail("is not valid JSON (line " + std::to_string(line) + ", column " +
          std::to_string(end - lineStart + 1) + ")");
-    return false;
   }
 
   [[noreturn]] void fail(const std::string& what) const {
@@ -180,10 +184,10 @@ class PanelFields {
       return std::nullopt;
     }
     if (field->kind != FieldValue::Kind::Integer && field->kind != FieldValue::Kind::Real) {
-      fail(name + " must be a number over 0 and at most 1000, not " + shown(*field));
+      fail(name + " must be a number 1..1000, not " + shown(*field));
     }
-    if (!(field->number > 0) || field->number > kHighestRefreshRateHz) {
-      fail(name + " must be over 0 and at most 1000, not " + field->text);
+    if (!(field->number >= kLowestRefreshRateHz) || field->number > kHighestRefreshRateHz) {
+      fail(name + " must be 1..1000, not " + field->text);
     }
     return field->number;
   }
@@ -257,6 +261,10 @@ std::string defaultPanelName(const std::string& fileName) {
 
 PanelFile parsePanelFile(std::string_view text, const std::string& fileName) {
   FieldReader reader(text, fileName);
+  // The parser takes a NUL for the end of the text, and would leave what follows unread.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    reader.failAt(nul);
+  }
   nlohmann::json::sax_parse(text, &reader);
   const PanelFields fields(reader.fields(), fileName);
   for (const auto& field : reader.fields()) {
@@ -321,7 +329,7 @@ std::string panelFileText(const PanelFile& file) {
   text += panel.blackResponse ? "  \"black_response\": " + shortestText(*panel.blackResponse)
                               : "  \"black_gray\": " + std::to_string(panel.blackGray);
   text += ",\n  \"overdrive_percent\": " + std::to_string(panel.overdrivePercent) +
-          ",\n  \"refresh_rate_hz\": " + shortestText(file.refreshRateHz) + "\n}\n";
+          ",\n  \"refresh_rate_hz\": " + jsonNumberText(file.refreshRateHz) + "\n}\n";
   return text;
 }
 

@@ -8,8 +8,8 @@
 // "gray_response" and "black_response" are GrayResponse and BlackResponse as real numbers,
 // 0.01..1, each stored as the single nearest the decimal written; "gray_gray" (3..12) and
 // "black_gray" (2..11), slider positions, may stand in their place, one of each pair. Optional:
-// "overdrive_percent" (0..400, default 0), "refresh_rate_hz" (over 0, at most 1000, default 60:
-// the rate the panel was measured at, which the report uses) and "name" (default: the file's
+// "overdrive_percent" (0..400, default 0), "refresh_rate_hz" (1..1000, default 60: the rate the
+// panel was measured at, which the report uses) and "name" (default: the file's
 // name without its folder and its .json). Anything else, a missing response, a value out of its
 // range, a field given twice or text that is not JSON is refused with one line that names the
 // file, the field and its range.
@@ -29,6 +29,9 @@ class PanelFileError : public Error {
 };
 
 inline constexpr double kDefaultRefreshRateHz = 60;
+/// The refresh rates a panel is measured at, as every front end takes them: below 1 Hz a frame's
+/// milliseconds grow past what a double or a JSON number holds.
+inline constexpr double kLowestRefreshRateHz = 1;
 inline constexpr double kHighestRefreshRateHz = 1000;
 /// Longer files are refused unread: a panel is a few lines.
 inline constexpr std::size_t kLargestPanelFile = 64 * 1024;

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <utility>
 
 #include "file_descriptor.h"
+#include "temporary_files.h"
 
 namespace tftsim {
 namespace {
@@ -107,24 +107,23 @@ class OpenFile {
   FileDescriptor fd_;
 };
 
-std::string uniqueName(const std::string& folder, const char* suffix) {
-  static thread_local std::mt19937 random(std::random_device{}());
-  return folder + "/.tftsim-" + std::to_string(getpid()) + "-" +
-         std::to_string(random() % 1000000000u) + suffix;
-}
-
-// The temporary file next to the target, removed again unless it was renamed over the target.
+// The temporary file next to the target, removed again unless it was renamed over the target,
+// also by a signal that ends the process.
 class TemporaryFile {
  public:
   TemporaryFile(const std::string& folder, mode_t mode) {
+    removeAbandonedFiles(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string path = uniqueName(folder, ".tmp");
+      std::string path = hiddenFileName(folder, ".tmp");
+      // Listed before it exists: a signal between the two would leave it.
+      removedOnSignal_.emplace(path);
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd >= 0) {
         path_ = std::move(path);
         file_.emplace(fd);
         return;
       }
+      removedOnSignal_.reset();
       if (errno != EEXIST) {
         // Creating a file, no such entry can only mean that the folder is missing.
         if (errno == ENOENT) {
@@ -146,6 +145,7 @@ class TemporaryFile {
     if (!committed_ && !path_.empty()) {
       ::unlink(path_.c_str());
     }
+    removedOnSignal_.reset();
   }
 
   OpenFile& file() { return *file_; }
@@ -155,11 +155,13 @@ class TemporaryFile {
       throwErrno(errno);
     }
     committed_ = true;
+    removedOnSignal_.reset();
   }
 
  private:
   std::string path_;
   std::optional<OpenFile> file_;
+  std::optional<RemovedOnSignal> removedOnSignal_;
   bool committed_ = false;
 };
 
@@ -170,9 +172,10 @@ class Backup {
   // Nothing when the file system has no second names: the file cannot be put back then.
   static std::unique_ptr<Backup> of(const std::string& target) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string path = uniqueName(folderOf(target), ".old");
-      if (link(target.c_str(), path.c_str()) == 0) {
-        return std::make_unique<Backup>(std::move(path));
+      auto backup = std::make_unique<Backup>(hiddenFileName(folderOf(target), ".old"));
+      if (link(target.c_str(), backup->path_.c_str()) == 0) {
+        backup->made_ = true;
+        return backup;
       }
       if (errno != EEXIST) {
         return nullptr;
@@ -180,11 +183,12 @@ class Backup {
     }
     return nullptr;
   }
-  explicit Backup(std::string path) : path_(std::move(path)) {}
+  // Listed for a signal before the name exists.
+  explicit Backup(std::string path) : path_(std::move(path)), removedOnSignal_(path_) {}
   Backup(const Backup&) = delete;
   Backup& operator=(const Backup&) = delete;
   ~Backup() noexcept {
-    if (!restored_) {
+    if (made_ && !restored_) {
       ::unlink(path_.c_str());
     }
   }
@@ -195,6 +199,8 @@ class Backup {
 
  private:
   std::string path_;
+  RemovedOnSignal removedOnSignal_;  // let go of after the destructor's unlink
+  bool made_ = false;
   bool restored_ = false;
 };
 
@@ -326,7 +332,9 @@ void OutputFiles::writeAll() const {
     std::unique_ptr<Backup> backup;
   };
   std::vector<Placed> placed;
+  placed.reserve(prepared.size());
   auto takeBack = [&placed]() noexcept {
+    const SignalsHeldBack held;
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
       if (it->backup) {
         it->backup->restore(it->destination->target);
@@ -335,19 +343,31 @@ void OutputFiles::writeAll() const {
       }
     }
   };
-  for (std::size_t i = 0; i < prepared.size(); ++i) {
+  std::size_t i = 0;
+  {
+    // A signal waits for the renames: it never ends a run with the batch half in place.
+    const SignalsHeldBack held;
+    for (; i < prepared.size() && !prepared[i].destination.inPlace; ++i) {
+      Prepared& p = prepared[i];
+      try {
+        // The last file needs no way back: nothing after it can fail.
+        std::unique_ptr<Backup> backup = p.destination.exists && i + 1 < prepared.size()
+                                             ? Backup::of(p.destination.target)
+                                             : nullptr;
+        p.temporary->renameTo(p.destination.target);
+        placed.push_back({&p.destination, std::move(backup)});
+      } catch (const InOutError& error) {
+        takeBack();
+        throw OutputFileError(p.file->name, error);
+      }
+    }
+  }
+  // A pipe may wait for its reader as long as it likes, and a signal may end the run meanwhile:
+  // the files in place then stay, and their second names go.
+  for (; i < prepared.size(); ++i) {
     Prepared& p = prepared[i];
     try {
-      if (p.destination.inPlace) {
-        writeInPlace(p.file->bytes, p.destination.target);
-        continue;
-      }
-      // The last file needs no way back: nothing after it can fail.
-      std::unique_ptr<Backup> backup = p.destination.exists && i + 1 < prepared.size()
-                                           ? Backup::of(p.destination.target)
-                                           : nullptr;
-      p.temporary->renameTo(p.destination.target);
-      placed.push_back({&p.destination, std::move(backup)});
+      writeInPlace(p.file->bytes, p.destination.target);
     } catch (const InOutError& error) {
       takeBack();
       throw OutputFileError(p.file->name, error);

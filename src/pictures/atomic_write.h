@@ -3,7 +3,9 @@
 // Writing files so that a failure loses nothing: the bytes go to a temporary file in the target's
 // folder, which is renamed over the target only once it is complete. A symbolic link is written
 // through to the file it names, whether or not that file exists yet. File names are the system's
-// bytes, whatever their encoding.
+// bytes, whatever their encoding. The hidden files of a write (temporary_files.h) are removed
+// when a signal ends the process midway; those of a process that ended otherwise are removed by
+// the next write in their folder.
 
 #include <cstdint>
 #include <span>
@@ -48,7 +50,8 @@ class OutputFiles {
   /// content until the rename back): every Linux file system does, FAT and some network file
   /// systems do not, and there a replaced file keeps its new content. Since every file is complete
   /// before the first rename, only a failing rename can leave it so. A file that this call did not
-  /// write is never touched.
+  /// write is never touched. A signal that ends the process while the files are written leaves
+  /// every target as it was; one that comes during the renames waits for them.
   void writeAll() const;
 
  private:

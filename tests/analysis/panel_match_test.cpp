@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "analysis/report_formats.h"
 #include "analysis/step_response.h"
@@ -18,6 +19,11 @@ PanelSetting realPanel(float gray, float black, int overdrive) {
   panel.grayResponse = gray;
   panel.blackResponse = black;
   panel.overdrivePercent = overdrive;
+  return panel;
+}
+
+PanelSetting named(PanelSetting panel, std::string name) {
+  panel.name = std::move(name);
   return panel;
 }
 
@@ -82,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     Reports, ReportMatchesItself,
     testing::Values(SelfMatchCase{"AtItsDefaults", {7, 8}, {}},
                     SelfMatchCase{"OverdrivenAt144Hz", {5, 4, 100}, {144, Threshold::percent(10)}},
-                    SelfMatchCase{"WithinFiveLevels", {10, 6}, {60, Threshold::levels(5)}}),
+                    SelfMatchCase{"WithinFiveLevels", {10, 6}, {60, Threshold::levels(5)}},
+                    // Its CSV quotes the name, whose comma is no cell beyond the header's.
+                    SelfMatchCase{"NamedWithACommaAndQuotes",
+                                  named(realPanel(0.955f, 0.7f, 35), "Office \"27\", matte"),
+                                  {144, Threshold::percent(10)}}),
     [](const testing::TestParamInfo<SelfMatchCase>& info) { return std::string(info.param.name); });
 
 // A review's matrix made from a panel the match does not see: its figures rounded as a review
@@ -193,11 +203,12 @@ TEST(MatchPanel, PollsBeforeEachPanelAndStopsWhenThePollThrows) {
                Stop);
   EXPECT_EQ(left, 0);
 }
+using namespace std::string_view_literals;
 
 struct BadCsvCase {
   const char* name;
-  const char* text;
-  const char* message;  // after "cannot read measurement m.csv: "
+  std::string_view text;  // NULs included
+  const char* message;    // after "cannot read measurement m.csv: "
 };
 
 class BadMeasurements : public testing::TestWithParam<BadCsvCase> {};
@@ -234,6 +245,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "empty, not 'lots'"},
         BadCsvCase{"ShortRow", "from,to,response_ms\n0,51\n",
                    "line 2: the row has 2 cells, the header 3"},
+        BadCsvCase{"LongRow", "from,to,response_ms\n0,51,3\n51,0,2,5\n0,255,3\n",
+                   "line 3: the row has 4 cells, the header 3"},
+        BadCsvCase{"LongRowAfterAnUnnamedColumn", "from,to,response_ms,\n0,51,3,,\n",
+                   "line 2: the row has 5 cells, the header 4"},
+        BadCsvCase{"QuoteNotClosed", "from,to,response_ms,note\n0,51,3,\"a\n51,0,2,b\n",
+                   "line 2: a quoted cell is not closed"},
+        BadCsvCase{"RefreshRateBelowOneHertz", "from,to,response_ms,refresh_rate_hz\n0,51,3,0.5\n",
+                   "line 2: refresh_rate_hz must be 1..1000, not '0.5'"},
+        BadCsvCase{"RefreshRateTiny", "from,to,response_ms,refresh_rate_hz\n0,51,3,1e-306\n",
+                   "line 2: refresh_rate_hz must be 1..1000, not '1e-306'"},
+        BadCsvCase{"NumberTooLarge", "from,to,response_ms\n0,51,1e999\n",
+                   "line 2: response_ms must be a number of ms of at least 0, or empty, not "
+                   "'1e999'"},
+        // What a message quotes stays on one line and whole.
+        BadCsvCase{"NulInACell", "from,to,response_ms\n0,5\0\x31,3\n"sv,
+                   "line 2: to must be a level 0..255, not '5\\x001'"},
+        BadCsvCase{"LineBreakInAQuotedCell", "from,to,response_ms\n0,\"5\r\n1\",3\n",
+                   "line 2: to must be a level 0..255, not '5\\r\\n1'"},
+        BadCsvCase{"EscapeInAColumnName", "from,to,response_ms,\x1b[2J,\x1b[2J\n",
+                   "line 1: the header names the column \\x1b[2J twice"},
         BadCsvCase{"TransitionTwice", "from,to,response_ms\n0,51,3\n51,0,3\n0,51,4\n",
                    "line 4: the transition 0 -> 51 is given twice; a measurement is of one panel"},
         BadCsvCase{"TwoRefreshRates",
@@ -259,6 +290,30 @@ TEST(ParseMeasuredCsv, TakesColumnsInAnyOrderAndLeavesOthersAlone) {
   EXPECT_TRUE(measured.withOvershoot());
   EXPECT_FALSE(measured.refreshRateHz);
   EXPECT_FALSE(measured.threshold);
+}
+
+// Spreadsheets export numbers with an exponent, and a figure may be written so.
+TEST(ParseMeasuredCsv, TakesNumbersWithAnExponent) {
+  const MeasuredPanel measured = parseMeasuredCsv(
+      "from,to,response_ms,overshoot_percent,refresh_rate_hz,threshold_kind,threshold_value\n"
+      "0,51,1.5e1,2E0,1.44e2,percent,1e1\n51,0,7e-1,,144,percent,1e1\n0,255,,0e0,144,percent,1e1\n",
+      "m.csv");
+  EXPECT_EQ(measured.transitions, (std::vector<MeasuredTransition>{
+                                      {0, 51, 15.0, 2.0}, {51, 0, 0.7, {}}, {0, 255, {}, 0.0}}));
+  EXPECT_EQ(measured.refreshRateHz, 144.0);
+  ASSERT_TRUE(measured.threshold);
+  EXPECT_EQ(measured.threshold->value(), 10.0);
+}
+
+TEST(ParseMeasuredCsv, TakesQuotedCellsAsTheyStand) {
+  const MeasuredPanel measured = parseMeasuredCsv(
+      "\"from\",to,response_ms,note\n"
+      "0,51,3,\"fast, \"\"really\"\"\"\n"
+      "51 , \"0\" ,2,\"two\nlines\"\n"
+      "0,255,4,5\" panel\n",
+      "m.csv");
+  EXPECT_EQ(measured.transitions, (std::vector<MeasuredTransition>{
+                                      {0, 51, 3.0, {}}, {51, 0, 2.0, {}}, {0, 255, 4.0, {}}}));
 }
 
 TEST(MeasurementOf, RefusesAToleranceWiderThanAStep) {

@@ -13,11 +13,14 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <cmath>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "analysis/panel_report.h"
+#include "core/json_text.h"
 
 namespace tftsim {
 namespace {
@@ -261,6 +264,22 @@ TEST(ReportFormats, AFullDutyNamesNoDuty) {
   const PanelReport report = panelReport({{7, 8}, {5, 100}}, {});
   EXPECT_EQ(reportJson(report).find("duty"), std::string::npos);
   EXPECT_EQ(reportsCsv({&report, 1}).find("duty"), std::string::npos);
+}
+
+// JSON holds no infinity: a refresh rate so slow that a frame's milliseconds overflow cannot be
+// written, in JSON or in the CSV that --match reads back, rather than written as "inf.0".
+TEST(ReportFormats, RefuseAFigureThatIsNotFinite) {
+  const PanelReport report = panelReport({{7, 8}, {}}, {1e-306});
+  ASSERT_FALSE(std::isfinite(*report.summary.worstResponseMs));
+  EXPECT_THROW(reportJson(report), std::domain_error);
+  EXPECT_THROW(reportsCsv({&report, 1}), std::domain_error);
+  for (const double value : {HUGE_VAL, -HUGE_VAL, std::nan("")}) {
+    EXPECT_THROW(jsonNumberText(value), std::domain_error) << value;
+    EXPECT_THROW(jsonRealText(value), std::domain_error) << value;
+  }
+  EXPECT_EQ(jsonRealText(3), "3.0");
+  EXPECT_EQ(jsonRealText(1e-7), "1e-07");
+  EXPECT_EQ(jsonNumberText(59.94), "59.94");
 }
 
 }  // namespace

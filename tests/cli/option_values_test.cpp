@@ -49,6 +49,42 @@ TEST(IntegerList, RejectsWhatIsNotAList) {
   }
 }
 
+// A refusal says what a whole number the option takes, also of digits beyond an int's.
+TEST(Integer, RefusesWhatIsNotAWholeNumberInItsRange) {
+  EXPECT_EQ(parseInteger("--speed", "10", {1, 10}), 10);
+  const std::pair<const char*, const char*> cases[] = {
+      {"6.67", "--speed needs a whole number 1..10, not '6.67'"},
+      {"fast", "--speed needs a whole number 1..10, not 'fast'"},
+      {"5 ", "--speed needs a whole number 1..10, not '5 '"},
+      {"+5", "--speed needs a whole number 1..10, not '+5'"},
+      {"99999999999999999999", "--speed must be 1..10, not 99999999999999999999"},
+      {"-99999999999999999999", "--speed must be 1..10, not -99999999999999999999"},
+      {"11", "--speed must be 1..10, not 11"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(usageErrorOf([&] { parseInteger("--speed", text, {1, 10}); }), message) << text;
+  }
+}
+
+// Below 1 Hz a frame's milliseconds outgrow what JSON holds.
+TEST(RefreshRate, IsOneToAThousandHertz) {
+  EXPECT_EQ(parseRefreshRate("1"), 1.0);
+  EXPECT_EQ(parseRefreshRate("59.94"), 59.94);
+  EXPECT_EQ(parseRefreshRate("1000"), 1000.0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"0.999", "--refresh-rate must be 1..1000, not 0.999"},
+      {"0", "--refresh-rate must be 1..1000, not 0"},
+      {"0.0000000000000000000000000000001",
+       "--refresh-rate must be 1..1000, not "
+       "0.0000000000000000000000000000001"},
+      {"1000.5", "--refresh-rate must be 1..1000, not 1000.5"},
+      {"fast", "--refresh-rate needs a number, not 'fast'"},
+  };
+  for (const auto& [text, message] : cases) {
+    EXPECT_EQ(usageErrorOf([&] { parseRefreshRate(text); }), message) << text;
+  }
+}
+
 TEST(Decimal, TakesPlainDecimalsWithinItsBounds) {
   EXPECT_EQ(parseDecimal("--duty", "50", 1, 100), 50.0);
   EXPECT_EQ(parseDecimal("--duty", "12.5", 1, 100), 12.5);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "core/panel_file.h"
 
@@ -67,10 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                      panelFile(realPanel(kAboveTheMidpoint, 0.5f, 0, "office"), 59.94)}),
     [](const testing::TestParamInfo<GoodFileCase>& info) { return std::string(info.param.name); });
 
+using namespace std::string_view_literals;
+
 struct BadFileCase {
   const char* name;
-  const char* text;
-  const char* message;  // after "cannot read panel office.json: "
+  std::string_view text;  // NULs included
+  const char* message;    // after "cannot read panel office.json: "
 };
 
 class BadPanelFiles : public testing::TestWithParam<BadFileCase> {};
@@ -121,11 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"gray_gray": 3, "black_gray": 2, "overdrive_percent": -5})",
                     "overdrive_percent must be 0..400, not -5"},
         BadFileCase{"RefreshRateZero", R"({"gray_gray": 3, "black_gray": 2, "refresh_rate_hz": 0})",
-                    "refresh_rate_hz must be over 0 and at most 1000, not 0"},
+                    "refresh_rate_hz must be 1..1000, not 0"},
+        // Below 1 Hz, a frame's milliseconds outgrow what JSON holds.
+        BadFileCase{"RefreshRateBelowOneHertz",
+                    R"({"gray_gray": 3, "black_gray": 2, "refresh_rate_hz": 0.999})",
+                    "refresh_rate_hz must be 1..1000, not 0.999"},
+        BadFileCase{"RefreshRateTiny",
+                    R"({"gray_gray": 3, "black_gray": 2, "refresh_rate_hz": 1e-306})",
+                    "refresh_rate_hz must be 1..1000, not 1e-306"},
         BadFileCase{"RefreshRateNull",
                     R"({"gray_gray": 3, "black_gray": 2, "refresh_rate_hz": null})",
-                    "refresh_rate_hz must be a number over 0 and at most 1000, not another kind "
-                    "of value"},
+                    "refresh_rate_hz must be a number 1..1000, not another kind of value"},
+        // The parser would take a NUL for the end and leave what follows unread.
+        BadFileCase{"BytesAfterANul", "{\"gray_response\":0.9,\"black_response\":0.7}\0garbage"sv,
+                    "the file is not valid JSON (line 1, column 43)"},
+        BadFileCase{"ANulBetweenFields", "{\"gray_response\":0.9,\n\0\"black_response\":0.7}"sv,
+                    "the file is not valid JSON (line 2, column 1)"},
+        // What a message quotes stays on one line and whole.
+        BadFileCase{"UnknownFieldWithANul", R"({"gray_gray": 3, "black_gray": 2, "a\u0000b": 1})",
+                    "unknown field 'a\\x00b'; a panel has name, gray_response or gray_gray, "
+                    "black_response or black_gray, overdrive_percent and refresh_rate_hz"},
+        BadFileCase{"FieldTwiceWithALineBreak",
+                    R"({"gray_gray": 3, "black_gray": 2, "a\r\nb": 1, "a\r\nb": 2})",
+                    "the file gives a\\r\\nb twice"},
         BadFileCase{"NameEmpty", R"({"gray_gray": 3, "black_gray": 2, "name": ""})",
                     "name must be a text of 1..80 bytes without control characters"},
         BadFileCase{"NameWithANewline", R"({"gray_gray": 3, "black_gray": 2, "name": "a\nb"})",

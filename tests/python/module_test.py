@@ -424,6 +424,11 @@ ERRORS = [
     (lambda: tftsim.report(tolerance=26), ValueError, "tolerance .* 1..25"),
     (lambda: tftsim.report(threshold=5, tolerance=5), ValueError, "cannot be used together"),
     (lambda: tftsim.report(refresh_rate=0), ValueError, "refresh_rate"),
+    # Below 1 Hz a frame's milliseconds outgrow what JSON holds.
+    (lambda: tftsim.report(refresh_rate=5e-324), ValueError,
+     r"refresh_rate must be a frequency in Hz, 1\.\.1000, not 5e-324"),
+    (lambda: tftsim.report(refresh_rate=0.999), ValueError, r"1\.\.1000, not 0\.999"),
+    (lambda: tftsim.match(MEASURED, refresh_rate=0.5), ValueError, r"1\.\.1000, not 0\.5"),
     (lambda: tftsim.report(all_settings=True, gray_gray=5), ValueError, "leave out gray_gray"),
     (lambda: tftsim.read_picture(PICTURES / "none.bmp"), FileNotFoundError, "File not found"),
     (lambda: tftsim.read_picture(PICTURES), IsADirectoryError, "it is a folder"),
@@ -474,6 +479,31 @@ ERRORS = [
 def test_bad_arguments_raise_errors_that_say_what_was_expected(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+# A panel file is JSON to its end, and a message shows what it quotes escaped, whole and on one
+# line, as the programs show it.
+@pytest.mark.parametrize("text, message", [
+    (b'{"gray_response":0.9,"black_response":0.7}\0garbage',
+     "the file is not valid JSON (line 1, column 43)"),
+    (b'{"gray_gray":7,"black_gray":8,"a\\u0000b\\nc":1}',
+     r"unknown field 'a\x00b\nc'; a panel has"),
+])
+def test_a_panel_file_with_control_characters_is_refused_in_one_whole_line(tmp_path, text,
+                                                                            message):
+    path = tmp_path / "odd.json"
+    path.write_bytes(text)
+    with pytest.raises(tftsim.PanelError) as refused:
+        tftsim.load_panel(path)
+    assert str(refused.value).startswith(f"cannot read panel {path}: {message}")
+    assert not any(ord(c) < 0x20 for c in str(refused.value))
+
+
+# The interpreter's own SIGINT handler, which raises KeyboardInterrupt, stays after a write.
+def test_a_write_leaves_the_interpreter_s_interrupt_to_it(tmp_path):
+    tftsim.write_picture(tmp_path / "out.png", PICTURE)
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["out.png"]
 
 
 def test_every_name_is_documented_and_in_the_stubs():

@@ -76,6 +76,34 @@ TEST_P(ProgramConventions, HelpShowsTheTextAndBadOptionsTheUsageLines) {
   EXPECT_TRUE(bad.out.isEmpty());
 }
 
+// Output that does not arrive is a failure, as in GNU programs: --help and --version to a full
+// disk exit with 1 and say so.
+TEST_P(ProgramConventions, StandardOutputThatCannotBeWrittenIsAnError) {
+  for (const char* argument : {"--help", "--version"}) {
+    QProcess process;
+    process.setStandardOutputFile("/dev/full");
+    process.start(QString::fromLocal8Bit(GetParam().path), {argument});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 1) << argument;
+    EXPECT_EQ(
+        process.readAllStandardError().toStdString(),
+        std::string(GetParam().name) + ": cannot write standard output: No space left on device\n")
+        << argument;
+  }
+}
+
+// A message is one line whatever it quotes: a line break or a terminal's escape in an argument
+// is shown escaped.
+TEST_P(ProgramConventions, MessagesShowControlCharactersEscaped) {
+  const Finished bad = run(GetParam().path, {"--bad\nline\r\x1b[2J"});
+  EXPECT_EQ(bad.exitCode, 2);
+  const QByteArray firstLine = bad.err.left(bad.err.indexOf('\n'));
+  EXPECT_EQ(firstLine.toStdString(),
+            std::string(GetParam().name) + R"(: unknown option '--bad\nline\r\x1b[2J')");
+  EXPECT_FALSE(bad.err.contains('\r'));
+  EXPECT_FALSE(bad.err.contains('\x1b'));
+}
+
 // The programs that open a window, where there is no display: the command line is answered
 // first, and the window that cannot open says so in one line.
 class WindowPrograms : public testing::TestWithParam<Program> {};

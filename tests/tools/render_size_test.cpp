@@ -1,15 +1,24 @@
 // tftsim-render at sizes other than the window's: --size, the fit and the notice at that size, the
 // pictures it writes, the sheets, the limits and --quiet.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/transition_table.h"
 #include "pictures/planes_transfer.h"
@@ -279,6 +288,72 @@ INSTANTIATE_TEST_SUITE_P(
                     "the sheet would be ",
                     " more than the 67,108,864 of the largest PNG"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while large pictures are written ends the run as the signal would, with every output
+// as it was and no hidden file beside them; the hidden file that an earlier run ended by SIGKILL
+// left there is removed too.
+class RenderInterrupted : public RenderSize, public testing::WithParamInterface<int> {};
+
+TEST_P(RenderInterrupted, LeavesThePreviousFilesAndNoHiddenOnes) {
+  const QStringList outputs{"out.bmp", "displayed.bmp", "source.bmp"};
+  for (const QString& name : outputs) {
+    test::writeFile(dir_.filePath(name), "previous " + name.toUtf8());
+  }
+  const pid_t gone = fork();
+  if (gone == 0) {
+    _exit(0);
+  }
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const QString abandoned = QString(".tftsim-%1-1.tmp").arg(gone);
+  test::writeFile(dir_.filePath(abandoned), "left by a process that is gone");
+
+  const std::vector<std::string> arguments{TFTSIM_RENDER_PATH,
+                                           "--size",
+                                           "3840x2160",
+                                           path("in.png").toStdString(),
+                                           path("out.bmp").toStdString(),
+                                           "--displayed",
+                                           path("displayed.bmp").toStdString(),
+                                           "--source",
+                                           path("source.bmp").toStdString()};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t run = 0;
+  ASSERT_EQ(posix_spawn(&run, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&quiet);
+
+  const QString ownTemporary = QString(".tftsim-%1-*.tmp").arg(run);
+  const auto writing = [&] {
+    return !QDir(dir_.path()).entryList({ownTemporary}, QDir::Files | QDir::Hidden).isEmpty();
+  };
+  for (int i = 0; i < 60000 && !writing(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(writing());
+  kill(run, GetParam());
+  int status = 0;
+  ASSERT_EQ(waitpid(run, &status, 0), run);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam()) << status;
+
+  QStringList left = QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{"displayed.bmp", "in.png", "out.bmp", "source.bmp"}));
+  for (const QString& name : outputs) {
+    EXPECT_EQ(fileContents(dir_.filePath(name)), "previous " + name.toUtf8());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RenderInterrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == SIGINT    ? "Interrupt"
+                                  : info.param == SIGTERM ? "Terminate"
+                                                          : "HangUp";
+                         });
 
 }  // namespace
 }  // namespace tftsim

@@ -205,6 +205,9 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"--black-gray", "12"},
       {"--refresh-rate", "0"},
       {"--refresh-rate", "fast"},
+      // Below 1 Hz a frame's milliseconds outgrow what JSON holds.
+      {"--refresh-rate", "0.5"},
+      {"--refresh-rate", "0.000000000000000000000000000000000000001"},
       {"--threshold", "50"},
       {"--threshold", "0"},
       {"--threshold", "10%"},
@@ -357,6 +360,62 @@ TEST_F(ReportTool, ABadPanelFileExitsWithOneInOneLine) {
                                "refresh_rate_hz\n");
   EXPECT_TRUE(run.out.isEmpty());
   EXPECT_FALSE(QFile::exists(path("out.json")));
+}
+
+// What no JSON holds is never written: a panel measured below 1 Hz is refused with the file's
+// one line, and its report is not written.
+TEST_F(ReportTool, APanelFileOfATinyRefreshRateIsRefused) {
+  writeFile(path("slow.json"), R"({"gray_gray": 7, "black_gray": 8, "refresh_rate_hz": 1e-306})");
+  const Outcome run = report({"--panel", path("slow.json"), "--json", path("out.json")});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(text(run.err), "tftsim-report: cannot read panel " + path("slow.json").toStdString() +
+                               ": refresh_rate_hz must be 1..1000, not 1e-306\n");
+  EXPECT_FALSE(QFile::exists(path("out.json")));
+}
+
+// The bytes of a literal, NULs included.
+template <std::size_t N>
+QByteArray withNuls(const char (&text)[N]) {
+  return QByteArray(text, N - 1);
+}
+
+// Bytes after a NUL are no JSON, and a message shows what it quotes escaped, on one line.
+TEST_F(ReportTool, FilesWithControlCharactersAreRefusedInOneWholeLine) {
+  struct Case {
+    const char* file;
+    QByteArray bytes;
+    QStringList arguments;
+    std::string message;  // after "tftsim-report: cannot read panel|measurement FILE: "
+  };
+  const Case cases[] = {
+      {"nul.json",
+       withNuls("{\"gray_gray\":7,\"black_gray\":8}\0garbage"),
+       {"--panel"},
+       "the file is not valid JSON (line 1, column 31)"},
+      {"key.json",
+       R"({"gray_gray":7,"black_gray":8,"a\u0000b\r\nc":1})",
+       {"--panel"},
+       R"(unknown field 'a\x00b\r\nc'; a panel has name, gray_response or gray_gray, )"
+       "black_response or black_gray, overdrive_percent and refresh_rate_hz"},
+      {"nul.csv",
+       withNuls("from,to,response_ms\n0,255,5\0x\n"),
+       {"--match"},
+       R"(line 2: response_ms must be a number of ms of at least 0, or empty, not '5\x00x')"},
+      {"break.csv",
+       "from,to,response_ms\n0,\"25\n5\",5\n",
+       {"--match"},
+       R"(line 2: to must be a level 0..255, not '25\n5')"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    writeFile(path(c.file), c.bytes);
+    const Outcome run = report(c.arguments + QStringList{path(c.file), "--json", path("out.json")});
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string kind = c.arguments.front() == "--panel" ? "panel " : "measurement ";
+    EXPECT_EQ(text(run.err), "tftsim-report: cannot read " + kind + path(c.file).toStdString() +
+                                 ": " + c.message + "\n");
+    EXPECT_FALSE(QFile::exists(path("out.json")));
+  }
 }
 
 TEST_F(ReportTool, PanelsAndMatchesRefuseOptionsThatSayOtherwise) {

@@ -348,24 +348,23 @@ SourcePicture readSource(const Options& options, const Plan& plan) {
   if (!picture.warnings.empty()) {
     const std::size_t more = picture.warnings.size() - 1;
     const std::string rest = more > 0 ? " (and " + std::to_string(more) + " more)" : "";
-    std::fprintf(stderr, "tftsim-render: %s: %s%s\n", name.c_str(), picture.warnings[0].c_str(),
-                 rest.c_str());
+    printMessage("tftsim-render", name + ": " + picture.warnings[0] + rest);
   }
   if (picture.frames > 1) {
-    std::fprintf(stderr,
-                 "tftsim-render: %s is animated (%d frames); the model uses its first frame\n",
-                 name.c_str(), picture.frames);
+    printMessage("tftsim-render", name + " is animated (" + std::to_string(picture.frames) +
+                                      " frames); the model uses its first frame");
   }
   const int w = picture.size.width();
   const int h = picture.size.height();
   const PlaneSize model = picture.planes.size();
   if (options.fit == PictureFit::TopLeft && (w != model.width || h != model.height)) {
     const bool pads = w < model.width || h < model.height;
-    std::fprintf(stderr,
-                 "tftsim-render: %s is %d x %d; the model uses its top-left %d x %d%s (see --fit "
-                 "and --size)\n",
-                 name.c_str(), w, h, model.width, model.height,
-                 pads ? ", white beyond its edges" : "");
+    const std::string modelSize =
+        std::to_string(model.width) + " x " + std::to_string(model.height);
+    printMessage("tftsim-render", name + " is " + std::to_string(w) + " x " + std::to_string(h) +
+                                      "; the model uses its top-left " + modelSize +
+                                      (pads ? ", white beyond its edges" : "") +
+                                      " (see --fit and --size)");
   }
   return picture;
 }

@@ -53,7 +53,7 @@ constexpr const char* kPanelHelp =
     "                      unless --refresh-rate or --overdrive is given\n";
 
 constexpr const char* kUsageTail =
-    "  --refresh-rate HZ   frames per second, to turn frames into ms (default 60)\n"
+    "  --refresh-rate HZ   frames per second, 1..1000, to turn frames into ms (default 60)\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
     "  --all-settings      every Gray-Gray and Black-Gray position (100 settings); standard\n"
@@ -118,7 +118,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
   options.settings.declare(parser);
   parser.value("--refresh-rate", [&](const std::string& text) {
-    measurement.refreshRateHz = parseDecimal("--refresh-rate", text, 0, 1000, false);
+    measurement.refreshRateHz = parseRefreshRate(text);
     options.refreshRateGiven = true;
   });
   parser.value("--panel", [&](const std::string& text) { options.panelFile = text; });
