@@ -1,5 +1,5 @@
 // The frame tick on an 800 x 360 area shown offscreen (the present included), the whole
-// recompute with its store into the result surface, and that store alone.
+// recompute as the window runs it, with its store into the result surface, and that store alone.
 
 #include <benchmark/benchmark.h>
 
@@ -10,9 +10,9 @@
 
 #include "bench_application.h"
 #include "core/colour_planes.h"
-#include "core/recompute.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
+#include "display/display_state.h"
 #include "display/frame_layout.h"
 #include "display/picture_display.h"
 
@@ -30,7 +30,8 @@ struct ShownDisplay {
     // Until the window system has exposed the window, a present paints nothing.
     QCoreApplication::processEvents();
     SimulationState = SimulationStateRecord{};
-    SimulationState.Busy = false;
+    DisplayState = DisplayStateRecord{};
+    DisplayState.Busy = false;
   }
   ~ShownDisplay() { area->finalize(); }
 
@@ -44,7 +45,7 @@ void BM_FrameTick(benchmark::State& bench) {
   const bool redrawNeeded = bench.range(0) != 0;
   ShownDisplay shown;
   for (auto _ : bench) {
-    SimulationState.RedrawNeeded = redrawNeeded;
+    DisplayState.RedrawNeeded = redrawNeeded;
     shown.display.tick();
   }
   benchmark::DoNotOptimize(shown.area->backSurface().image().constBits());
@@ -83,7 +84,7 @@ void BM_Recompute(benchmark::State& bench) {
   std::mt19937 random(2024);
   for (auto& level : SourcePlanes.levels) level = static_cast<Level>(random());
   for (auto _ : bench) {
-    Recompute(shown.display);
+    recomputeWhileBusy(shown.display);
     benchmark::DoNotOptimize(shown.display.Surfaces[1]->image().constBits());
   }
 }

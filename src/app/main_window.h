@@ -11,7 +11,7 @@
 // shown and nothing else happens: the window stays centred at its stored size.
 //
 // Handlers never draw: they change SimulationState or recompute, and the frame tick draws what
-// the flags ask for. An error that leaves a handler is shown in the error box.
+// the display's flags ask for. An error that leaves a handler is shown in the error box.
 //
 // Beyond the sliders: an own picture (openPicture: Ctrl+O, a drop, the command line) in place of
 // N.bmp until the Picture slider moves; a panel file's panel in place of the Gray-Gray and

@@ -8,19 +8,6 @@
 namespace tftsim {
 namespace {
 
-// Clears Busy however the sequence ends: a tick draws nothing while it is set, so a failed
-// sequence that left it set would stop the display for good.
-class BusyScope {
- public:
-  BusyScope() {
-    SimulationState.Busy = true;
-    SimulationState.RedrawNeeded = true;
-  }
-  ~BusyScope() { SimulationState.Busy = false; }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-};
-
 void recomputeFromSource(PictureTransfers& transfers) {
   ComputeCoefficients();
   BuildTransitionTable();
@@ -41,13 +28,9 @@ void SimulateMotion() {
              PerceivedPlanes);
 }
 
-void Recompute(PictureTransfers& transfers) {
-  BusyScope busy;
-  recomputeFromSource(transfers);
-}
+void Recompute(PictureTransfers& transfers) { recomputeFromSource(transfers); }
 
 void RecomputeWithPicture(PictureTransfers& transfers) {
-  BusyScope busy;
   transfers.LoadSourcePicture();
   recomputeFromSource(transfers);
 }

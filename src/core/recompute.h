@@ -1,9 +1,9 @@
 #pragma once
 
 // The two sequences that bring the table, the simulated planes and the simulated picture up to
-// date. Both set Busy and RedrawNeeded first and clear Busy last, on every path: an error of a
-// step (a picture that cannot be read) leaves the sequence at once and passes to the caller, and
-// the steps after it do not run, so the planes and pictures shown before stay.
+// date. An error of a step (a picture that cannot be read) leaves the sequence at once and passes
+// to the caller, and the steps after it do not run, so the planes and pictures shown before stay.
+// The display runs them with its flags set (display/display_state.h); they touch no flag.
 
 namespace tftsim {
 

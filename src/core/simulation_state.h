@@ -1,16 +1,15 @@
 #pragma once
 
-// The program-wide record of settings, derived coefficients, flags and copy positions.
+// The program-wide record of the window's settings and the coefficients derived from them.
 //
 // Every field keeps the name, type, order and initial value the model defines
 // (docs/model.md#the-settings). The response
 // settings and coefficients are 32-bit singles and always lie in 0..1; Speed is 1..10 and
-// PictureNumber 1..10 once the sliders have set them. Only the recompute sequences and the display
-// tick touch the flags; only the display tick moves CopyPositions. The last two fields come after
-// the model's own: the backlight's duty and the overdrive (docs/model.md#duty), whose defaults are
-// the model's panel, lit for the whole refresh and driven to its targets.
+// PictureNumber 1..10 once the sliders have set them. The display's flags and copy positions are
+// the display's own (display/display_state.h). The last two fields come after the model's own: the
+// backlight's duty and the overdrive (docs/model.md#duty), whose defaults are the model's panel,
+// lit for the whole refresh and driven to its targets.
 
-#include <array>
 #include <cstdint>
 
 #include "model_setting.h"
@@ -25,12 +24,8 @@ struct SimulationStateRecord {
   float FromBlackToWhiteCoef = 1.0f;
   float GrayCoef = 1.0f;
   std::int32_t PictureNumber = 1;
-  bool Running = true;
-  bool RedrawNeeded = true;
-  bool Busy = true;
   float GrayResponse = 0.7f;
   float BlackResponse = 0.5f;
-  std::array<std::int32_t, 5> CopyPositions{-200, 0, 200, 400, 600};
   double DutyPercent = kFullDuty;     // kLowestDuty..kFullDuty
   std::int32_t OverdrivePercent = 0;  // kOverdriveRange
 };

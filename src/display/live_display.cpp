@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "core/recompute.h"
+#include "display_state.h"
 
 namespace tftsim {
 
@@ -48,13 +48,13 @@ void LiveDisplay::makeSurfacesAndRecompute() {
 
 void LiveDisplay::recompute() {
   ++recomputes_;
-  Recompute(display_);
+  recomputeWhileBusy(display_);
 }
 
 void LiveDisplay::recomputeWithPicture() {
   ++recomputes_;
   ++pictureRecomputes_;
-  RecomputeWithPicture(display_);
+  recomputeWithPictureWhileBusy(display_);
 }
 
 void LiveDisplay::tick() {

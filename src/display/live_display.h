@@ -48,6 +48,7 @@ class LiveDisplay final {
 
   /// CreatePictureSurfaces, then RecomputeWithPicture: how a start-up sequence ends.
   void makeSurfacesAndRecompute();
+  /// Recompute and RecomputeWithPicture with the display's flags (display_state.h).
   void recompute();
   void recomputeWithPicture();
   /// Recompute sequences started here, all of them and those that reloaded the source picture.

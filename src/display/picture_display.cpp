@@ -14,6 +14,7 @@
 
 #include "core/colour_planes.h"
 #include "core/simulation_state.h"
+#include "display_state.h"
 #include "frame_layout.h"
 #include "pictures/bmp_reader.h"
 #include "pictures/planes_transfer.h"
@@ -28,8 +29,8 @@ constexpr QRect kNoticeRect{0, 0, kNoticeWidth, kCellRect.height()};
 std::string pictureFileName(int pictureNumber) { return std::to_string(pictureNumber) + ".bmp"; }
 
 void setPaused(bool paused) noexcept {
-  SimulationState.Running = !paused;
-  SimulationState.RedrawNeeded = true;
+  DisplayState.Running = !paused;
+  DisplayState.RedrawNeeded = true;
 }
 
 }  // namespace
@@ -63,10 +64,11 @@ void PictureDisplay::releasePictureSurfaces() noexcept {
 }
 
 void PictureDisplay::tick() noexcept {
-  SimulationStateRecord& state = SimulationState;
+  DisplayStateRecord& state = DisplayState;
   if (state.Busy || !area_.canDraw()) {
     return;
   }
+  const std::int32_t speed = SimulationState.Speed;
   PictureSurface& back = area_.backSurface();
   const PictureSurface* source = Surfaces[0].get();
   const PictureSurface* result = Surfaces[1].get();
@@ -74,13 +76,13 @@ void PictureDisplay::tick() noexcept {
     if (state.Running) {
       // The copies start at the offset; the columns left of it show the perceived picture's own
       // last columns, as the picture repeats, instead of whatever was drawn there before.
-      back.copyFrom(middleRowOffset(state.Speed) - kCellWidth, kMiddleRowY, kCellRect, result);
+      back.copyFrom(middleRowOffset(speed) - kCellWidth, kMiddleRowY, kCellRect, result);
     }
     for (int i = 0; i < kStaticCopies; ++i) {
       const int x = kCellWidth * i;
       back.copyFrom(x, kBottomRowY, kCellRect, source);
       if (state.Running) {
-        back.copyFrom(x + middleRowOffset(state.Speed), kMiddleRowY, kCellRect, result);
+        back.copyFrom(x + middleRowOffset(speed), kMiddleRowY, kCellRect, result);
       } else {
         back.copyFrom(x, kMiddleRowY, kCellRect, source);
       }
@@ -92,7 +94,7 @@ void PictureDisplay::tick() noexcept {
   if (state.Running) {
     for (std::int32_t& position : state.CopyPositions) {
       back.copyFrom(position, kTopRowY, kCellRect, source);
-      position = advancedCopyPosition(position, state.Speed);
+      position = advancedCopyPosition(position, speed);
     }
   }
   area_.present();

@@ -2,11 +2,12 @@
 
 // The display: the two picture surfaces, the frame tick that composes the three rows on the
 // display area's back surface, the Pause handlers and the two picture transfers of the
-// recompute sequences. It works on the program-wide SimulationState and planes.
+// recompute sequences. It works on the program-wide SimulationState and planes, and on the
+// display's own flags and copy positions (display_state.h).
 //
 // A LiveDisplay owns one, beside its display area, and wires it (live_display.h):
 //   area's initialise event -> the owner's start-up sequence, which ends with
-//                              CreatePictureSurfaces() and RecomputeWithPicture(display)
+//                              CreatePictureSurfaces() and recomputeWithPictureWhileBusy(display)
 //   area's finalise event   -> releasePictureSurfaces()
 //   frame timer's tick      -> tick()
 // The main window feeds its Pause button's events to pausePressedByMouse() and the others

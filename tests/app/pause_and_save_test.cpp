@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "pictures/result_file.h"
 #include "window_fixture.h"
 
@@ -21,30 +22,30 @@ void sendKey(QWidget& widget, QEvent::Type type, bool autoRepeat) {
 
 TEST_F(WindowTest, PauseHoldsWhileTheMouseButtonIsDown) {
   startUp();
-  SimulationState.RedrawNeeded = false;
+  DisplayState.RedrawNeeded = false;
   QTest::mousePress(&window_->pauseButton, Qt::LeftButton);
-  EXPECT_FALSE(SimulationState.Running);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
-  SimulationState.RedrawNeeded = false;
+  EXPECT_FALSE(DisplayState.Running);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
+  DisplayState.RedrawNeeded = false;
   QTest::mouseRelease(&window_->pauseButton, Qt::LeftButton);
-  EXPECT_TRUE(SimulationState.Running);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_TRUE(DisplayState.Running);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
   EXPECT_EQ(window_->recomputeCount(), 3);
 }
 
 TEST_F(WindowTest, PauseHoldsWhileAKeyIsDownThroughItsRepeats) {
   startUp();
   sendKey(window_->pauseButton, QEvent::KeyPress, false);
-  EXPECT_FALSE(SimulationState.Running);
+  EXPECT_FALSE(DisplayState.Running);
   for (int i = 0; i < 3; ++i) {
     sendKey(window_->pauseButton, QEvent::KeyRelease, true);
     sendKey(window_->pauseButton, QEvent::KeyPress, true);
-    EXPECT_FALSE(SimulationState.Running);
+    EXPECT_FALSE(DisplayState.Running);
   }
-  SimulationState.RedrawNeeded = false;
+  DisplayState.RedrawNeeded = false;
   sendKey(window_->pauseButton, QEvent::KeyRelease, false);
-  EXPECT_TRUE(SimulationState.Running);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_TRUE(DisplayState.Running);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
 }
 
 // A key pressed and released where the keyboard focus is at the time, as the keyboard sends it.
@@ -71,7 +72,7 @@ TEST_P(PauseWithoutItsRelease, EndsWhenTheReleaseCanNoLongerCome) {
   window_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   GetParam().act(*window_);
-  EXPECT_TRUE(SimulationState.Running);
+  EXPECT_TRUE(DisplayState.Running);
   EXPECT_NE(QApplication::focusWidget(), &window_->pauseButton);
 }
 
@@ -97,14 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                                     [](MainWindow& window) {
                                       window.pauseButton.setFocus();
                                       pressKey(Qt::Key_Space);
-                                      ASSERT_FALSE(SimulationState.Running);
+                                      ASSERT_FALSE(DisplayState.Running);
                                       QTest::mouseClick(&window.grayGraySlider, Qt::LeftButton);
                                       releaseKey(Qt::Key_Space);
                                     }},
                     LostReleaseCase{"WindowDeactivatedWhileTheMouseHoldsIt",
                                     [](MainWindow& window) {
                                       QTest::mousePress(&window.pauseButton, Qt::LeftButton);
-                                      ASSERT_FALSE(SimulationState.Running);
+                                      ASSERT_FALSE(DisplayState.Running);
                                       QWidget other;
                                       other.show();
                                       other.activateWindow();
@@ -131,9 +132,9 @@ TEST_F(WindowTest, APauseThatEndsOnDeactivationIsDrawnOnce) {
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-  ASSERT_TRUE(SimulationState.Running);
+  ASSERT_TRUE(DisplayState.Running);
   EXPECT_EQ(window_->displayArea.presentCount(), presents + 1);
-  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  EXPECT_FALSE(DisplayState.RedrawNeeded);
   // The perceived picture again, at its offset.
   const int offset = SimulationState.Speed / 2;
   EXPECT_EQ(back.image().copy(offset, 100, 200 - offset, 100),

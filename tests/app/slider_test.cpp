@@ -11,6 +11,7 @@
 
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
+#include "display/display_state.h"
 #include "window_fixture.h"
 
 namespace tftsim::test {
@@ -215,7 +216,7 @@ TEST_F(WindowTest, ADamagedPictureIsReportedAndTheDisplayGoesOn) {
   EXPECT_EQ(SimulationState.PictureNumber, 2);
   EXPECT_EQ(errors_,
             (std::vector<std::string>{"Bitmap image is not valid.", "Bitmap image is not valid."}));
-  EXPECT_FALSE(SimulationState.Busy) << "the display must not stop";
+  EXPECT_FALSE(DisplayState.Busy) << "the display must not stop";
   EXPECT_TRUE(holds(window_->display().Surfaces[0].get(), samplePicture(1)));
   EXPECT_TRUE(SourcePlanes == sourceBefore);
   EXPECT_TRUE(PerceivedPlanes == perceivedBefore);

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "pictures/result_file.h"
 #include "window_fixture.h"
 
@@ -154,8 +155,8 @@ TEST_F(WindowTest, StartUpRunsNestedThreeTimesAndKeepsOnePairOfSurfaces) {
   ASSERT_NE(window_->display().Surfaces[1], nullptr);
   EXPECT_EQ(buildResultFile(window_->display().Surfaces[1]->canvas()),
             buildResultFile(PerceivedPlanes));
-  EXPECT_FALSE(SimulationState.Busy);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_FALSE(DisplayState.Busy);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
   EXPECT_TRUE(errors_.empty());
 }
 
@@ -204,7 +205,7 @@ TEST_F(WindowTest, AStartUpErrorIsShownOnceAndLeavesEveryRun) {
   EXPECT_EQ(errorTitles_, std::vector<std::string>{"tftsim_app_test"});
   // The innermost run failed; the error left the two runs around it before their recomputes.
   EXPECT_EQ(window_->recomputeCount(), 1);
-  EXPECT_FALSE(SimulationState.Busy);
+  EXPECT_FALSE(DisplayState.Busy);
 }
 
 // Every row and the model take the same 200 x 100 picture: the file's top-left 200 x 100 pixels,
@@ -249,8 +250,8 @@ TEST_P(PictureOfAnySize, ShowsTheSameTopLeftCellInEveryRowAndModelsIt) {
     }
   }
   // A running frame: the top row's copies and the bottom row.
-  const auto positions = SimulationState.CopyPositions;
-  SimulationState.RedrawNeeded = true;
+  const auto positions = DisplayState.CopyPositions;
+  DisplayState.RedrawNeeded = true;
   window_->display().tick();
   int topCopies = 0;
   for (const int position : positions) {
@@ -296,7 +297,7 @@ TEST_F(WindowTest, AnEmptyFolderIsNamedInTheDisplayAreaUntilAPictureLoads) {
             "from the folder " +
                 QDir::currentPath() +
                 "\nPut them there, or start tftsim in a folder that holds them.");
-  SimulationState.RedrawNeeded = true;
+  DisplayState.RedrawNeeded = true;
   window_->display().tick();
   const QImage& back = window_->displayArea.backSurface().image();
   // The notice is in the bottom row; the black picture everywhere else.
@@ -337,7 +338,7 @@ TEST_F(WindowTest, TabMovesTheFocusThroughSlidersAndButtonsOnly) {
   EXPECT_EQ(visited, expected);
   EXPECT_EQ(window_->displayArea.focusPolicy(), Qt::NoFocus);
   // Tab is no Pause key.
-  EXPECT_TRUE(SimulationState.Running);
+  EXPECT_TRUE(DisplayState.Running);
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheProgram) {

@@ -5,6 +5,7 @@
 
 #include "app/error_box.h"
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "pictures/bmp_reader.h"
 
 namespace tftsim::test {
@@ -36,6 +37,7 @@ testing::AssertionResult holds(const PictureSurface* surface, const QImage& pict
 
 WindowTest::WindowTest() : previousFolder_(QDir::currentPath()) {
   SimulationState = SimulationStateRecord{};
+  DisplayState = DisplayStateRecord{};
   EXPECT_TRUE(folder_.isValid());
   for (int number = 1; number <= 10; ++number) {
     EXPECT_TRUE(QFile::copy(samplePath(number), inFolder(QString::number(number) + ".bmp")));

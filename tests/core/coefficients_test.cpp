@@ -42,16 +42,14 @@ TEST(SimulationStateRecord, StartsWithTheInitialValues) {
   EXPECT_EQ(state.Speed, 5);
   EXPECT_EQ(state.DarkLevel, 31);
   EXPECT_EQ(state.PictureNumber, 1);
-  EXPECT_TRUE(state.Running);
-  EXPECT_TRUE(state.RedrawNeeded);
-  EXPECT_TRUE(state.Busy);
   EXPECT_EQ(state.GrayResponse, 0.699999988f);
   EXPECT_EQ(state.BlackResponse, 0.5f);
   EXPECT_EQ(state.FromBlackCoef, 1.0f);
   EXPECT_EQ(state.ToBlackCoef, 1.0f);
   EXPECT_EQ(state.FromBlackToWhiteCoef, 1.0f);
   EXPECT_EQ(state.GrayCoef, 1.0f);
-  EXPECT_EQ(state.CopyPositions, (std::array<std::int32_t, 5>{-200, 0, 200, 400, 600}));
+  EXPECT_EQ(state.DutyPercent, kFullDuty);
+  EXPECT_EQ(state.OverdrivePercent, 0);
 }
 
 }  // namespace

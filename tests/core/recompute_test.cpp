@@ -17,7 +17,7 @@
 namespace tftsim {
 namespace {
 
-// Records the order of the transfers and what the flags were when each ran.
+// Records the order of the transfers.
 class RecordingTransfers : public PictureTransfers {
  public:
   void LoadSourcePicture() override {
@@ -31,10 +31,7 @@ class RecordingTransfers : public PictureTransfers {
   std::vector<std::string> calls;
 
  private:
-  void record(const std::string& name) {
-    calls.push_back(name + (SimulationState.Busy ? " busy" : "") +
-                    (SimulationState.RedrawNeeded ? " redraw" : ""));
-  }
+  void record(const std::string& name) { calls.push_back(name); }
 };
 
 class RecomputeTest : public testing::Test {
@@ -50,13 +47,10 @@ class RecomputeTest : public testing::Test {
   SimulationStateRecord saved_;
 };
 
-TEST_F(RecomputeTest, WithPictureLoadsThenComputesAndStoresWhileBusy) {
-  SimulationState.Busy = false;
-  SimulationState.RedrawNeeded = false;
+// The display's flags around these sequences: tests/display/display_state_test.cpp.
+TEST_F(RecomputeTest, WithPictureLoadsThenComputesAndStores) {
   RecomputeWithPicture(transfers_);
-  EXPECT_EQ(transfers_.calls, (std::vector<std::string>{"load busy redraw", "store busy redraw"}));
-  EXPECT_FALSE(SimulationState.Busy);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_EQ(transfers_.calls, (std::vector<std::string>{"load", "store"}));
   EXPECT_EQ(SimulationState.FromBlackCoef, 0.303030312f);
   EXPECT_EQ(PerceivedPlanes.at(0, 0, 0), 200);
 }
@@ -66,12 +60,11 @@ TEST_F(RecomputeTest, WithoutPictureNeverLoadsAndRebuildsTheSameTable) {
   const LevelTable before = TransitionTable;
   SimulationState.Speed = 9;
   Recompute(transfers_);
-  EXPECT_EQ(transfers_.calls, (std::vector<std::string>{"store busy redraw", "store busy redraw"}));
+  EXPECT_EQ(transfers_.calls, (std::vector<std::string>{"store", "store"}));
   EXPECT_EQ(TransitionTable, before);
-  EXPECT_FALSE(SimulationState.Busy);
 }
 
-TEST_F(RecomputeTest, FailedLoadStopsTheSequenceButClearsBusy) {
+TEST_F(RecomputeTest, AFailedLoadStopsTheSequence) {
   SourcePlanes.levels.fill(9);
   transfers_.failLoad = true;
   EXPECT_THROW(
@@ -84,9 +77,7 @@ TEST_F(RecomputeTest, FailedLoadStopsTheSequenceButClearsBusy) {
         }
       },
       Error);
-  EXPECT_EQ(transfers_.calls, (std::vector<std::string>{"load busy redraw"}));
-  EXPECT_FALSE(SimulationState.Busy);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_EQ(transfers_.calls, (std::vector<std::string>{"load"}));
   EXPECT_EQ(SourcePlanes.at(2, 199, 99), 9);
 }
 

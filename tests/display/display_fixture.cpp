@@ -1,6 +1,7 @@
 #include "display_fixture.h"
 
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 
 namespace tftsim::test {
 
@@ -52,6 +53,7 @@ testing::AssertionResult ExpectedFrame::matches(const PictureSurface& back) cons
 
 DisplayTest::DisplayTest() {
   SimulationState = SimulationStateRecord{};
+  DisplayState = DisplayStateRecord{};
   area_ = std::make_unique<DisplayArea>(&window_);
   area_->setGeometry(0, 0, 800, 360);
   display_ = std::make_unique<PictureDisplay>(*area_);
@@ -61,12 +63,13 @@ DisplayTest::DisplayTest() {
   paint(source(), 200, 100, sourcePattern);
   paint(result(), 200, 100, resultPattern);
   // As after the first recompute.
-  SimulationState.Busy = false;
+  DisplayState.Busy = false;
 }
 
 DisplayTest::~DisplayTest() {
   area_.reset();
   SimulationState = SimulationStateRecord{};
+  DisplayState = DisplayStateRecord{};
 }
 
 void DisplayTest::expectStaticRows(ExpectedFrame& frame, int middleOffset, bool running) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "display_fixture.h"
 
 namespace tftsim::test {
@@ -19,8 +20,8 @@ TEST_F(DisplayTest, FirstTickDrawsAllThreeRowsAndMovesTheTopRow) {
   expectStaticRows(expected, 2, true);
   for (int x : {-200, 0, 200, 400, 600}) expected.copy(source(), x, 0);
   EXPECT_TRUE(expected.matches(back()));
-  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-195, 5, 205, 405, 605}));
-  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  EXPECT_EQ(DisplayState.CopyPositions, (Positions{-195, 5, 205, 405, 605}));
+  EXPECT_FALSE(DisplayState.RedrawNeeded);
   EXPECT_EQ(area_->presentCount(), 1u);
 }
 
@@ -43,8 +44,8 @@ TEST_F(DisplayTest, MiddleRowOffsetIsHalfTheSpeed) {
   for (int speed = 1; speed <= 10; ++speed) {
     back().fill(0);
     SimulationState.Speed = speed;
-    SimulationState.RedrawNeeded = true;
-    SimulationState.CopyPositions = {-200, 0, 200, 400, 600};
+    DisplayState.RedrawNeeded = true;
+    DisplayState.CopyPositions = {-200, 0, 200, 400, 600};
     display_->tick();
     ExpectedFrame expected;
     expectStaticRows(expected, offsets[speed - 1], true);
@@ -58,8 +59,8 @@ TEST_F(DisplayTest, TheMiddleRowsLeftColumnsShowThePerceivedPicturesLastColumns)
   back().fill(0x123456);
   for (const bool running : {true, false}) {
     SimulationState.Speed = 10;
-    SimulationState.Running = running;
-    SimulationState.RedrawNeeded = true;
+    DisplayState.Running = running;
+    DisplayState.RedrawNeeded = true;
     display_->tick();
     const PictureSurface& shown = running ? result() : source();
     const int firstColumn = running ? 195 : 0;
@@ -86,9 +87,9 @@ TEST_P(CopyWrap, PastEightHundredACopyWrapsByTheThousandPixelPeriod) {
   const WrapCase& c = GetParam();
   SimulationState.Speed = c.speed;
   ticks(c.ticksToLastBeforeWrap);
-  EXPECT_EQ(SimulationState.CopyPositions[4], c.lastBeforeWrap);
+  EXPECT_EQ(DisplayState.CopyPositions[4], c.lastBeforeWrap);
   display_->tick();
-  EXPECT_EQ(SimulationState.CopyPositions[4], c.afterWrap);
+  EXPECT_EQ(DisplayState.CopyPositions[4], c.afterWrap);
   // Drawn at its new place on the next tick: the source's last columns at the left edge.
   display_->tick();
   const int shown = c.afterWrap + 200;
@@ -109,7 +110,7 @@ TEST_F(DisplayTest, CopiesKeepTheirSpacingAndCoverTheTopRow) {
     SimulationState.Speed = speed;
     for (int tick = 0; tick < 1200; ++tick) {
       display_->tick();
-      Positions sorted = SimulationState.CopyPositions;
+      Positions sorted = DisplayState.CopyPositions;
       std::sort(sorted.begin(), sorted.end());
       ASSERT_GE(sorted[0], -200) << speed << " " << tick;
       ASSERT_LE(sorted[0], 0) << speed << " " << tick;
@@ -133,7 +134,7 @@ class TickGuard : public DisplayTest, public testing::WithParamInterface<GuardCa
 TEST_P(TickGuard, AGuardedTickDoesNothingAtAll) {
   back().fill(0x010203);
   const QImage before = back().image().copy();
-  SimulationState.Busy = GetParam().busy;
+  DisplayState.Busy = GetParam().busy;
   std::unique_ptr<DisplayArea> hidden;
   std::unique_ptr<PictureDisplay> other;
   PictureDisplay* display = display_.get();
@@ -146,8 +147,8 @@ TEST_P(TickGuard, AGuardedTickDoesNothingAtAll) {
   display->tick();
   EXPECT_EQ(back().image(), before);
   EXPECT_EQ(area_->presentCount(), 0u);
-  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-200, 0, 200, 400, 600}));
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_EQ(DisplayState.CopyPositions, (Positions{-200, 0, 200, 400, 600}));
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Guards, TickGuard,
@@ -162,14 +163,14 @@ TEST_F(DisplayTest, ATickInsideTheAreasOwnEventDoesNothing) {
   });
   area_->setHeight(359);
   EXPECT_EQ(area_->presentCount(), 0u);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
-  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-200, 0, 200, 400, 600}));
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
+  EXPECT_EQ(DisplayState.CopyPositions, (Positions{-200, 0, 200, 400, 600}));
 }
 
 TEST_F(DisplayTest, TheFirstTickPastTheGuardsDrawsTheStaticRowsThatWereDue) {
-  SimulationState.Busy = true;
+  DisplayState.Busy = true;
   display_->tick();
-  SimulationState.Busy = false;
+  DisplayState.Busy = false;
   display_->tick();
   ExpectedFrame expected;
   expectStaticRows(expected, 2, true);

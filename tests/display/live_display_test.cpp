@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 
 namespace tftsim {
 namespace {
@@ -24,11 +25,13 @@ class LiveDisplayTest : public testing::Test {
     EXPECT_TRUE(folder_.isValid());
     QDir::setCurrent(folder_.path());
     SimulationState = SimulationStateRecord{};
+    DisplayState = DisplayStateRecord{};
     area_.setGeometry(0, 0, 800, 360);
   }
   ~LiveDisplayTest() override {
     QDir::setCurrent(previousFolder_);
     SimulationState = SimulationStateRecord{};
+    DisplayState = DisplayStateRecord{};
   }
 
   LiveDisplay::StartUp countingStartUp() {
@@ -58,8 +61,8 @@ TEST_F(LiveDisplayTest, TheFirstShowingRunsTheStartUpWhichMakesSurfacesAndRecomp
   EXPECT_NE(live.display().Surfaces[1], nullptr);
   EXPECT_EQ(live.recomputeCount(), 1);
   EXPECT_EQ(live.pictureRecomputeCount(), 1);
-  EXPECT_FALSE(SimulationState.Busy);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_FALSE(DisplayState.Busy);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
   live.recompute();
   EXPECT_EQ(live.recomputeCount(), 2);
   EXPECT_EQ(live.pictureRecomputeCount(), 1);
@@ -72,7 +75,7 @@ TEST_F(LiveDisplayTest, ATimerTickDrawsAFrameAndTellsTheObserver) {
   // Without an observer as well as with one.
   live.frameTimer().tick();
   EXPECT_EQ(area_.presentCount(), 1u);
-  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  EXPECT_FALSE(DisplayState.RedrawNeeded);
   std::vector<LiveDisplay::Clock::time_point> starts;
   live.setTickObserver(
       [&](LiveDisplay::Clock::time_point start, LiveDisplay::Clock::duration work) {

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <array>
 
-#include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "display/pause_button_events.h"
 #include "display_fixture.h"
 
@@ -26,10 +26,10 @@ TEST_F(DisplayTest, PressPausesAndReleaseResumesEachAskingForTheStaticRows) {
       {&PictureDisplay::pausePressedByKey, false},   {&PictureDisplay::pauseReleasedByKey, true},
       {&PictureDisplay::pauseReleasedByKey, true}};
   for (const auto& c : cases) {
-    SimulationState.RedrawNeeded = false;
+    DisplayState.RedrawNeeded = false;
     (display_.get()->*c.handler)();
-    EXPECT_EQ(SimulationState.Running, c.running);
-    EXPECT_TRUE(SimulationState.RedrawNeeded);
+    EXPECT_EQ(DisplayState.Running, c.running);
+    EXPECT_TRUE(DisplayState.RedrawNeeded);
   }
 }
 
@@ -44,7 +44,7 @@ TEST_F(DisplayTest, WhilePausedTheMiddleRowShowsTheSourceAndTheTopRowFreezes) {
   expectStaticRows(expected, 2, false);
   display_->tick();
   EXPECT_TRUE(expected.matches(back()));
-  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-195, 5, 205, 405, 605}));
+  EXPECT_EQ(DisplayState.CopyPositions, (Positions{-195, 5, 205, 405, 605}));
 
   // Later ticks draw nothing but still present.
   source().fill(0x0000FF);
@@ -59,7 +59,7 @@ TEST_F(DisplayTest, WhilePausedTheMiddleRowShowsTheSourceAndTheTopRowFreezes) {
   for (int x : {-195, 5, 205, 405, 605}) expected.copy(source(), x, 0);
   display_->tick();
   EXPECT_TRUE(expected.matches(back()));
-  EXPECT_EQ(SimulationState.CopyPositions, (Positions{-190, 10, 210, 410, 610}));
+  EXPECT_EQ(DisplayState.CopyPositions, (Positions{-190, 10, 210, 410, 610}));
 }
 
 class PauseButtonTest : public DisplayTest {
@@ -79,44 +79,44 @@ class PauseButtonTest : public DisplayTest {
 TEST_F(PauseButtonTest, AnyMouseButtonPausesUntilItsRelease) {
   for (Qt::MouseButton mouseButton : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
     QTest::mousePress(&button_, mouseButton);
-    EXPECT_FALSE(SimulationState.Running);
+    EXPECT_FALSE(DisplayState.Running);
     QTest::mouseRelease(&button_, mouseButton);
-    EXPECT_TRUE(SimulationState.Running);
+    EXPECT_TRUE(DisplayState.Running);
   }
   // A second press in quick succession comes as a double-click.
   QTest::mouseDClick(&button_, Qt::LeftButton);
-  EXPECT_FALSE(SimulationState.Running);
+  EXPECT_FALSE(DisplayState.Running);
   QTest::mouseRelease(&button_, Qt::LeftButton);
-  EXPECT_TRUE(SimulationState.Running);
+  EXPECT_TRUE(DisplayState.Running);
 }
 
 TEST_F(PauseButtonTest, AHeldKeysAutoRepeatKeepsItPaused) {
   sendKey(QEvent::KeyPress, Qt::Key_A, false);
-  EXPECT_FALSE(SimulationState.Running);
+  EXPECT_FALSE(DisplayState.Running);
   for (int repeat = 0; repeat < 3; ++repeat) {
     sendKey(QEvent::KeyRelease, Qt::Key_A, true);
-    EXPECT_FALSE(SimulationState.Running);
-    SimulationState.RedrawNeeded = false;
+    EXPECT_FALSE(DisplayState.Running);
+    DisplayState.RedrawNeeded = false;
     sendKey(QEvent::KeyPress, Qt::Key_A, true);
-    EXPECT_FALSE(SimulationState.Running);
-    EXPECT_TRUE(SimulationState.RedrawNeeded);
+    EXPECT_FALSE(DisplayState.Running);
+    EXPECT_TRUE(DisplayState.RedrawNeeded);
   }
   sendKey(QEvent::KeyRelease, Qt::Key_A, false);
-  EXPECT_TRUE(SimulationState.Running);
+  EXPECT_TRUE(DisplayState.Running);
 }
 
 TEST_F(PauseButtonTest, AnyKeyPausesButTheFocusKeys) {
   for (Qt::Key key : {Qt::Key_Space, Qt::Key_Shift, Qt::Key_Return, Qt::Key_Left}) {
     sendKey(QEvent::KeyPress, key, false);
-    EXPECT_FALSE(SimulationState.Running) << key;
+    EXPECT_FALSE(DisplayState.Running) << key;
     sendKey(QEvent::KeyRelease, key, false);
-    EXPECT_TRUE(SimulationState.Running) << key;
+    EXPECT_TRUE(DisplayState.Running) << key;
   }
-  SimulationState.RedrawNeeded = false;
+  DisplayState.RedrawNeeded = false;
   sendKey(QEvent::KeyPress, Qt::Key_Tab, false);
   sendKey(QEvent::KeyPress, Qt::Key_Backtab, false);
-  EXPECT_TRUE(SimulationState.Running);
-  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  EXPECT_TRUE(DisplayState.Running);
+  EXPECT_FALSE(DisplayState.RedrawNeeded);
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <QTemporaryDir>
 
 #include "core/colour_planes.h"
-#include "core/recompute.h"
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "display/picture_display.h"
 #include "pictures/picture_errors.h"
 
@@ -34,6 +34,7 @@ class PictureTransfersTest : public testing::Test {
     previousFolder_ = QDir::currentPath();
     QDir::setCurrent(folder_.path());
     SimulationState = SimulationStateRecord{};
+    DisplayState = DisplayStateRecord{};
     SourcePlanes = ColourPlanes{};
     PerceivedPlanes = ColourPlanes{};
     display_.CreatePictureSurfaces();
@@ -41,6 +42,7 @@ class PictureTransfersTest : public testing::Test {
   ~PictureTransfersTest() override {
     QDir::setCurrent(previousFolder_);
     SimulationState = SimulationStateRecord{};
+    DisplayState = DisplayStateRecord{};
     SourcePlanes = ColourPlanes{};
     PerceivedPlanes = ColourPlanes{};
   }
@@ -197,15 +199,15 @@ TEST_F(PictureTransfersTest, StoringRed1Green2Blue3Writes197121) {
 
 TEST_F(PictureTransfersTest, AFailedRecomputeClearsBusyAndKeepsWhatWasShown) {
   writePicture("1.bmp", 200, 100);
-  RecomputeWithPicture(display_);
+  recomputeWithPictureWhileBusy(display_);
   const QImage shownResult = display_.Surfaces[1]->image().copy();
   const ColourPlanes shownPlanes = SourcePlanes;
   writeFile("4.bmp", "Not a picture at all.\n");
   SimulationState.PictureNumber = 4;
-  SimulationState.RedrawNeeded = false;
-  EXPECT_THROW(RecomputeWithPicture(display_), InvalidPictureError);
-  EXPECT_FALSE(SimulationState.Busy);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  DisplayState.RedrawNeeded = false;
+  EXPECT_THROW(recomputeWithPictureWhileBusy(display_), InvalidPictureError);
+  EXPECT_FALSE(DisplayState.Busy);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
   EXPECT_EQ(SourcePlanes, shownPlanes);
   EXPECT_EQ(display_.Surfaces[1]->image(), shownResult);
 }

@@ -7,8 +7,8 @@
 #include <QWidget>
 
 #include "core/colour_planes.h"
-#include "core/recompute.h"
 #include "core/simulation_state.h"
+#include "display/display_state.h"
 #include "display/picture_display.h"
 
 namespace tftsim {
@@ -20,6 +20,7 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
   const QString previousFolder = QDir::currentPath();
   QDir::setCurrent(folder.path());
   SimulationState = SimulationStateRecord{};
+  DisplayState = DisplayStateRecord{};
 
   const int surfacesBefore = PictureSurface::liveCount();
   QWidget window;
@@ -38,7 +39,7 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
     area.setSurfaceHeight(360);
     display.CreatePictureSurfaces();
     lastMade = {display.Surfaces[0].get(), display.Surfaces[1].get()};
-    RecomputeWithPicture(display);
+    recomputeWithPictureWhileBusy(display);
   });
   area.setOnFinalizeSurface([&] { display.releasePictureSurfaces(); });
   window.show();
@@ -51,13 +52,13 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
   EXPECT_EQ(display.Surfaces[1].get(), lastMade[1]);
   EXPECT_EQ(area.backSurface().bounds(), QRect(0, 0, 800, 360));
   EXPECT_EQ(area.geometry(), QRect(0, 60, 800, 360));
-  EXPECT_FALSE(SimulationState.Busy);
-  EXPECT_TRUE(SimulationState.RedrawNeeded);
+  EXPECT_FALSE(DisplayState.Busy);
+  EXPECT_TRUE(DisplayState.RedrawNeeded);
 
   // The first tick draws all three rows: black source above and below, the simulated black in
   // the middle, and the notice over the bottom row; then the state moves on.
   display.tick();
-  EXPECT_FALSE(SimulationState.RedrawNeeded);
+  EXPECT_FALSE(DisplayState.RedrawNeeded);
   EXPECT_EQ(area.presentCount(), 1u);
 
   area.finalize();
@@ -67,6 +68,7 @@ TEST(StartUp, NestedInitialisationsLeaveOnePairOfSurfaces) {
 
   QDir::setCurrent(previousFolder);
   SimulationState = SimulationStateRecord{};
+  DisplayState = DisplayStateRecord{};
 }
 
 }  // namespace
