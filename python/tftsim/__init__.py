@@ -15,6 +15,8 @@ report          the figures of tftsim-report --json, as a dict
 read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
 Setting         one setting, as every function takes it
+setting_grid    every combination of lists of settings, in the order of the sheets and sweeps
+setting_table   the table of settings: each one's keyword, option, range, default and help
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
 set_run_threads whether a run shares its columns with a helper thread (2) or not (1)
@@ -23,6 +25,18 @@ tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.swee
 docs/python.md in the source tells the rest.
 """
 
+# The compiled module _tftsim holds everything; the functions here give its functions Python
+# signatures (inspect.signature, help), with the settings' keywords, types and docstrings read
+# from its table of settings, so that a setting added to the table is a keyword everywhere.
+
+import inspect
+import os
+from collections.abc import Iterable
+from typing import Any
+
+import numpy
+
+from . import _tftsim
 from ._tftsim import (
     MeasurementError,
     Panel,
@@ -30,16 +44,8 @@ from ._tftsim import (
     PictureError,
     Rendering,
     Setting,
+    SettingRow,
     __version__,
-    load_panel,
-    match,
-    picture_bytes,
-    read_picture,
-    report,
-    set_run_threads,
-    simulate,
-    transition_table,
-    write_picture,
 )
 
 __all__ = [
@@ -49,13 +55,134 @@ __all__ = [
     "PictureError",
     "Rendering",
     "Setting",
+    "SettingRow",
     "load_panel",
     "match",
     "picture_bytes",
     "read_picture",
     "report",
     "set_run_threads",
+    "setting_grid",
+    "setting_table",
     "simulate",
     "transition_table",
     "write_picture",
 ]
+
+_Path = str | os.PathLike
+
+
+def _setting_parameters(lists=False):
+    """The settings as keyword-only parameters in the table's order, each None unless given:
+    every row and the panel, or for lists the rows that may be lists."""
+    parameters = [
+        inspect.Parameter(row.keyword, inspect.Parameter.KEYWORD_ONLY, default=None,
+                          annotation=(Iterable[row.type] if lists else row.type) | None)
+        for row in _tftsim.setting_table() if row.listable or not lists
+    ]
+    if not lists:
+        parameters.append(inspect.Parameter("panel", inspect.Parameter.KEYWORD_ONLY,
+                                            default=None, annotation=Panel | None))
+    return parameters
+
+
+def _documented(function):
+    """The function with the docstring of the compiled function of its name."""
+    function.__doc__ = getattr(_tftsim, function.__name__).__doc__
+    return function
+
+
+def _taking_settings(lists=False):
+    """The function's **settings shown as the settings' keywords: after its positional
+    parameters, before its own keyword-only ones."""
+
+    def decorate(function):
+        signature = inspect.signature(function)
+        own = [p for p in signature.parameters.values() if p.kind is not p.VAR_KEYWORD]
+        positional = [p for p in own if p.kind is not p.KEYWORD_ONLY]
+        keyword_only = [p for p in own if p.kind is p.KEYWORD_ONLY]
+        function.__signature__ = signature.replace(
+            parameters=positional + _setting_parameters(lists) + keyword_only)
+        return _documented(function)
+
+    return decorate
+
+
+# The class takes the settings' keywords alone; replace() is given a Python signature in place.
+Setting.__signature__ = inspect.Signature(_setting_parameters())
+_compiled_replace = Setting.replace
+
+
+def _replace(self, **settings) -> Setting:
+    return _compiled_replace(self, **settings)
+
+
+_replace.__name__ = "replace"
+_replace.__qualname__ = "Setting.replace"
+_replace.__doc__ = _compiled_replace.__doc__
+_replace.__signature__ = inspect.signature(_replace).replace(parameters=[
+    inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY), *_setting_parameters()])
+Setting.replace = _replace
+
+
+@_taking_settings()
+def simulate(picture: numpy.ndarray, setting: Setting | None = None, **settings) -> Rendering:
+    return _tftsim.simulate(picture, setting, **settings)
+
+
+@_taking_settings()
+def transition_table(setting: Setting | None = None, **settings) -> numpy.ndarray:
+    return _tftsim.transition_table(setting, **settings)
+
+
+@_taking_settings()
+def report(setting: Setting | None = None, *, refresh_rate: float | None = None,
+           threshold: float | None = None, tolerance: int | None = None,
+           all_settings: bool = False, **settings) -> dict[str, Any] | list[dict[str, Any]]:
+    return _tftsim.report(setting, refresh_rate=refresh_rate, threshold=threshold,
+                          tolerance=tolerance, all_settings=all_settings, **settings)
+
+
+@_taking_settings(lists=True)
+def setting_grid(base: Setting | None = None, panels: Iterable[Panel] | None = None,
+                 **lists) -> list[Setting]:
+    return _tftsim.setting_grid(base, panels, **lists)
+
+
+@_documented
+def setting_table() -> tuple[SettingRow, ...]:
+    return _tftsim.setting_table()
+
+
+@_documented
+def load_panel(file: _Path) -> Panel:
+    return _tftsim.load_panel(file)
+
+
+@_documented
+def match(measured: _Path, *, refresh_rate: float | None = None, threshold: float | None = None,
+          tolerance: int | None = None, name: str | None = None) -> tuple[Panel, dict[str, Any]]:
+    return _tftsim.match(measured, refresh_rate=refresh_rate, threshold=threshold,
+                         tolerance=tolerance, name=name)
+
+
+@_documented
+def read_picture(file: _Path, fit: str | None = None,
+                 size: tuple[int, int] | None = None) -> numpy.ndarray:
+    return _tftsim.read_picture(file, fit, size)
+
+
+@_documented
+def write_picture(file: _Path, picture: numpy.ndarray) -> None:
+    return _tftsim.write_picture(file, picture)
+
+
+@_documented
+def picture_bytes(picture: numpy.ndarray, format: str = "png", *,
+                  compression: str = "default") -> bytes:
+    return _tftsim.picture_bytes(picture, format, compression=compression)
+
+
+@_documented
+def set_run_threads(count: int) -> None:
+    return _tftsim.set_run_threads(count)
