@@ -108,8 +108,7 @@ std::string expectedText(const SettingRow& row) {
   if (row.unit == "percent") {
     return "a percentage " + rangeText(row);
   }
-  return "a number " + rangeText(row) +
-         (row.unit.empty() ? "" : " (" + std::string(row.unit) + ")");
+  return "a number " + rangeText(row);
 }
 
 double rowArgument(const SettingRow& row, const py::handle& value) {

@@ -543,19 +543,24 @@ def test_the_stubs_name_every_setting_where_the_module_takes_it():
 EARLIER_PICKLES = [
     (b"\x80\x04\x95;\x00\x00\x00\x00\x00\x00\x00\x8c\x0etftsim._tftsim\x94\x8c\x07Setting\x94"
      b"\x93\x94)\x81\x94(K\tK\x0cK\x02K\x96G@B\xc0\x00\x00\x00\x00\x00NN\x8c\x00\x94t\x94b.",
-     "tftsim.Setting(speed=9, gray_gray=12, black_gray=2, overdrive=150, duty=37.5)"),
+     {"speed": 9, "gray_gray": 12, "black_gray": 2, "overdrive": 150, "duty": 37.5,
+      "gray_response": None, "black_response": None, "panel_name": ""}),
     (b"\x80\x04\x95T\x00\x00\x00\x00\x00\x00\x00\x8c\x0etftsim._tftsim\x94\x8c\x07Setting\x94"
      b"\x93\x94)\x81\x94(K\x03K\x07K\x08K#G@Y\x00\x00\x00\x00\x00\x00G?\xee\x8f\\ \x00\x00\x00G"
      b"?\xe6ff`\x00\x00\x00\x8c\tOffice 27\x94t\x94b.",
-     "tftsim.Setting(speed=3, panel_name='Office 27', gray_response=0.9549999833106995, "
-     "black_response=0.699999988079071, overdrive=35, duty=100.0)"),
+     {"speed": 3, "gray_gray": 7, "black_gray": 8, "overdrive": 35, "duty": 100.0,
+      "gray_response": float(numpy.float32(0.955)),
+      "black_response": float(numpy.float32(0.7)), "panel_name": "Office 27"}),
 ]
 
 
-@pytest.mark.parametrize("pickled, shown", EARLIER_PICKLES)
-def test_earlier_pickles_read_and_pickles_keep_their_bytes(pickled, shown):
+@pytest.mark.parametrize("pickled, fields", EARLIER_PICKLES)
+def test_earlier_pickles_read_and_pickles_keep_their_bytes(pickled, fields):
     setting = pickle.loads(pickled)
-    assert repr(setting) == shown
+    assert {name: getattr(setting, name) for name in fields} == fields
+    # A setting the table has gained since is at its default.
+    assert all(getattr(setting, row.keyword) == row.default for row in ROWS
+               if row.keyword not in fields)
     assert pickle.dumps(setting, protocol=4) == pickled
     with pytest.raises(ValueError, match="holds 8 values, or 9 .*, not 3"):
         tftsim.Setting.__new__(tftsim.Setting).__setstate__((5, 7, 8))
