@@ -45,8 +45,8 @@ double parseSettingValue(const SettingRow& row, const std::string& text) {
 std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
   if (row.type == SettingType::Whole) {
-    const std::vector<int> values = namingTheRange(
-        row, text, [&] { return parseIntegerList(option, text, integerRangeOf(row)); });
+    // A list's refusal names the part that is wrong, as it always has.
+    const std::vector<int> values = parseIntegerList(option, text, integerRangeOf(row));
     return {values.begin(), values.end()};
   }
   return parseDecimalList(option, text, row.lowest, row.highest);
