@@ -121,7 +121,7 @@ _replace.__name__ = "replace"
 _replace.__qualname__ = "Setting.replace"
 _replace.__doc__ = _compiled_replace.__doc__
 _replace.__signature__ = inspect.signature(_replace).replace(parameters=[
-    inspect.Parameter("self", inspect.Parameter.POSITIONAL_ONLY), *_setting_parameters()])
+    inspect.signature(_replace).parameters["self"], *_setting_parameters()])
 Setting.replace = _replace
 
 

@@ -635,6 +635,15 @@ def test_the_grid_refuses_what_a_keyword_refuses(tmp_path):
         tftsim.setting_grid("fast")
 
 
+def test_a_position_set_on_a_panel_s_setting_replaces_its_response(tmp_path):
+    # As replace() does: the property and the keyword are one row of the table.
+    setting = tftsim.Setting(panel=office_panel(tmp_path))
+    setting.black_gray = 2
+    assert (setting.panel_name, setting.gray_response, setting.black_response) == (
+        "", float(numpy.float32(0.955)), None)
+    assert setting == tftsim.Setting(panel=office_panel(tmp_path)).replace(black_gray=2)
+
+
 def test_an_unknown_keyword_is_a_type_error_naming_it():
     for call in (lambda: tftsim.simulate(PICTURE, sped=3), lambda: tftsim.Setting(sped=3),
                  lambda: tftsim.Setting().replace(sped=3), lambda: tftsim.report(sped=3),
