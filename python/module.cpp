@@ -9,6 +9,8 @@
 
 #include <QImage>
 #include <QRgb>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -33,6 +35,8 @@
 #include "core/engine.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
+#include "core/setting_grid.h"
+#include "core/setting_table.h"
 #include "picture_figures.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
@@ -53,12 +57,6 @@ struct PythonRendering {
   py::array perceived;
   py::array displayed;
 };
-
-SettingArguments settingArguments(py::object speed, py::object grayGray, py::object blackGray,
-                                  py::object overdrive, py::object duty, py::object panel) {
-  return {std::move(speed),     std::move(grayGray), std::move(blackGray),
-          std::move(overdrive), std::move(duty),     std::move(panel)};
-}
 
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
                                 const SettingArguments& arguments) {
@@ -352,9 +350,9 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
   if (allSettings && !arguments.panel.is_none()) {
     throw py::value_error("all_settings reports every position; leave out the panel");
   }
-  if (allSettings && (!arguments.grayGray.is_none() || !arguments.blackGray.is_none())) {
+  if (const SettingRow* given = arguments.firstGivenOfPanel(); allSettings && given != nullptr) {
     throw py::value_error("all_settings reports every position; leave out " +
-                          std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray"));
+                          std::string(given->keyword));
   }
   Measurement measurement;
   // A panel file says the rate its panel was measured at.
@@ -490,9 +488,6 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
 constexpr const char* kMatchDoc =
     R"(The panel that best follows a measured one, as tftsim-report --match finds it.
 
-match(measured, *, refresh_rate=None, threshold=None, tolerance=None, name=None)
-    -> (Panel, dict)
-
 measured is a CSV file of measured transitions: a header naming its columns, of which from, to
 and response_ms are needed and overshoot_percent is used when present (tftsim-report --csv
 output is taken as it stands, with its refresh-rate and threshold columns). refresh_rate (Hz,
@@ -511,38 +506,117 @@ std::string optionalText(const std::optional<float>& value) {
   return value ? std::string(py::repr(py::float_(*value))) : "None";
 }
 
+// The responses a panel of a person's own gives in place of a row's slider position.
+struct ResponseInPlace {
+  std::string_view row;      // the row's keyword
+  std::string_view keyword;  // as repr and the properties name the response
+  std::optional<float> PanelSetting::*response;
+};
+constexpr std::array<ResponseInPlace, 2> kResponses{{
+    {"gray_gray", "gray_response", &PanelSetting::grayResponse},
+    {"black_gray", "black_response", &PanelSetting::blackResponse},
+}};
+
+const ResponseInPlace* responseInPlaceOf(const SettingRow& row) {
+  for (const ResponseInPlace& response : kResponses) {
+    if (response.row == row.keyword) {
+      return &response;
+    }
+  }
+  return nullptr;
+}
+
+// Every row in the table's order; the panel's name before the rows a panel gives, and its
+// responses in the places of the positions they replace.
 std::string reprOf(const ModelSetting& setting) {
   const PanelSetting& panel = setting.panel;
-  std::string text = "tftsim.Setting(speed=" + std::to_string(setting.motion.speed);
-  if (!panel.name.empty()) {
-    text += ", panel_name=" + std::string(py::repr(py::str(panel.name)));
+  std::string text;
+  bool named = false;
+  for (const SettingRow& row : settingTable()) {
+    if (row.replacedByPanel && !named) {
+      named = true;
+      if (!panel.name.empty()) {
+        text += ", panel_name=" + std::string(py::repr(py::str(panel.name)));
+      }
+    }
+    const ResponseInPlace* response = responseInPlaceOf(row);
+    if (response != nullptr && panel.*response->response) {
+      text += ", " + std::string(response->keyword) + "=" + optionalText(panel.*response->response);
+    } else {
+      text += ", " + std::string(row.keyword) + "=" +
+              std::string(py::repr(rowValue(row, row.read(setting))));
+    }
   }
-  text += panel.grayResponse ? ", gray_response=" + optionalText(panel.grayResponse)
-                             : ", gray_gray=" + std::to_string(panel.grayGray);
-  text += panel.blackResponse ? ", black_response=" + optionalText(panel.blackResponse)
-                              : ", black_gray=" + std::to_string(panel.blackGray);
-  return text + ", overdrive=" + std::to_string(panel.overdrivePercent) +
-         ", duty=" + std::string(py::repr(py::float_(setting.motion.dutyPercent))) + ")";
+  return "tftsim.Setting(" + text.substr(2) + ")";
+}
+
+// A pickle holds the five settings there were first, in this order, the two responses and the
+// panel's name, as every pickle made so far does; the settings the table has gained since then
+// follow as a dict by keyword of those away from their defaults, so that earlier pickles read as
+// they did and a setting at the defaults keeps its bytes.
+constexpr std::array<std::string_view, 5> kFirstPickled{"speed", "gray_gray", "black_gray",
+                                                        "overdrive", "duty"};
+constexpr std::size_t kFirstState = kFirstPickled.size() + 3;
+
+bool firstPickled(const SettingRow& row) {
+  return std::find(kFirstPickled.begin(), kFirstPickled.end(), row.keyword) != kFirstPickled.end();
 }
 
 // An object, as the state __setstate__ takes: any object may come back from a pickle.
 py::object stateOf(const ModelSetting& setting) {
   const PanelSetting& panel = setting.panel;
-  return py::make_tuple(setting.motion.speed, panel.grayGray, panel.blackGray,
-                        panel.overdrivePercent, setting.motion.dutyPercent,
-                        optionalObject(panel.grayResponse), optionalObject(panel.blackResponse),
-                        panel.name);
+  py::list state;
+  for (const std::string_view keyword : kFirstPickled) {
+    const SettingRow& row = settingRow(keyword);
+    state.append(rowValue(row, row.read(setting)));
+  }
+  state.append(optionalObject(panel.grayResponse));
+  state.append(optionalObject(panel.blackResponse));
+  state.append(py::str(panel.name));
+  py::dict later;
+  for (const SettingRow& row : settingTable()) {
+    if (!firstPickled(row) && row.read(setting) != row.byDefault) {
+      later[py::str(std::string(row.keyword))] = rowValue(row, row.read(setting));
+    }
+  }
+  if (!later.empty()) {
+    state.append(later);
+  }
+  return py::tuple(state);
 }
 
 ModelSetting settingOfState(const py::object& pickled) {
-  if (!py::isinstance<py::tuple>(pickled) || py::len(pickled) != 8) {
-    throw py::value_error("a pickled tftsim.Setting holds a tuple of 8 values, not " +
-                          shortRepr(pickled));
+  if (!py::isinstance<py::tuple>(pickled)) {
+    throw py::value_error("a pickled tftsim.Setting holds a tuple, not " + shortRepr(pickled));
+  }
+  if (py::len(pickled) != kFirstState && py::len(pickled) != kFirstState + 1) {
+    throw py::value_error("a pickled tftsim.Setting holds " + std::to_string(kFirstState) +
+                          " values, or " + std::to_string(kFirstState + 1) +
+                          " with the later settings, not " + std::to_string(py::len(pickled)));
   }
   const auto state = py::reinterpret_borrow<py::tuple>(pickled);
   try {
-    ModelSetting setting =
-        settingOf(py::none(), {state[0], state[1], state[2], state[3], state[4]});
+    SettingArguments arguments;
+    for (std::size_t i = 0; i < kFirstPickled.size(); ++i) {
+      arguments[settingRow(kFirstPickled[i])] = state[i];
+    }
+    if (state.size() > kFirstState) {
+      for (const auto& [key, value] : state[kFirstState].cast<py::dict>()) {
+        const std::string keyword = py::str(key);
+        const SettingRow* row = nullptr;
+        for (const SettingRow& each : settingTable()) {
+          if (each.keyword == keyword && !firstPickled(each)) {
+            row = &each;
+          }
+        }
+        if (row == nullptr) {
+          throw py::value_error("a pickled tftsim.Setting holds a setting unknown here: " +
+                                keyword);
+        }
+        arguments[*row] = py::reinterpret_borrow<py::object>(value);
+      }
+    }
+    ModelSetting setting = settingOf(py::none(), arguments);
     if (!state[5].is_none()) {
       setting.panel.grayResponse = static_cast<float>(state[5].cast<double>());
     }
@@ -559,6 +633,191 @@ ModelSetting settingOfState(const py::object& pickled) {
     // A state is not a caller's argument: what it holds is wrong, not its type.
     throw py::value_error(std::string("a pickled tftsim.Setting is not one: ") + error.what());
   }
+}
+
+// What equal settings share: every row's value, the responses and the name.
+py::int_ hashOf(const ModelSetting& setting) {
+  py::list key;
+  for (const SettingRow& row : settingTable()) {
+    key.append(rowValue(row, row.read(setting)));
+  }
+  key.append(optionalObject(setting.panel.grayResponse));
+  key.append(optionalObject(setting.panel.blackResponse));
+  key.append(py::str(setting.panel.name));
+  return py::int_(py::hash(py::tuple(key)));
+}
+
+// --- every combination of lists ---
+
+std::vector<double> listArgument(const SettingRow& row, const py::handle& list) {
+  if (py::isinstance<py::str>(list) || py::isinstance<py::bytes>(list) ||
+      !py::hasattr(list, "__iter__")) {
+    throw py::type_error(std::string(row.keyword) + " must be a list of values, each " +
+                         expectedText(row) + ", not " + typeName(list));
+  }
+  std::vector<double> values;
+  for (const py::handle value : list) {
+    values.push_back(rowArgument(row, value));
+  }
+  if (values.empty()) {
+    throw py::value_error(std::string(row.keyword) + " must be a list of at least one value");
+  }
+  return values;
+}
+
+std::vector<PanelSetting> panelsArgument(const py::handle& panels) {
+  const char* expected = "panels must be None or a list of tftsim.Panel";
+  if (py::isinstance<py::str>(panels) || !py::hasattr(panels, "__iter__")) {
+    throw py::type_error(std::string(expected) + ", not " + typeName(panels));
+  }
+  std::vector<PanelSetting> settings;
+  for (const py::handle panel : panels) {
+    if (!py::isinstance<PanelFile>(panel)) {
+      throw py::type_error(std::string(expected) + ", not a list holding " + typeName(panel));
+    }
+    settings.push_back(panel.cast<PanelFile>().panel);
+  }
+  if (settings.empty()) {
+    throw py::value_error("panels must be None or a list of at least one tftsim.Panel");
+  }
+  return settings;
+}
+
+py::list settingGridOf(const py::object& base, const py::object& panels, const py::kwargs& lists) {
+  const ModelSetting start = settingOf(base, SettingArguments{});
+  const auto rows = settingTable();
+  for (const auto& [key, list] : lists) {
+    const std::string keyword = py::str(key);
+    if (std::none_of(rows.begin(), rows.end(), [&](const SettingRow& row) {
+          return row.listable && row.keyword == keyword;
+        })) {
+      throw py::type_error("setting_grid() got an unexpected keyword argument '" + keyword + "'");
+    }
+  }
+  std::vector<SettingAxis> axes;
+  for (const SettingRow& row : rows) {
+    const py::str keyword(std::string(row.keyword));
+    if (!lists.contains(keyword)) {
+      continue;
+    }
+    if (row.replacedByPanel && !panels.is_none()) {
+      throw py::value_error("panels give their own responses: leave out " +
+                            std::string(row.keyword) + ", or the panels");
+    }
+    axes.push_back({&row, listArgument(row, lists[keyword]), {}});
+  }
+  if (!panels.is_none()) {
+    axes.push_back({nullptr, {}, panelsArgument(panels)});
+  }
+  const SettingGrid grid(start, inTableOrder(std::move(axes)));
+  py::list settings;
+  for (std::size_t i = 0; i < grid.size(); ++i) {
+    settings.append(py::cast(grid.at(i)));
+  }
+  return settings;
+}
+
+// --- the docstrings of the settings, from the table ---
+
+// "  keyword     text", the text folded at kDocWidth columns under its first line.
+constexpr std::size_t kDocWidth = 92;
+constexpr std::size_t kDocIndent = 14;
+
+std::string docLine(std::string_view keyword, const std::string& text) {
+  std::string line = "  " + std::string(keyword);
+  line.resize(std::max(line.size() + 1, kDocIndent), ' ');
+  std::size_t column = line.size();
+  bool first = true;
+  for (std::size_t start = 0; start <= text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    const std::string word = text.substr(start, end - start);
+    if (!first && column + 1 + word.size() > kDocWidth) {
+      line += "\n" + std::string(kDocIndent, ' ');
+      column = kDocIndent;
+    } else if (!first) {
+      line += ' ';
+      ++column;
+    }
+    line += word;
+    column += word.size();
+    first = false;
+    start = end + 1;
+  }
+  return line + "\n";
+}
+
+std::string defaultText(const SettingRow& row) {
+  return "default " + valueText(row, row.byDefault) + (row.panelHolds ? ", or a panel's own" : "");
+}
+
+// What a row is and takes: "motion in pixels per frame, at most the picture's width; a whole
+// number 1..1000 (default 5)".
+std::string rowText(const SettingRow& row) {
+  return std::string(row.help) + "; " + expectedText(row) + " (" + defaultText(row) + ")";
+}
+
+std::string propertyDoc(const SettingRow& row) {
+  std::string text = rowText(row) + ".";
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+// "gray_gray and black_gray": the keywords of the rows that match, in the table's order.
+std::string keywordsWhere(bool (*matches)(const SettingRow&)) {
+  std::vector<std::string> keywords;
+  for (const SettingRow& row : settingTable()) {
+    if (matches(row)) {
+      keywords.emplace_back(row.keyword);
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < keywords.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == keywords.size() ? " and " : ", ") + keywords[i];
+  }
+  return text;
+}
+
+// A line for every row of the table, and one for the panel; or for lists, a line for every row
+// that may be a list.
+std::string settingsText(bool lists) {
+  std::string text;
+  for (const SettingRow& row : settingTable()) {
+    if (lists && row.listable) {
+      text += docLine(row.keyword, std::string(row.help) + "; each " + expectedText(row));
+    } else if (!lists) {
+      text += docLine(row.keyword, rowText(row));
+    }
+  }
+  if (lists) {
+    return text;
+  }
+  const std::string held = keywordsWhere([](const SettingRow& row) { return row.panelHolds; });
+  return text + docLine("panel", "a Panel (load_panel): its responses in place of " +
+                                     keywordsWhere([](const SettingRow& row) {
+                                       return row.replacedByPanel;
+                                     }) +
+                                     (held.empty() ? "" : ", and its own " + held) +
+                                     "; None for the sliders' panel (default None)");
+}
+
+// The docstring with the settings' lines in place of its line "{settings}".
+std::string withSettings(std::string_view doc, bool lists = false) {
+  constexpr std::string_view kMark = "{settings}";
+  const std::size_t at = doc.find(kMark);
+  if (at == std::string_view::npos) {
+    throw std::logic_error("a docstring of the settings lacks its {settings} line");
+  }
+  std::string text = std::string(doc.substr(0, at)) + settingsText(lists);
+  const std::string_view after = doc.substr(at + kMark.size());
+  if (after.empty()) {
+    text.pop_back();  // the last line's newline
+  } else {
+    text += after.substr(1);
+  }
+  return text;
 }
 
 // --- panel files ---
@@ -618,43 +877,70 @@ response is the default one it replaces. Panels compare equal and pickle.)";
 
 constexpr const char* kLoadPanelDoc = R"(Reads a panel file.
 
-load_panel(file) -> Panel
-
 A file that does not exist raises FileNotFoundError; one that cannot be read or is not a panel
 (text that is not JSON, a field unknown, missing, given twice or out of its range)
 tftsim.PanelError, a ValueError whose one line names the file and the field.)";
 
 constexpr const char* kSettingDoc = R"(What the model is asked to simulate.
 
-Setting(*, speed=5, gray_gray=7, black_gray=8, overdrive=0, duty=100.0, panel=None)
-
 The panel (how its pixels respond) and the motion (how fast the picture moves and how long the
 backlight is lit in each refresh), with the defaults of the window after start-up and of the
-command-line programs:
+command-line programs. Each setting is a keyword argument and a property:
 
-  speed       motion in pixels per frame, a whole number 1..1000 and at most the picture's
-              width (the window's speeds, and the report's, are 1..10)
-  gray_gray   Gray-Gray slider position, 3..12 (further right is slower)
-  black_gray  Black-Gray slider position, 2..11
-  overdrive   how far past each new level the controller drives the panel, percent, 0..400
-  duty        share of each refresh that the backlight is lit, percent, 1..100
-  panel       a Panel (load_panel): its responses in place of gray_gray and black_gray, and
-              its overdrive; gray_response, black_response and panel_name then say what it gave
+{settings}
+
+The window's speeds, and the report's, are 1..10; a Gray-Gray or Black-Gray further right is
+slower. With a panel, gray_response, black_response and panel_name say what it gave.
 
 Every function that takes a setting takes these as keyword arguments too; given beside a
 setting, they replace its values. A wrong type raises TypeError, a value out of its range
 ValueError. Settings compare equal when every field is equal, and pickle.)";
 
-constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the slow panel.
+constexpr const char* kReplaceDoc = R"(A copy of the setting with the values given replaced.
 
-simulate(picture, setting=None, *, speed=None, gray_gray=None, black_gray=None,
-         overdrive=None, duty=None) -> Rendering
+{settings}
+
+A position given replaces a panel's response, which then no longer has the panel's name.)";
+
+constexpr const char* kSettingRowDoc = R"(A row of the table of settings (setting_table()).
+
+Each setting a person gives is declared once, in the table that the command-line programs'
+options, the keyword arguments and properties here, their docstrings and the sweep's lists all
+read: option ('--speed'), keyword ('speed'), label ('Speed'), type (int or float), unit, lowest,
+highest and default (of that type), range ('1..1000'), help (one line), listable (it may be a
+list: an axis of a contact sheet, a list of the sweep), panel_holds (a panel file's value holds
+unless it is given) and replaced_by_panel (a panel file gives it in its place).)";
+
+constexpr const char* kSettingTableDoc = R"(The table of settings: a SettingRow for each, in order.
+
+The order is that of the keyword arguments, of repr(Setting), of the sweep's lists and of
+setting_grid's combinations.)";
+
+constexpr const char* kSettingGridDoc = R"(Every combination of lists of settings, as Settings.
+
+base is the setting of the values no list gives (the defaults unless given); each keyword
+argument is a list of the values of a setting that may be a list:
+
+{settings}
+
+panels, a list of Panels (load_panel), takes the place of the lists a panel gives, each panel
+setting the whole panel, its overdrive too, which an overdrive list then replaces. The
+combinations come in the table's order (setting_table()), the first setting changing slowest
+and the last fastest, a panel where the first setting it replaces stands: for lists of speed,
+black_gray and duty, itertools.product(speeds, black_grays, duties). tftsim-render's sheets and
+the sweep take their settings in this order. A value out of its range is a ValueError, as for a
+keyword argument, and so is an empty list.)";
+
+constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the slow panel.
 
 picture is a numpy array of uint8 of shape (height, width, 3): rows, columns, red/green/blue,
 as imaging libraries give pictures, of any size up to 16,384 pixels a side and 40,000,000 in
 all; read_picture(file) makes one of any file. The model runs at the picture's own size; the
 picture repeats every width columns. The setting (a Setting, or the defaults) with the keyword
-arguments given put in decides the run; the speed must be at most the width.
+arguments given put in decides the run; the speed must be at most the width. A keyword
+argument that is None leaves the setting's value:
+
+{settings}
 
 Returns a Rendering: .perceived, what an eye following the motion sees, and .displayed, the
 panel after the last frame, each a new array of the picture's shape, bit for bit the pictures
@@ -663,29 +949,27 @@ while the model runs, so threads run pictures side by side.)";
 
 constexpr const char* kTableDoc = R"(The panel's transition table.
 
-transition_table(setting=None, *, gray_gray=None, black_gray=None, ...) -> numpy.ndarray
-
 A 256 x 256 array of uint8, target-major: table[t, s] is the level a pixel that shows level s
 reaches in one frame when it is driven to level t. The same 65,536 bytes as
 tftsim-render --table writes. Only the panel's two response settings change it; the other
-keyword arguments are taken and checked alike, for one way of giving a setting everywhere.)";
+keyword arguments are taken and checked alike, for one way of giving a setting everywhere:
+
+{settings})";
 
 constexpr const char* kReportDoc = R"(The panel's figures: response times and moving-edge blur.
-
-report(setting=None, *, speed=None, gray_gray=None, black_gray=None, overdrive=None,
-       duty=None, refresh_rate=60, threshold=None, tolerance=None, all_settings=False)
-    -> dict | list[dict]
 
 The report that tftsim-report writes with --json, as a dict equal to that JSON read back
 (with a panel, its "gray_gray" and "black_gray" are None where the panel's own response takes
 their place, and "panel" gives its name and responses):
-threshold=P measures P..100-P % of each step (10 by default), tolerance=N from N levels after
-the start to N before the target, refresh_rate turns frames into ms. all_settings=True gives
-the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does.)";
+threshold=P, a percentage over 0 and under 50, measures P..100-P % of each step (10 by
+default); tolerance=N, a whole number 1..25, from N levels after the start to N before the
+target; refresh_rate, in Hz over 0 and at most 1000 (60 by default, or a panel's own), turns
+frames into ms. all_settings=True gives the list of the reports of every Gray-Gray and
+Black-Gray position, as --all-settings does. The settings, whose speed must be 1..10 here:
+
+{settings})";
 
 constexpr const char* kReadDoc = R"(Reads a picture file into an array.
-
-read_picture(file, fit=None, size=None) -> numpy.ndarray
 
 Reads any format that tftsim-render reads (BMP, PNG, JPEG, GIF, PBM/PGM/PPM, TIFF, WebP),
 told by its content, up to 32,768 pixels a side and 8192 x 8192 in all. Returns a uint8 array
@@ -702,16 +986,12 @@ of a picture it still decodes, and that an animation gives its first frame, are 
 
 constexpr const char* kWriteDoc = R"(Writes a picture array to a file.
 
-write_picture(file, picture) -> None
-
 The format follows the name, as in tftsim-render: .bmp a 24-bit BMP (at 200 x 100 the
 60,054-byte file that the window's Save writes), .png a PNG of the same pixels. picture is a
 uint8 array of shape (height, width, 3). The file is replaced atomically: a failed write leaves an earlier file as it
 was, and raises OSError.)";
 
 constexpr const char* kBytesDoc = R"(The bytes of the file write_picture writes.
-
-picture_bytes(picture, format='png', *, compression='default') -> bytes
 
 format is 'png' or 'bmp'; picture is a uint8 array of shape (height, width, 3). compression
 chooses the PNG writer: 'default' is tftsim-render's, whose PNG of 200 x 100 has the bytes it has
@@ -726,6 +1006,9 @@ PYBIND11_MODULE(_tftsim, m) {
   using namespace tftsim;
   using namespace tftsim::python;
   using namespace pybind11::literals;
+  // The package tftsim shows each function's signature from its own (tftsim/__init__.py).
+  py::options options;
+  options.disable_function_signatures();
   m.doc() = "tftsim's model, report and picture files on NumPy arrays (see the package tftsim)";
   m.attr("__version__") = TFTSIM_VERSION;
 
@@ -789,49 +1072,19 @@ PYBIND11_MODULE(_tftsim, m) {
   m.def("match", &matchOf, kMatchDoc, "measured"_a, py::kw_only(), "refresh_rate"_a = py::none(),
         "threshold"_a = py::none(), "tolerance"_a = py::none(), "name"_a = py::none());
 
-  py::class_<ModelSetting>(m, "Setting", kSettingDoc)
-      .def(py::init([](py::object speed, py::object grayGray, py::object blackGray,
-                       py::object overdrive, py::object duty, py::object panel) {
-             return settingOf(
-                 py::none(),
-                 settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                                  std::move(overdrive), std::move(duty), std::move(panel)));
-           }),
-           py::kw_only(), "speed"_a = py::none(), "gray_gray"_a = py::none(),
-           "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none(),
-           "panel"_a = py::none())
-      .def_property(
-          "speed", [](const ModelSetting& s) { return s.motion.speed; },
-          [](ModelSetting& s, const py::object& v) {
-            s.motion.speed = intArgument("speed", v, kModelSpeedRange);
-          },
-          "Motion in pixels per frame, 1..1000 and at most the picture's width (1..10 in the "
-          "report).")
-      .def_property(
-          "gray_gray", [](const ModelSetting& s) { return s.panel.grayGray; },
-          [](ModelSetting& s, const py::object& v) {
-            s.panel.grayGray = intArgument("gray_gray", v, kGrayGrayRange);
-          },
-          "Gray-Gray slider position, 3..12.")
-      .def_property(
-          "black_gray", [](const ModelSetting& s) { return s.panel.blackGray; },
-          [](ModelSetting& s, const py::object& v) {
-            s.panel.blackGray = intArgument("black_gray", v, kBlackGrayRange);
-          },
-          "Black-Gray slider position, 2..11.")
-      .def_property(
-          "overdrive", [](const ModelSetting& s) { return s.panel.overdrivePercent; },
-          [](ModelSetting& s, const py::object& v) {
-            s.panel.overdrivePercent = intArgument("overdrive", v, kOverdriveRange);
-          },
-          "Overdrive strength in percent, 0..400; 0 is off.")
-      .def_property(
-          "duty", [](const ModelSetting& s) { return s.motion.dutyPercent; },
-          [](ModelSetting& s, const py::object& v) {
-            s.motion.dutyPercent =
-                realArgument("duty", v, kLowestDuty, kFullDuty, false, "a percentage 1..100");
-          },
-          "Share of each refresh that the backlight is lit, percent, 1..100.")
+  py::class_<ModelSetting> setting(m, "Setting", withSettings(kSettingDoc).c_str());
+  setting.def(py::init([](const py::kwargs& keywords) {
+    return settingOf(py::none(), settingArgumentsOf(keywords, "tftsim.Setting"));
+  }));
+  // A property for every row of the table.
+  for (const SettingRow& row : settingTable()) {
+    setting.def_property(
+        std::string(row.keyword).c_str(),
+        [row = &row](const ModelSetting& s) { return rowValue(*row, row->read(s)); },
+        [row = &row](ModelSetting& s, const py::object& v) { row->write(s, rowArgument(*row, v)); },
+        propertyDoc(row).c_str());
+  }
+  setting
       .def_property_readonly(
           "gray_response",
           [](const ModelSetting& s) { return optionalObject(s.panel.grayResponse); },
@@ -845,16 +1098,10 @@ PYBIND11_MODULE(_tftsim, m) {
           "The name of the panel given, or '' for the sliders' panels.")
       .def(
           "replace",
-          [](const ModelSetting& s, py::object speed, py::object grayGray, py::object blackGray,
-             py::object overdrive, py::object duty, py::object panel) {
-            return settingOf(
-                py::cast(s),
-                settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                                 std::move(overdrive), std::move(duty), std::move(panel)));
+          [](const ModelSetting& s, const py::kwargs& keywords) {
+            return settingOf(py::cast(s), settingArgumentsOf(keywords, "Setting.replace"));
           },
-          py::kw_only(), "speed"_a = py::none(), "gray_gray"_a = py::none(),
-          "black_gray"_a = py::none(), "overdrive"_a = py::none(), "duty"_a = py::none(),
-          "panel"_a = py::none(), "A copy of the setting with the values given replaced.")
+          withSettings(kReplaceDoc).c_str())
       .def("__eq__",
            [](const ModelSetting& s, const py::object& other) -> py::object {
              if (!py::isinstance<ModelSetting>(other)) {
@@ -862,9 +1109,48 @@ PYBIND11_MODULE(_tftsim, m) {
              }
              return py::bool_(s == other.cast<ModelSetting>());
            })
-      .def("__hash__", [](const ModelSetting& s) { return py::hash(stateOf(s)); })
+      .def("__hash__", &hashOf)
       .def("__repr__", &reprOf)
       .def(py::pickle(&stateOf, &settingOfState));
+
+  py::class_<SettingRow>(m, "SettingRow", kSettingRowDoc)
+      .def_property_readonly("option", [](const SettingRow& r) { return std::string(r.option); })
+      .def_property_readonly("keyword", [](const SettingRow& r) { return std::string(r.keyword); })
+      .def_property_readonly("label", [](const SettingRow& r) { return std::string(r.label); })
+      .def_property_readonly("type",
+                             [](const SettingRow& r) {
+                               return py::reinterpret_borrow<py::object>(
+                                   r.type == SettingType::Whole
+                                       ? reinterpret_cast<PyObject*>(&PyLong_Type)
+                                       : reinterpret_cast<PyObject*>(&PyFloat_Type));
+                             })
+      .def_property_readonly("unit", [](const SettingRow& r) { return std::string(r.unit); })
+      .def_property_readonly("lowest", [](const SettingRow& r) { return rowValue(r, r.lowest); })
+      .def_property_readonly("highest", [](const SettingRow& r) { return rowValue(r, r.highest); })
+      .def_property_readonly("default",
+                             [](const SettingRow& r) { return rowValue(r, r.byDefault); })
+      .def_property_readonly("range", [](const SettingRow& r) { return rangeText(r); })
+      .def_property_readonly("help", [](const SettingRow& r) { return std::string(r.help); })
+      .def_property_readonly("listable", [](const SettingRow& r) { return r.listable; })
+      .def_property_readonly("panel_holds", [](const SettingRow& r) { return r.panelHolds; })
+      .def_property_readonly("replaced_by_panel",
+                             [](const SettingRow& r) { return r.replacedByPanel; })
+      .def("__repr__", [](const SettingRow& r) {
+        return "<tftsim.SettingRow " + std::string(r.keyword) + " " + rangeText(r) + ">";
+      });
+  m.def(
+      "setting_table",
+      [] {
+        const auto rows = settingTable();
+        py::tuple table(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          table[i] = py::cast(&rows[i], py::return_value_policy::reference);
+        }
+        return table;
+      },
+      kSettingTableDoc);
+  m.def("setting_grid", &settingGridOf, withSettings(kSettingGridDoc, true).c_str(),
+        "base"_a = py::none(), "panels"_a = py::none());
 
   py::class_<PythonRendering>(m, "Rendering",
                               "What simulate gives: .perceived and .displayed, two uint8 arrays "
@@ -884,25 +1170,16 @@ PYBIND11_MODULE(_tftsim, m) {
 
   m.def(
       "simulate",
-      [](const py::object& picture, const py::object& setting, py::object speed,
-         py::object grayGray, py::object blackGray, py::object overdrive, py::object duty,
-         py::object panel) {
-        return simulatePicture(
-            picture, setting,
-            settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                             std::move(overdrive), std::move(duty), std::move(panel)));
+      [](const py::object& picture, const py::object& setting, const py::kwargs& settings) {
+        return simulatePicture(picture, setting, settingArgumentsOf(settings, "simulate"));
       },
-      kSimulateDoc, "picture"_a, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
-      "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none(), "panel"_a = py::none());
+      withSettings(kSimulateDoc).c_str(), "picture"_a, "setting"_a = py::none());
 
   m.def(
       "transition_table",
-      [](const py::object& setting, py::object speed, py::object grayGray, py::object blackGray,
-         py::object overdrive, py::object duty, py::object panel) {
-        const ModelSetting model = settingOf(
-            setting, settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                                      std::move(overdrive), std::move(duty), std::move(panel)));
+      [](const py::object& setting, const py::kwargs& settings) {
+        const ModelSetting model =
+            settingOf(setting, settingArgumentsOf(settings, "transition_table"));
         checkSetting(model);
         PanelTables tables;
         {
@@ -911,25 +1188,18 @@ PYBIND11_MODULE(_tftsim, m) {
         }
         return transitionTableArray(*tables.transition);
       },
-      kTableDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
-      "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none(), "panel"_a = py::none());
+      withSettings(kTableDoc).c_str(), "setting"_a = py::none());
 
   m.def(
       "report",
-      [](const py::object& setting, py::object speed, py::object grayGray, py::object blackGray,
-         py::object overdrive, py::object duty, py::object panel, const py::object& refreshRate,
-         const py::object& threshold, const py::object& tolerance, bool allSettings) {
-        return reportOf(
-            setting,
-            settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                             std::move(overdrive), std::move(duty), std::move(panel)),
-            refreshRate, threshold, tolerance, allSettings);
+      [](const py::object& setting, const py::object& refreshRate, const py::object& threshold,
+         const py::object& tolerance, bool allSettings, const py::kwargs& settings) {
+        return reportOf(setting, settingArgumentsOf(settings, "report"), refreshRate, threshold,
+                        tolerance, allSettings);
       },
-      kReportDoc, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
-      "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none(), "panel"_a = py::none(), "refresh_rate"_a = py::none(),
-      "threshold"_a = py::none(), "tolerance"_a = py::none(), "all_settings"_a = false);
+      withSettings(kReportDoc).c_str(), "setting"_a = py::none(), py::kw_only(),
+      "refresh_rate"_a = py::none(), "threshold"_a = py::none(), "tolerance"_a = py::none(),
+      "all_settings"_a = false);
 
   m.def(
       "set_run_threads",
@@ -937,8 +1207,6 @@ PYBIND11_MODULE(_tftsim, m) {
         modelEngine().setThreads(intArgument("count", count, {1, Engine::kMostThreads}));
       },
       R"(How many threads one run of the model takes: 2 (the default) or 1.
-
-set_run_threads(count) -> None
 
 At 2 a run shares its work with a helper thread, as the window's does: the core keeps one helper
 for every two cores of the machine, and a run that starts while every one is helping another

@@ -1,5 +1,7 @@
 #include "python_arguments.h"
 
+#include <algorithm>
+
 #include "core/panel_file.h"
 #include "pictures/packed_rgb.h"
 
@@ -75,6 +77,87 @@ double refreshRateArgument(const py::handle& value) {
                       "a frequency in Hz, 1..1000");
 }
 
+SettingArguments::SettingArguments() : values(settingTable().size(), py::none()) {}
+
+py::object& SettingArguments::operator[](const SettingRow& row) {
+  return values[static_cast<std::size_t>(&row - settingTable().data())];
+}
+
+const py::object& SettingArguments::operator[](const SettingRow& row) const {
+  return values[static_cast<std::size_t>(&row - settingTable().data())];
+}
+
+const SettingRow* SettingArguments::firstGivenOfPanel() const {
+  for (const SettingRow& row : settingTable()) {
+    if (row.replacedByPanel && given(row)) {
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* function) {
+  SettingArguments arguments;
+  const auto rows = settingTable();
+  std::vector<std::string> unknown;
+  for (const auto& [key, value] : keywords) {
+    const std::string keyword = py::str(key);
+    if (keyword == "panel") {
+      arguments.panel = py::reinterpret_borrow<py::object>(value);
+      continue;
+    }
+    const auto row = std::find_if(rows.begin(), rows.end(),
+                                  [&](const SettingRow& each) { return each.keyword == keyword; });
+    if (row == rows.end()) {
+      unknown.push_back("'" + keyword + "'");
+      continue;
+    }
+    arguments[*row] = py::reinterpret_borrow<py::object>(value);
+  }
+  if (!unknown.empty()) {
+    // As the module says of every call with a keyword it does not take: which, and the known.
+    std::string text =
+        std::string(function) + "() got " +
+        (unknown.size() > 1 ? "unexpected keyword arguments " : "an unexpected keyword argument ");
+    for (std::size_t i = 0; i < unknown.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + unknown[i];
+    }
+    text += "; its keywords are ";
+    for (const SettingRow& row : rows) {
+      text += std::string(row.keyword) + ", ";
+    }
+    throw py::type_error(text + "panel");
+  }
+  return arguments;
+}
+
+std::string expectedText(const SettingRow& row) {
+  if (row.type == SettingType::Whole) {
+    return "a whole number " + rangeText(row);
+  }
+  if (row.unit == "percent") {
+    return "a percentage " + rangeText(row);
+  }
+  return "a number " + rangeText(row);
+}
+
+double rowArgument(const SettingRow& row, const py::handle& value) {
+  const std::string keyword(row.keyword);
+  if (row.type == SettingType::Whole) {
+    return intArgument(keyword.c_str(), value,
+                       {static_cast<int>(row.lowest), static_cast<int>(row.highest)});
+  }
+  return realArgument(keyword.c_str(), value, row.lowest, row.highest, false,
+                      expectedText(row).c_str());
+}
+
+py::object rowValue(const SettingRow& row, double value) {
+  if (row.type == SettingType::Whole) {
+    return py::int_(static_cast<long long>(value));
+  }
+  return py::float_(value);
+}
+
 ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments) {
   ModelSetting result;
   if (!setting.is_none()) {
@@ -88,32 +171,18 @@ ModelSetting settingOf(const py::handle& setting, const SettingArguments& argume
       throw py::type_error("panel must be a tftsim.Panel (from tftsim.load_panel) or None, not " +
                            typeName(arguments.panel));
     }
-    if (!arguments.grayGray.is_none() || !arguments.blackGray.is_none()) {
+    if (const SettingRow* given = arguments.firstGivenOfPanel()) {
       throw py::value_error("a panel gives its own responses: leave out " +
-                            std::string(arguments.grayGray.is_none() ? "black_gray" : "gray_gray") +
-                            ", or the panel");
+                            std::string(given->keyword) + ", or the panel");
     }
     result.panel = arguments.panel.cast<PanelFile>().panel;
   }
-  if (!arguments.speed.is_none()) {
-    result.motion.speed = intArgument("speed", arguments.speed, kModelSpeedRange);
-  }
-  if (!arguments.grayGray.is_none()) {
-    result.panel.grayGray = intArgument("gray_gray", arguments.grayGray, kGrayGrayRange);
-    result.panel.grayResponse.reset();
-    result.panel.name.clear();
-  }
-  if (!arguments.blackGray.is_none()) {
-    result.panel.blackGray = intArgument("black_gray", arguments.blackGray, kBlackGrayRange);
-    result.panel.blackResponse.reset();
-    result.panel.name.clear();
-  }
-  if (!arguments.overdrive.is_none()) {
-    result.panel.overdrivePercent = intArgument("overdrive", arguments.overdrive, kOverdriveRange);
-  }
-  if (!arguments.duty.is_none()) {
-    result.motion.dutyPercent =
-        realArgument("duty", arguments.duty, kLowestDuty, kFullDuty, false, "a percentage 1..100");
+  // In the table's order, each checked before it is put in; a position given replaces a
+  // panel's response (the rows' write).
+  for (const SettingRow& row : settingTable()) {
+    if (arguments.given(row)) {
+      row.write(result, rowArgument(row, arguments[row]));
+    }
   }
   return result;
 }

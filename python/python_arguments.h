@@ -12,24 +12,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/colour_planes.h"
 #include "core/model_setting.h"
 #include "core/picture_planes.h"
+#include "core/setting_table.h"
 
 namespace tftsim::python {
 
 namespace py = pybind11;
 
-/// The keyword arguments of a setting, each None when not given.
+/// The keyword arguments of a setting: a value or None for each row of the table of settings
+/// (core/setting_table.h), in its order, and the panel.
 struct SettingArguments {
-  py::object speed = py::none();
-  py::object grayGray = py::none();
-  py::object blackGray = py::none();
-  py::object overdrive = py::none();
-  py::object duty = py::none();
-  py::object panel = py::none();  // a PanelFile (tftsim.Panel)
+  SettingArguments();
+
+  py::object& operator[](const SettingRow& row);
+  const py::object& operator[](const SettingRow& row) const;
+  bool given(const SettingRow& row) const { return !(*this)[row].is_none(); }
+  /// The first row given, in the table's order, of those a panel gives; none if none is.
+  const SettingRow* firstGivenOfPanel() const;
+
+  std::vector<py::object> values;  // by the row's place in the table
+  py::object panel = py::none();   // a PanelFile (tftsim.Panel)
 };
+
+/// The settings of a function's keyword arguments: a row's keyword or panel each. Another
+/// keyword is a TypeError that names the function.
+SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* function);
+
+/// What a row takes, as its messages and docstrings say: "a whole number 1..1000",
+/// "a percentage 1..100".
+std::string expectedText(const SettingRow& row);
+
+/// A value for a row: an int (or anything with __index__, not a bool) for whole numbers, an int
+/// or a float for the others, within the row's range. Throws TypeError or ValueError saying
+/// "speed must be a whole number 1..1000, not 0".
+double rowArgument(const SettingRow& row, const py::handle& value);
+
+/// A row's value as Python shows it: an int for whole numbers, a float for the others.
+py::object rowValue(const SettingRow& row, double value);
 
 /// A whole number (an int or anything with __index__, not a bool) within the range.
 int intArgument(const char* name, const py::handle& value, IntegerRange range);

@@ -18,6 +18,8 @@ mean_absolute_difference, psnr
                 how far one picture is from another, as the sweep's CSV gives it
 write_file      bytes to a file, replaced atomically as the programs replace theirs
 Setting         one setting, as every function takes it
+setting_grid    every combination of lists of settings, in the order of the sheets and sweeps
+setting_table   the table of settings: each one's keyword, option, range, default and help
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
 set_run_threads whether a run shares its columns with a helper thread (2) or not (1)
@@ -26,6 +28,19 @@ tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.swee
 docs/python.md in the source tells the rest.
 """
 
+# The compiled module _tftsim holds everything; the functions here give its functions Python
+# signatures (inspect.signature, help), with the settings' keywords, types and docstrings read
+# from its table of settings, so that a setting added to the table is a keyword everywhere.
+
+import functools
+import inspect
+import os
+from collections.abc import Iterable
+from typing import Any
+
+import numpy
+
+from . import _tftsim
 from ._tftsim import (
     MeasurementError,
     Panel,
@@ -33,19 +48,8 @@ from ._tftsim import (
     PictureError,
     Rendering,
     Setting,
+    SettingRow,
     __version__,
-    load_panel,
-    match,
-    mean_absolute_difference,
-    picture_bytes,
-    psnr,
-    read_picture,
-    report,
-    set_run_threads,
-    simulate,
-    transition_table,
-    write_file,
-    write_picture,
 )
 
 __all__ = [
@@ -55,6 +59,7 @@ __all__ = [
     "PictureError",
     "Rendering",
     "Setting",
+    "SettingRow",
     "load_panel",
     "match",
     "mean_absolute_difference",
@@ -63,8 +68,166 @@ __all__ = [
     "read_picture",
     "report",
     "set_run_threads",
+    "setting_grid",
+    "setting_table",
     "simulate",
     "transition_table",
     "write_file",
     "write_picture",
 ]
+
+_Path = str | os.PathLike
+
+
+def _setting_parameters(lists=False):
+    """The settings as keyword-only parameters in the table's order, each None unless given:
+    every row and the panel, or for lists the rows that may be lists."""
+    parameters = [
+        inspect.Parameter(row.keyword, inspect.Parameter.KEYWORD_ONLY, default=None,
+                          annotation=(Iterable[row.type] if lists else row.type) | None)
+        for row in _tftsim.setting_table() if row.listable or not lists
+    ]
+    if not lists:
+        parameters.append(inspect.Parameter("panel", inspect.Parameter.KEYWORD_ONLY,
+                                            default=None, annotation=Panel | None))
+    return parameters
+
+
+def _unknown_keywords(name, unknown, known):
+    """The TypeError of a call with keywords the function does not take, naming the known."""
+    quoted = ", ".join(f"'{keyword}'" for keyword in unknown)
+    said = (f"unexpected keyword arguments {quoted}" if len(unknown) > 1
+            else f"an unexpected keyword argument {quoted}")
+    return TypeError(f"{name}() got {said}; "
+                     + (f"its keywords are {', '.join(known)}" if known else "it takes no keywords"))
+
+
+def _documented(function):
+    """The function with the docstring of the compiled function of its name, refusing a keyword
+    it does not take by naming the ones it does."""
+    name = function.__name__
+    known = []
+
+    @functools.wraps(function)
+    def checked(*arguments, **keywords):
+        if not known:
+            known.extend(p.name for p in inspect.signature(checked).parameters.values()
+                         if p.kind not in (p.VAR_POSITIONAL, p.VAR_KEYWORD))
+        unknown = [keyword for keyword in keywords if keyword not in known]
+        if unknown:
+            raise _unknown_keywords(name, unknown, known)
+        return function(*arguments, **keywords)
+
+    checked.__doc__ = getattr(_tftsim, name).__doc__
+    return checked
+
+
+def _taking_settings(lists=False):
+    """The function's **settings shown as the settings' keywords: after its positional
+    parameters, before its own keyword-only ones."""
+
+    def decorate(function):
+        signature = inspect.signature(function)
+        own = [p for p in signature.parameters.values() if p.kind is not p.VAR_KEYWORD]
+        positional = [p for p in own if p.kind is not p.KEYWORD_ONLY]
+        keyword_only = [p for p in own if p.kind is p.KEYWORD_ONLY]
+        function.__signature__ = signature.replace(
+            parameters=positional + _setting_parameters(lists) + keyword_only)
+        return _documented(function)
+
+    return decorate
+
+
+# The class takes the settings' keywords alone; replace() is given a Python signature in place.
+Setting.__signature__ = inspect.Signature(_setting_parameters())
+_compiled_replace = Setting.replace
+
+
+def _replace(self, **settings) -> Setting:
+    return _compiled_replace(self, **settings)
+
+
+_replace.__name__ = "replace"
+_replace.__qualname__ = "Setting.replace"
+_replace.__doc__ = _compiled_replace.__doc__
+_replace.__signature__ = inspect.signature(_replace).replace(parameters=[
+    inspect.signature(_replace).parameters["self"], *_setting_parameters()])
+Setting.replace = _replace
+
+
+@_taking_settings()
+def simulate(picture: numpy.ndarray, setting: Setting | None = None, **settings) -> Rendering:
+    return _tftsim.simulate(picture, setting, **settings)
+
+
+@_taking_settings()
+def transition_table(setting: Setting | None = None, **settings) -> numpy.ndarray:
+    return _tftsim.transition_table(setting, **settings)
+
+
+@_taking_settings()
+def report(setting: Setting | None = None, *, refresh_rate: float | None = None,
+           threshold: float | None = None, tolerance: int | None = None,
+           all_settings: bool = False, **settings) -> dict[str, Any] | list[dict[str, Any]]:
+    return _tftsim.report(setting, refresh_rate=refresh_rate, threshold=threshold,
+                          tolerance=tolerance, all_settings=all_settings, **settings)
+
+
+@_taking_settings(lists=True)
+def setting_grid(base: Setting | None = None, panels: Iterable[Panel] | None = None,
+                 **lists) -> list[Setting]:
+    return _tftsim.setting_grid(base, panels, **lists)
+
+
+@_documented
+def setting_table() -> tuple[SettingRow, ...]:
+    return _tftsim.setting_table()
+
+
+@_documented
+def load_panel(file: _Path) -> Panel:
+    return _tftsim.load_panel(file)
+
+
+@_documented
+def match(measured: _Path, *, refresh_rate: float | None = None, threshold: float | None = None,
+          tolerance: int | None = None, name: str | None = None) -> tuple[Panel, dict[str, Any]]:
+    return _tftsim.match(measured, refresh_rate=refresh_rate, threshold=threshold,
+                         tolerance=tolerance, name=name)
+
+
+@_documented
+def read_picture(file: _Path, fit: str | None = None,
+                 size: tuple[int, int] | None = None) -> numpy.ndarray:
+    return _tftsim.read_picture(file, fit, size)
+
+
+@_documented
+def write_picture(file: _Path, picture: numpy.ndarray) -> None:
+    return _tftsim.write_picture(file, picture)
+
+
+@_documented
+def picture_bytes(picture: numpy.ndarray, format: str = "png", *,
+                  compression: str = "default") -> bytes:
+    return _tftsim.picture_bytes(picture, format, compression=compression)
+
+
+@_documented
+def mean_absolute_difference(a: numpy.ndarray, b: numpy.ndarray) -> float:
+    return _tftsim.mean_absolute_difference(a, b)
+
+
+@_documented
+def psnr(a: numpy.ndarray, b: numpy.ndarray) -> float:
+    return _tftsim.psnr(a, b)
+
+
+@_documented
+def write_file(file: _Path, data: bytes) -> None:
+    return _tftsim.write_file(file, data)
+
+
+@_documented
+def set_run_threads(count: int) -> None:
+    return _tftsim.set_run_threads(count)

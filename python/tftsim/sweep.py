@@ -20,7 +20,6 @@ dask.distributed Client, or one by one in this process without one) and write_cs
 import argparse
 import csv
 import io
-import itertools
 import math
 import os
 import queue
@@ -41,10 +40,18 @@ PICTURE_SUFFIXES = {
     ".webp",
 }
 FITS = ("top-left", "cover", "contain")
+# The table of settings: its rows that may be lists are the sweep's lists.
+ROWS = tftsim.setting_table()
+LISTS = [row for row in ROWS if row.listable]
+# The settings that the file names and the CSV have always named, in places of their own; each
+# later setting of the table is named after them, in a name only where it is not at its default,
+# so that every earlier sweep keeps its names.
+NAMED = ("speed", "gray_gray", "black_gray", "overdrive", "duty")
+LATER = [row for row in ROWS if row.keyword not in NAMED]
 CSV_FIELDS = [
     "picture", "width", "height", "speed", "panel", "gray_gray", "black_gray", "gray_response",
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
-]
+] + [row.keyword for row in LATER]
 
 
 @dataclass(frozen=True)
@@ -130,18 +137,35 @@ def int_list(option, text, lowest, highest):
     return values
 
 
-def duty_list(text):
-    """A --duty LIST: percentages 1..100 separated by commas."""
+def decimal_list(row, text):
+    """A LIST of a setting of decimals, such as --duty: values separated by commas."""
     values = []
+    what = "percentages" if row.unit == "percent" else "numbers"
     for part in text.split(","):
         try:
             value = float(part)
         except ValueError:
-            raise ValueError(f"--duty takes percentages separated by commas, not '{text}'") from None
-        if not 1 <= value <= 100:
-            raise ValueError(f"--duty must be 1..100, not '{part.strip()}'")
+            raise ValueError(f"{row.option} takes {what} separated by commas, not '{text}'") from None
+        if not row.lowest <= value <= row.highest:
+            raise ValueError(f"{row.option} must be {row.range}, not '{part.strip()}'")
         values.append(value)
     return values
+
+
+def duty_list(text):
+    """A --duty LIST: percentages 1..100 separated by commas."""
+    return decimal_list(row_of("duty"), text)
+
+
+def setting_list(row, text):
+    """The values of a row's LIST: whole numbers and ranges, or decimals, in the row's range."""
+    if row.type is int:
+        return int_list(row.option, text, row.lowest, row.highest)
+    return decimal_list(row, text)
+
+
+def row_of(keyword):
+    return next(row for row in ROWS if row.keyword == keyword)
 
 
 def pictures_of(paths):
@@ -163,6 +187,19 @@ def pictures_of(paths):
 def duty_text(duty):
     """A duty as a user writes it: 100, 50.5."""
     return f"{duty:.15g}"
+
+
+def value_text(row, value):
+    """A row's value as a user writes it: 5, 50.5."""
+    return str(value) if row.type is int else f"{value:.15g}"
+
+
+def later_text(setting, rows=None):
+    """The file name part of the later settings (LATER, unless rows are given): -KEYWORDVALUE for
+    each not at its default."""
+    return "".join(f"-{row.keyword}{value_text(row, getattr(setting, row.keyword))}"
+                   for row in (LATER if rows is None else rows)
+                   if getattr(setting, row.keyword) != row.default)
 
 
 def output_names(pictures):
@@ -190,22 +227,23 @@ def tasks_of(pictures, settings, fit=None, size=None, panel_names=None):
     for picture, stem in zip(pictures, output_names(pictures)):
         for setting in settings:
             name = (f"{stem}-speed{setting.speed}-{panel_text(setting, panel_names or {})}"
-                    f"-od{setting.overdrive}-duty{duty_text(setting.duty)}.png")
+                    f"-od{setting.overdrive}-duty{duty_text(setting.duty)}"
+                    f"{later_text(setting)}.png")
             tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit,
                               size))
     return tasks
 
 
 def settings_of(speeds, gray_grays, black_grays, overdrives, duties, panels=None):
-    """Every combination, speed outermost and duty innermost. With panels (tftsim.Panel), they
-    take the place of the Gray-Gray and Black-Gray positions; an overdrive of None is each
-    panel's own."""
-    if panels:
-        return [tftsim.Setting(speed=s, panel=p, duty=d).replace(overdrive=o)
-                for s, p, o, d in itertools.product(speeds, panels, overdrives, duties)]
-    return [tftsim.Setting(speed=s, gray_gray=g, black_gray=b, overdrive=o, duty=d)
-            for s, g, b, o, d in itertools.product(speeds, gray_grays, black_grays, overdrives,
-                                                   duties)]
+    """Every combination, speed outermost and duty innermost, as tftsim.setting_grid makes them.
+    With panels (tftsim.Panel), they take the place of the Gray-Gray and Black-Gray positions;
+    overdrives of [None] are each panel's own."""
+    lists = {"speed": speeds, "duty": duties}
+    if not panels:
+        lists.update(gray_gray=gray_grays, black_gray=black_grays)
+    if list(overdrives) != [None]:
+        lists["overdrive"] = overdrives
+    return tftsim.setting_grid(panels=panels or None, **lists)
 
 
 # --- running ---
@@ -466,6 +504,7 @@ def csv_text(rows):
             number_text(row.mad_source), number_text(row.psnr_source),
             number_text(row.mad_instant), number_text(row.psnr_instant),
             row.error or "",
+            *(value_text(later, getattr(setting, later.keyword)) for later in LATER),
         ])
     return out.getvalue()
 
@@ -513,7 +552,8 @@ def argument_parser():
         description="Simulates every PICTURE at every combination of the LISTs as Dask tasks "
                     "and writes each perceived picture as PNG and one CSV of figures into DIR.",
         epilog="A LIST is one value, a range N-M or values and ranges separated by commas "
-               "(1-3,7); a --duty LIST is values separated by commas (100,50,25). The CSV, "
+               f"(1-3,7); a {' or '.join(row.option for row in LISTS if row.type is float)} "
+               "LIST is values separated by commas (100,50,25). The CSV, "
                f"DIR/{CSV_NAME}, has a row per picture and setting: the setting, the picture's "
                "size, the perceived picture's file, and the mean absolute difference and PSNR "
                "of the perceived picture against the source and against the instant panel's "
@@ -522,20 +562,15 @@ def argument_parser():
                "arguments, 130 when interrupted (Ctrl-C).")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
                         help="a picture file of any format tftsim-render reads, or a folder of them")
-    parser.add_argument("--speed", default="5", metavar="LIST",
-                        help="speeds, 1..1000 and at most the model's width (default 5)")
-    parser.add_argument("--gray-gray", metavar="LIST",
-                        help="Gray-Gray positions, 3..12 (default 7)")
-    parser.add_argument("--black-gray", metavar="LIST",
-                        help="Black-Gray positions, 2..11 (default 8)")
-    parser.add_argument("--overdrive", metavar="LIST",
-                        help="overdrive strengths in percent, 0..400 (default 0: off, or each "
-                             "panel file's own)")
-    parser.add_argument("--duty", default="100", metavar="LIST",
-                        help="backlight duties in percent, 1..100 (default 100)")
+    for row in LISTS:
+        held = ", or each panel file's own" if row.panel_holds else ""
+        parser.add_argument(row.option, dest=row.keyword, metavar="LIST",
+                            help=f"{row.help}, {row.range} "
+                                 f"(default {value_text(row, row.default)}{held})")
+    replaced = " and ".join(row.label for row in ROWS if row.replaced_by_panel)
     parser.add_argument("--panel", metavar="FILE,...",
-                        help="panel files (docs/model.md), each in place of the Gray-Gray and "
-                             "Black-Gray positions")
+                        help=f"panel files (docs/model.md), each in place of the {replaced} "
+                             "positions")
     parser.add_argument("--size", metavar="WxH", type=size_argument,
                         help="the size the model works at, as tftsim-render --size (default: "
                              "each picture's own)")
@@ -587,10 +622,12 @@ def size_argument(text):
 def parse_settings(parser, arguments):
     """The settings of the arguments, and the file name part of each panel's name."""
     panels, names = [], {}
+    given = {row.keyword: getattr(arguments, row.keyword) for row in LISTS
+             if getattr(arguments, row.keyword) is not None}
     if arguments.panel is not None:
-        if arguments.gray_gray is not None or arguments.black_gray is not None:
-            parser.error("--panel gives the responses: leave out "
-                         + ("--gray-gray" if arguments.gray_gray is not None else "--black-gray"))
+        replaced = [row for row in LISTS if row.replaced_by_panel and row.keyword in given]
+        if replaced:
+            parser.error(f"--panel gives the responses: leave out {replaced[0].option}")
         files = [name for name in arguments.panel.split(",") if name]
         if not files:
             parser.error("--panel takes panel files separated by commas")
@@ -603,12 +640,10 @@ def parse_settings(parser, arguments):
             panels.append(panel)
             names.setdefault(panel.name, stem)
     try:
-        overdrives = ([None] if arguments.overdrive is None and panels
-                      else int_list("--overdrive", arguments.overdrive or "0", 0, 400))
-        settings = settings_of(int_list("--speed", arguments.speed, 1, 1000),
-                               int_list("--gray-gray", arguments.gray_gray or "7", 3, 12),
-                               int_list("--black-gray", arguments.black_gray or "8", 2, 11),
-                               overdrives, duty_list(arguments.duty), panels)
+        # A setting not given keeps its default, or each panel's own where a panel holds it.
+        lists = {row.keyword: setting_list(row, given[row.keyword]) for row in LISTS
+                 if row.keyword in given}
+        settings = tftsim.setting_grid(panels=panels or None, **lists)
     except ValueError as error:
         parser.error(str(error))
     return settings, names

@@ -29,6 +29,7 @@ double parseSettingValue(const SettingRow& row, const std::string& text) {
 std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
   if (row.type == SettingType::Whole) {
+    // A list's refusal names the part that is wrong, as it always has.
     const std::vector<int> values = parseIntegerList(option, text, integerRangeOf(row));
     return {values.begin(), values.end()};
   }

@@ -2,16 +2,21 @@
 --table, report tftsim-report's --json; the picture files; the errors every entry point raises."""
 
 import ast
+import inspect
+import itertools
 import json
 import math
 import os
 import pickle
+import pydoc
+import re
 import signal
 import subprocess
 import sys
 import threading
 import time
 import warnings
+from collections.abc import Iterable
 from pathlib import Path
 
 import numpy
@@ -548,6 +553,9 @@ def test_an_unknown_keyword_is_named_with_the_known_ones(call, message):
 def test_arguments_that_fit_no_binding_are_shown_by_their_types_not_their_values():
     with pytest.raises(TypeError) as raised:
         tftsim.simulate(PICTURE, None, 5)  # a whole picture, not 30 lines of its values
+    assert str(raised.value) == "simulate() takes from 1 to 2 positional arguments but 3 were given"
+    with pytest.raises(TypeError) as raised:
+        tftsim._tftsim.simulate(PICTURE, None, 5)
     assert "simulate(): incompatible function arguments" in str(raised.value)
     assert str(raised.value).endswith("\nInvoked with: numpy.ndarray, NoneType, int")
     with pytest.raises(TypeError, match=r"Invoked with: int$"):
@@ -569,7 +577,7 @@ def empty_uses(cls):
     return uses
 
 
-CLASSES = [value for value in vars(tftsim).values()
+CLASSES = [value for value in vars(tftsim._tftsim).values()
            if isinstance(value, type) and not issubclass(value, BaseException)]
 
 
@@ -637,3 +645,236 @@ def test_ctrl_c_stops_a_long_match_at_once(tmp_path):
     sent = time.monotonic()
     assert process.wait(timeout=120) == 130
     assert time.monotonic() - sent < 2
+
+
+# --- the table of settings: every row a keyword, a property, a line of help and of the stubs ---
+
+ROWS = tftsim.setting_table()
+# The functions and methods that take a setting's keywords.
+TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tftsim.Setting,
+                   tftsim.Setting.replace]
+
+
+def default_text(row):
+    return str(row.default) if row.type is int else f"{row.default:.15g}"
+
+
+def documents(doc, row):
+    """Whether a docstring gives the row's line: its keyword, its help (a property's with a
+    capital), its range and its default."""
+    words = " ".join(doc.split())
+    expected = "a whole number" if row.type is int else "a (percentage|number)"
+    return re.search(rf"(^| ){row.keyword} {re.escape(row.help)}; {expected} "
+                     rf"{re.escape(row.range)}\b.*?\(default {re.escape(default_text(row))}\b",
+                     words, re.IGNORECASE) is not None
+
+
+def test_the_table_of_settings_is_the_programs_options():
+    # The table is tftsim-render's: its help gives each option with its range.
+    render_help = " ".join(run_program("tftsim-render", "--help").decode().split())
+    for row in ROWS:
+        bounds = (row.lowest, row.highest) if row.type is int else (
+            f"{row.lowest:.15g}", f"{row.highest:.15g}")
+        assert row.range == "..".join(map(str, bounds))
+        assert type(row.lowest) is type(row.highest) is type(row.default) is row.type
+        assert row.lowest <= row.default <= row.highest
+        assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
+
+
+@pytest.mark.parametrize("row", ROWS, ids=[row.keyword for row in ROWS])
+def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row):
+    for function in TAKING_SETTINGS:
+        parameter = inspect.signature(function).parameters[row.keyword]
+        assert (parameter.kind, parameter.default) == (inspect.Parameter.KEYWORD_ONLY, None)
+        assert parameter.annotation == (row.type | None)
+        assert documents(function.__doc__, row), function.__name__
+        assert "panel" in inspect.signature(function).parameters
+    grid = inspect.signature(tftsim.setting_grid).parameters
+    assert (row.keyword in grid) == row.listable
+    if row.listable:
+        assert grid[row.keyword].annotation == (Iterable[row.type] | None)
+        assert row.keyword in " ".join(tftsim.setting_grid.__doc__.split())
+    # The property: the default, the type, a docstring with the range, a check on setting.
+    setting = tftsim.Setting()
+    assert getattr(setting, row.keyword) == row.default
+    assert type(getattr(setting, row.keyword)) is row.type
+    doc = getattr(tftsim.Setting, row.keyword).__doc__
+    assert documents(f"{row.keyword} {doc}", row)
+    setattr(setting, row.keyword, row.highest)
+    assert setting == tftsim.Setting(**{row.keyword: row.highest})
+    below = row.lowest - 1
+    with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}, not "):
+        setattr(setting, row.keyword, below)
+    for function in (tftsim.Setting, tftsim.transition_table):
+        with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}"):
+            function(**{row.keyword: below})
+    with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not str"):
+        tftsim.Setting(**{row.keyword: str(row.default)})
+    # Every value survives repr, pickle and replace.
+    changed = tftsim.Setting().replace(**{row.keyword: row.highest})
+    assert getattr(eval(repr(changed), {"tftsim": tftsim}), row.keyword) == row.highest
+    assert pickle.loads(pickle.dumps(changed)) == changed
+    assert f"{row.keyword}={row.highest!r}" in repr(changed)
+
+
+def test_help_shows_real_signatures_with_the_ranges():
+    for function in (*TAKING_SETTINGS, tftsim.setting_grid):
+        text = pydoc.render_doc(function, renderer=pydoc.plaintext)
+        assert "PyCapsule" not in text and ": object" not in text
+        rows = [row for row in ROWS if row.listable or function is not tftsim.setting_grid]
+        assert all(row.range in text for row in rows)
+    assert "panel: tftsim._tftsim.Panel | None = None" in str(inspect.signature(tftsim.simulate))
+    # Every public function has a signature that inspect reads, with its types.
+    for name in tftsim.__all__:
+        value = getattr(tftsim, name)
+        if inspect.isfunction(value):
+            signature = inspect.signature(value)
+            assert signature.return_annotation is not inspect.Signature.empty, name
+            assert all(p.annotation is not inspect.Parameter.empty
+                       for p in signature.parameters.values()), name
+            assert value.__doc__ == getattr(tftsim._tftsim, name).__doc__, name
+    assert "1..25" in tftsim.report.__doc__ and "under 50" in tftsim.report.__doc__
+
+
+def stub_functions():
+    """The stubs' functions and methods by name, with their keyword-only arguments' annotations."""
+    stubs = ast.parse((Path(tftsim.__file__).parent / "__init__.pyi").read_text())
+    functions, fields = {}, {}
+    for node in stubs.body:
+        body = node.body if isinstance(node, ast.ClassDef) else [node]
+        prefix = node.name + "." if isinstance(node, ast.ClassDef) else ""
+        for item in body:
+            if isinstance(item, ast.FunctionDef):
+                functions.setdefault(prefix + item.name, []).append(
+                    {a.arg: ast.unparse(a.annotation) for a in item.args.kwonlyargs})
+            elif isinstance(item, ast.AnnAssign) and prefix == "Setting.":
+                fields[item.target.id] = ast.unparse(item.annotation)
+    return functions, fields
+
+
+def test_the_stubs_name_every_setting_where_the_module_takes_it():
+    functions, fields = stub_functions()
+    for name in ("simulate", "transition_table", "report", "Setting.__init__", "Setting.replace"):
+        for keywords in functions[name]:  # report has two overloads
+            assert list(keywords)[:len(ROWS) + 1] == [row.keyword for row in ROWS] + ["panel"]
+            for row in ROWS:
+                assert keywords[row.keyword] == f"{row.type.__name__} | None", (name, row.keyword)
+    for row in ROWS:
+        assert fields[row.keyword] == row.type.__name__
+        assert (functions["setting_grid"][0].get(row.keyword) ==
+                (f"Iterable[{row.type.__name__}] | None" if row.listable else None))
+
+
+# Pickled by the module before the table of settings: (speed, gray_gray, black_gray, overdrive,
+# duty, gray_response, black_response, panel name), at protocol 4. A setting the table gains is
+# at its default in them, and they keep their bytes.
+EARLIER_PICKLES = [
+    (b"\x80\x04\x95;\x00\x00\x00\x00\x00\x00\x00\x8c\x0etftsim._tftsim\x94\x8c\x07Setting\x94"
+     b"\x93\x94)\x81\x94(K\tK\x0cK\x02K\x96G@B\xc0\x00\x00\x00\x00\x00NN\x8c\x00\x94t\x94b.",
+     {"speed": 9, "gray_gray": 12, "black_gray": 2, "overdrive": 150, "duty": 37.5,
+      "gray_response": None, "black_response": None, "panel_name": ""}),
+    (b"\x80\x04\x95T\x00\x00\x00\x00\x00\x00\x00\x8c\x0etftsim._tftsim\x94\x8c\x07Setting\x94"
+     b"\x93\x94)\x81\x94(K\x03K\x07K\x08K#G@Y\x00\x00\x00\x00\x00\x00G?\xee\x8f\\ \x00\x00\x00G"
+     b"?\xe6ff`\x00\x00\x00\x8c\tOffice 27\x94t\x94b.",
+     {"speed": 3, "gray_gray": 7, "black_gray": 8, "overdrive": 35, "duty": 100.0,
+      "gray_response": float(numpy.float32(0.955)),
+      "black_response": float(numpy.float32(0.7)), "panel_name": "Office 27"}),
+]
+
+
+@pytest.mark.parametrize("pickled, fields", EARLIER_PICKLES)
+def test_earlier_pickles_read_and_pickles_keep_their_bytes(pickled, fields):
+    setting = pickle.loads(pickled)
+    assert {name: getattr(setting, name) for name in fields} == fields
+    # A setting the table has gained since is at its default.
+    assert all(getattr(setting, row.keyword) == row.default for row in ROWS
+               if row.keyword not in fields)
+    assert pickle.dumps(setting, protocol=4) == pickled
+    with pytest.raises(ValueError, match="holds 8 values, or 9 .*, not 3"):
+        tftsim.Setting.__new__(tftsim.Setting).__setstate__((5, 7, 8))
+    with pytest.raises(ValueError, match="unknown here: brightness"):
+        tftsim.Setting.__new__(tftsim.Setting).__setstate__(
+            (5, 7, 8, 0, 100.0, None, None, "", {"brightness": 3}))
+
+
+def office_panel(folder):
+    return tftsim.load_panel(panel_file(folder, name="office", gray_response=0.955,
+                                        black_response=0.7, overdrive_percent=35))
+
+
+# base, panels, lists: the grid is the product of the lists in the table's order, whatever the
+# order of the keywords.
+GRIDS = [
+    (None, False, {"duty": [100, 50], "speed": [2, 5], "black_gray": [8, 2]}),
+    (None, False, {"speed": [1], "gray_gray": range(3, 6), "black_gray": (11, 2),
+                   "overdrive": [0, 400], "duty": [1, 33.3]}),
+    (tftsim.Setting(speed=9, gray_gray=4, duty=20), False, {"overdrive": [0, 100, 50]}),
+    (None, False, {}),
+    (None, True, {"overdrive": [0, 50], "speed": [1, 3]}),
+    (None, True, {"speed": [4, 2]}),
+]
+
+
+@pytest.mark.parametrize("base, with_panels, lists", GRIDS)
+def test_the_grid_is_the_product_of_the_lists_in_the_table_s_order(tmp_path, base, with_panels,
+                                                                     lists):
+    panels = [office_panel(tmp_path), tftsim.load_panel(panel_file(tmp_path, name="slow",
+                                                                   gray_gray=12, black_gray=11))]
+    axes = []  # (keyword, values) in the table's order, the panels where gray_gray stands
+    for row in ROWS:
+        if with_panels and row.replaced_by_panel:
+            if not any(key == "panel" for key, _ in axes):
+                axes.append(("panel", panels))
+        elif row.keyword in lists:
+            axes.append((row.keyword, list(lists[row.keyword])))
+    expected = []
+    for combination in itertools.product(*(values for _, values in axes)):
+        given = dict(zip((key for key, _ in axes), combination))
+        panel = given.pop("panel", None)
+        setting = (base or tftsim.Setting()).replace(panel=panel) if panel else base
+        expected.append((setting or tftsim.Setting()).replace(**given))
+    grid = tftsim.setting_grid(base, panels if with_panels else None, **lists)
+    assert grid == expected and len(grid) == math.prod(len(values) for _, values in axes)
+    if with_panels and "overdrive" not in lists:
+        assert {s.overdrive for s in grid} == {35, 0}  # each panel's own
+
+
+def test_the_grid_refuses_what_a_keyword_refuses(tmp_path):
+    panel = office_panel(tmp_path)
+    for lists, error, message in [
+        ({"speed": [5, 0]}, ValueError, "speed must be a whole number 1..1000, not 0"),
+        ({"duty": [50, 101]}, ValueError, "duty must be a percentage 1..100, not 101"),
+        ({"speed": [5.0]}, TypeError, "speed must be a whole number 1..1000, not float"),
+        ({"speed": 5}, TypeError, "speed must be a list of values"),
+        ({"speed": "5"}, TypeError, "speed must be a list of values"),
+        ({"speed": []}, ValueError, "speed must be a list of at least one value"),
+        ({"sped": [5]}, TypeError, "unexpected keyword argument 'sped'"),
+        ({"panel": [panel]}, TypeError, "unexpected keyword argument 'panel'"),
+    ]:
+        with pytest.raises(error, match=message):
+            tftsim.setting_grid(**lists)
+    with pytest.raises(ValueError, match="leave out black_gray, or the panels"):
+        tftsim.setting_grid(panels=[panel], black_gray=[2])
+    with pytest.raises(ValueError, match="at least one tftsim.Panel"):
+        tftsim.setting_grid(panels=[])
+    with pytest.raises(TypeError, match="list of tftsim.Panel, not a list holding str"):
+        tftsim.setting_grid(panels=["office.json"])
+    with pytest.raises(TypeError, match="tftsim.Setting or None"):
+        tftsim.setting_grid("fast")
+
+
+def test_a_position_set_on_a_panel_s_setting_replaces_its_response(tmp_path):
+    # As replace() does: the property and the keyword are one row of the table.
+    setting = tftsim.Setting(panel=office_panel(tmp_path))
+    setting.black_gray = 2
+    assert (setting.panel_name, setting.gray_response, setting.black_response) == (
+        "", float(numpy.float32(0.955)), None)
+    assert setting == tftsim.Setting(panel=office_panel(tmp_path)).replace(black_gray=2)
+
+
+def test_an_unknown_keyword_is_a_type_error_naming_it():
+    for call in (lambda: tftsim.simulate(PICTURE, sped=3), lambda: tftsim.Setting(sped=3),
+                 lambda: tftsim.Setting().replace(sped=3), lambda: tftsim.report(sped=3),
+                 lambda: tftsim.transition_table(sped=3)):
+        with pytest.raises(TypeError, match="'sped'"):
+            call()

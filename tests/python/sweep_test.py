@@ -2,9 +2,14 @@
 same rows as the same tasks one by one, also when a worker is killed while it works."""
 
 import csv
+import io
+import itertools
 import math
 import os
+import re
 import signal
+import types
+from pathlib import Path
 
 import numpy
 import pytest
@@ -324,3 +329,72 @@ def test_the_sweep_s_files_take_the_umask(tmp_path, umask, mode):
     files = sorted((tmp_path / "out").iterdir())
     assert len(files) == 3
     assert {oct(file.stat().st_mode & 0o777) for file in files} == {oct(mode)}
+
+
+def test_the_lists_are_the_table_s_settings_with_their_ranges_and_defaults():
+    parser = sweep.argument_parser()
+    options = {action.option_strings[0]: action for action in parser._actions
+               if action.option_strings}
+    for row in tftsim.setting_table():
+        assert (row.option in options) == row.listable
+        if row.listable:
+            action = options[row.option]
+            assert (action.dest, action.metavar, action.default) == (row.keyword, "LIST", None)
+            assert f"{row.help}, {row.range} (default {sweep.value_text(row, row.default)}" in (
+                action.help)
+            assert ("each panel file's own" in action.help) == row.panel_holds
+        # A value out of its range is refused by the option's name, with the range.
+        with pytest.raises(ValueError, match=f"{row.option} must be {re.escape(row.range)}, not"):
+            sweep.setting_list(row, str(row.highest + 1))
+
+
+@pytest.mark.parametrize("options, lists", [
+    ([], {}),
+    (["--duty", "50,100", "--speed", "1-2", "--gray-gray", "3,12"],
+     {"speed": [1, 2], "gray_gray": [3, 12], "duty": [50.0, 100.0]}),
+    (["--overdrive", "0,50", "--black-gray", "2-4", "--duty", "20"],
+     {"black_gray": [2, 3, 4], "overdrive": [0, 50], "duty": [20.0]}),
+])
+def test_the_settings_are_the_product_of_the_lists_in_the_table_s_order(options, lists):
+    parser = sweep.argument_parser()
+    settings, _ = sweep.parse_settings(parser, parser.parse_args(["x.bmp", "--out", "o",
+                                                                  *options]))
+    keywords = [row.keyword for row in tftsim.setting_table() if row.keyword in lists]
+    assert settings == [tftsim.Setting(**dict(zip(keywords, values)))
+                        for values in itertools.product(*(lists[k] for k in keywords))]
+
+
+# A sweep's CSV and file names, as the sweep wrote them before its lists came from the table.
+@pytest.mark.parametrize("options, expected", [
+    (["--panel", "office.json,slow.json", "--speed", "3,5", "--duty", "100,50.5"], "panels.csv"),
+    (["--gray-gray", "3,12", "--black-gray", "2-3", "--overdrive", "0,100", "--speed", "7",
+      "--duty", "37.5"], "lists.csv"),
+])
+def test_a_sweep_writes_the_csv_and_the_names_it_always_has(tmp_path, monkeypatch, options,
+                                                           expected):
+    (tmp_path / "2.bmp").write_bytes((PICTURES / "2.bmp").read_bytes())
+    (tmp_path / "office.json").write_text(
+        '{"name": "Office 27", "gray_response": 0.955, "black_response": 0.7, '
+        '"overdrive_percent": 35, "refresh_rate_hz": 144}')
+    (tmp_path / "slow.json").write_text('{"gray_gray": 12, "black_gray": 11}')
+    monkeypatch.chdir(tmp_path)
+    assert sweep.main(["2.bmp", *options, "--out", "out", "--workers", "0"]) == 0
+    text = (Path(__file__).parent / "sweep_expected" / expected).read_text()
+    # A setting the table gains is a column more, at its default here.
+    header, *rows = text.splitlines()
+    later = [(row.keyword, sweep.value_text(row, row.default)) for row in sweep.LATER]
+    assert (tmp_path / "out" / sweep.CSV_NAME).read_text().splitlines() == [
+        header + "".join("," + keyword for keyword, _ in later)] + [
+        row + "".join("," + value for _, value in later) for row in rows]
+    names = [row["perceived"] for row in csv.DictReader(io.StringIO(text))]
+    assert sorted(os.listdir(tmp_path / "out")) == sorted(names + [sweep.CSV_NAME])
+
+
+def test_a_later_setting_is_named_only_away_from_its_default():
+    refresh = types.SimpleNamespace(keyword="refresh", type=float, default=60.0)
+    phase = types.SimpleNamespace(keyword="phase", type=int, default=0)
+    rows = [refresh, phase]
+    assert sweep.later_text(types.SimpleNamespace(refresh=60.0, phase=0), rows) == ""
+    assert sweep.later_text(types.SimpleNamespace(refresh=59.94, phase=0), rows) == "-refresh59.94"
+    assert sweep.later_text(types.SimpleNamespace(refresh=50.0, phase=3), rows) == (
+        "-refresh50-phase3")
