@@ -863,15 +863,17 @@ PYBIND11_MODULE(_tftsim, m) {
       [](const py::object& count) {
         modelEngine().setThreads(intArgument("count", count, {1, Engine::kMostThreads}));
       },
-      R"(How many threads one run of the model takes: 2 (the default) or 1.
+      R"(How many threads one run of the model takes: every hardware thread of the machine (the
+default), or any count from 1; more than the machine has take all of them.
 
 set_run_threads(count) -> None
 
-At 2 a run shares its work with a helper thread, as the window's does: the core keeps one helper
-for every two cores of the machine, and a run that starts while every one is helping another
-takes its own thread alone. At 1 every run stays on the
-thread that calls it: for a process that is one of several running models on the same cores,
-such as a Dask worker of the sweep, where a helper would take a core from another process.)",
+A run of a large picture shares its bands of rows with the engine's helpers, one for every
+hardware thread but the caller's; a run that starts while another holds them takes a helper of
+its own where one is free (one for every two cores), else its own thread alone. At 1 every run
+stays on the thread that calls it: for a process that is one of several running models on the
+same cores, such as a Dask worker of the sweep, where a helper would take a core from another
+process.)",
       "count"_a);
   m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
         "size"_a = py::none());

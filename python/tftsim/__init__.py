@@ -17,7 +17,7 @@ read_picture, write_picture, picture_bytes
 Setting         one setting, as every function takes it
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
-set_run_threads whether a run shares its columns with a helper thread (2) or not (1)
+set_run_threads how many threads a run takes: every core by default, or 1..
 tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.sweep --help
 
 docs/python.md in the source tells the rest.

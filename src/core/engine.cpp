@@ -1,7 +1,10 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <bit>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "drive_table.h"
@@ -60,13 +63,14 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
   if (!tables.transition) {
     throw std::invalid_argument("a run needs the panel's transition table");
   }
-  if (threadsFor(control) == 1) {
+  const int threads = threadsFor(control);
+  if (threads == 1) {
     SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
                               motion.dutyPercent, tables.driveOrNull());
     if (control.progress) control.progress(1, 1);
   } else {
     SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
-                   motion.dutyPercent, tables.driveOrNull(), control.progress);
+                   motion.dutyPercent, tables.driveOrNull(), control.progress, threads);
   }
 }
 
@@ -75,7 +79,7 @@ int Engine::threadsFor(const RunControl& control) const {
   if (threads < 1) {
     throw std::invalid_argument("a run takes at least one thread");
   }
-  return threads;
+  return std::min(threads, machineThreads());
 }
 
 void Engine::run(ConstPlanesView source, const ModelSetting& setting, PlanesView displayed,
@@ -101,9 +105,13 @@ void Engine::run(const PicturePlanes& source, const ModelSetting& setting, Pictu
       control);
 }
 
+int Engine::machineThreads() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 void Engine::setThreads(int threads) {
   if (threads < 1 || threads > kMostThreads) {
-    throw std::invalid_argument("a run takes 1 or 2 threads");
+    throw std::invalid_argument("a run takes 1.." + std::to_string(kMostThreads) + " threads");
   }
   threads_ = threads;
 }

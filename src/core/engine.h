@@ -42,15 +42,18 @@ struct PictureRendering {
 struct RunControl {
   /// Told of the chunks done so far, of how many, on the calling thread.
   MotionProgress progress;
-  /// 1: the calling thread alone; unset: the engine's number (Engine::setThreads).
+  /// 1: the calling thread alone; more: up to that many, as the machine has free; unset: the
+  /// engine's number (Engine::setThreads).
   std::optional<int> threads;
 };
 
 class Engine {
  public:
-  /// The threads one run takes unless its RunControl says otherwise: 1 or 2 (a helper of the
-  /// run's own while one is free, work_sharing.h).
-  static constexpr int kMostThreads = 2;
+  /// The most threads a run may be given; a run takes no more than the machine's hardware
+  /// threads whatever it is given (work_sharing.h).
+  static constexpr int kMostThreads = 4096;
+  /// The threads a run takes unless told otherwise: every hardware thread of the machine.
+  static int machineThreads();
 
   /// The tables of a panel setting. Throws std::invalid_argument for a panel out of range.
   PanelTables tablesFor(const PanelSetting& panel);
@@ -71,7 +74,9 @@ class Engine {
   void run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
            PlanesView displayed, PlanesView perceived, const RunControl& control = {});
 
-  void setThreads(int threads);  // 1..kMostThreads; std::invalid_argument otherwise
+  /// The threads a run takes unless its RunControl says otherwise: 1..kMostThreads, more than
+  /// the machine's being all of them; std::invalid_argument otherwise.
+  void setThreads(int threads);
   int threads() const { return threads_.load(); }
 
   /// How many transition tables the cache has built; for tests and benchmarks.
@@ -98,7 +103,7 @@ class Engine {
   std::map<TableInputs, std::shared_ptr<const LevelTable>> transitions_;
   std::map<int, std::shared_ptr<const LevelTable>> drives_;
   std::int64_t builds_ = 0;
-  std::atomic<int> threads_{kMostThreads};
+  std::atomic<int> threads_{machineThreads()};
 };
 
 /// The program-wide engine.

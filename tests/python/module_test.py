@@ -3,6 +3,7 @@
 
 import ast
 import json
+import os
 import pickle
 import threading
 import warnings
@@ -138,8 +139,8 @@ def test_threads_running_at_once_give_the_results_of_one_by_one(sample):
             picture, arguments = jobs[i]
             results[i] = tftsim.simulate(picture, **arguments).perceived
 
-    # Runs that share their columns with the helper and runs that keep to their own thread.
-    for count in (2, 1, 2):
+    # Runs that share their work with helpers and runs that keep to their own thread.
+    for count in (2, 1, 3, os.cpu_count() or 1, 2):
         tftsim.set_run_threads(count)
         results[:] = [None] * len(jobs)
         threads = [threading.Thread(target=work, args=(first,)) for first in range(4)]
@@ -393,7 +394,7 @@ ERRORS = [
     (lambda: tftsim.picture_bytes(PICTURE, "gif"), ValueError, "'png' or 'bmp'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression="best"), ValueError, "'default' or 'fast'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression=9), TypeError, "'default' or 'fast'"),
-    (lambda: tftsim.set_run_threads(3), ValueError, "count must be a whole number 1..2"),
+    (lambda: tftsim.set_run_threads(0), ValueError, "count must be a whole number 1..4096"),
 ]
 
 
