@@ -21,6 +21,7 @@
 // grid's BlackResponses.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -77,8 +78,12 @@ PanelMatch panelMatchOf(const MeasuredPanel& measured, const Measurement& measur
 double matchCost(const MeasuredPanel& measured, const Measurement& measurement, float grayResponse,
                  float blackResponse, int overdrivePercent);
 
-/// The panel of least cost, found as the header says, with its figures. The panel's name is
-/// left empty for the caller.
-PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement);
+/// Told of the parts of a match done so far, of how many, on the calling thread.
+using MatchProgress = std::function<void(int done, int total)>;
+
+/// The panel of least cost, found as the header says, with its figures, on the engine's threads
+/// (engine.h; the same panel on any number). The panel's name is left empty for the caller.
+PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement,
+                      const MatchProgress& progress = {});
 
 }  // namespace tftsim
