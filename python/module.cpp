@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRgb>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,8 +58,51 @@ SettingArguments settingArguments(py::object speed, py::object grayGray, py::obj
           std::move(overdrive), std::move(duty),     std::move(panel)};
 }
 
+// The arrays given by out=(perceived, displayed): two writable C-contiguous arrays of uint8 of
+// the picture's shape that do not overlap; checked before the model runs.
+std::pair<py::array, py::array> outArrays(const py::object& out, const PictureView& view) {
+  const std::string shape =
+      "(" + std::to_string(view.rows) + ", " + std::to_string(view.columns) + ", 3)";
+  if (!py::isinstance<py::tuple>(out) || py::len(out) != 2) {
+    throw py::type_error("out must be a tuple (perceived, displayed) of two arrays, not " +
+                         typeName(out));
+  }
+  std::array<py::array, 2> arrays;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const char* name = i == 0 ? "out's perceived" : "out's displayed";
+    const py::object item = out.cast<py::tuple>()[i];
+    if (!py::isinstance<py::array>(item)) {
+      throw py::type_error(std::string(name) + " must be a numpy array, not " + typeName(item));
+    }
+    arrays[i] = py::reinterpret_borrow<py::array>(item);
+    const py::array& array = arrays[i];
+    if (!array.dtype().is(py::dtype::of<std::uint8_t>())) {
+      throw py::type_error(std::string(name) + " must be an array of uint8, not of " +
+                           std::string(py::str(array.dtype())));
+    }
+    if (array.ndim() != 3 || array.shape(0) != view.rows || array.shape(1) != view.columns ||
+        array.shape(2) != 3) {
+      throw py::value_error(std::string(name) + " must have the picture's shape " + shape +
+                            ", not " + std::string(py::str(array.attr("shape"))));
+    }
+    if ((array.flags() & py::array::c_style) == 0) {
+      throw py::value_error(std::string(name) + " must be C-contiguous");
+    }
+    if (!array.writeable()) {
+      throw py::value_error(std::string(name) + " must be writable");
+    }
+  }
+  const auto* first = static_cast<const std::uint8_t*>(arrays[0].data());
+  const auto* second = static_cast<const std::uint8_t*>(arrays[1].data());
+  const std::ptrdiff_t bytes = view.rows * view.columns * 3;
+  if (first < second + bytes && second < first + bytes) {
+    throw py::value_error("out's perceived and displayed must be two arrays that do not overlap");
+  }
+  return {std::move(arrays[0]), std::move(arrays[1])};
+}
+
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
-                                const SettingArguments& arguments) {
+                                const SettingArguments& arguments, const py::object& out) {
   const PictureView view = pictureArgument(picture);
   requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
@@ -67,18 +112,26 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
                           std::to_string(model.motion.speed));
   }
   checkSetting(model, static_cast<int>(view.columns));
-  py::array_t<std::uint8_t> perceived = newPicture(view.rows, view.columns);
-  py::array_t<std::uint8_t> displayed = newPicture(view.rows, view.columns);
-  std::uint8_t* perceivedBytes = perceived.mutable_data();
-  std::uint8_t* displayedBytes = displayed.mutable_data();
+  py::array perceived, displayed;
+  if (out.is_none()) {
+    perceived = newPicture(view.rows, view.columns);
+    displayed = newPicture(view.rows, view.columns);
+  } else {
+    std::tie(perceived, displayed) = outArrays(out, view);
+  }
+  auto* perceivedBytes = static_cast<std::uint8_t*>(perceived.mutable_data());
+  auto* displayedBytes = static_cast<std::uint8_t*>(displayed.mutable_data());
   {
     const py::gil_scoped_release released;
-    PicturePlanes source;
-    PictureRendering rendering;
-    planesOfPicture(view, source);
-    modelEngine().run(source, model, rendering);
-    pictureOfPlanes(rendering.perceived, perceivedBytes);
-    pictureOfPlanes(rendering.displayed, displayedBytes);
+    // Planes the engine keeps between runs of a size: fresh ones would cost their pages' first
+    // touch on every call.
+    Engine& engine = modelEngine();
+    const Engine::ScratchLease scratch =
+        engine.scratch({static_cast<int>(view.columns), static_cast<int>(view.rows)});
+    planesOfPicture(view, scratch->source);
+    engine.run(scratch->source, model, scratch->rendering);
+    pictureOfPlanes(scratch->rendering.perceived, perceivedBytes);
+    pictureOfPlanes(scratch->rendering.displayed, displayedBytes);
   }
   return {std::move(perceived), std::move(displayed)};
 }
@@ -574,7 +627,7 @@ ValueError. Settings compare equal when every field is equal, and pickle.)";
 constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the slow panel.
 
 simulate(picture, setting=None, *, speed=None, gray_gray=None, black_gray=None,
-         overdrive=None, duty=None) -> Rendering
+         overdrive=None, duty=None, out=None) -> Rendering
 
 picture is a numpy array of uint8 of shape (height, width, 3): rows, columns, red/green/blue,
 as imaging libraries give pictures, of any size up to 16,384 pixels a side and 40,000,000 in
@@ -584,7 +637,9 @@ arguments given put in decides the run; the speed must be at most the width.
 
 Returns a Rendering: .perceived, what an eye following the motion sees, and .displayed, the
 panel after the last frame, each a new array of the picture's shape, bit for bit the pictures
-that tftsim-render --size native writes for the same picture and settings. The interpreter's lock is released
+that tftsim-render --size native writes for the same picture and settings. out=(perceived,
+displayed), two writable C-contiguous uint8 arrays of the picture's shape, takes the results in
+place of new arrays, as NumPy's out= does, and the Rendering holds those arrays. The interpreter's lock is released
 while the model runs, so threads run pictures side by side.)";
 
 constexpr const char* kTableDoc = R"(The panel's transition table.
@@ -813,15 +868,16 @@ PYBIND11_MODULE(_tftsim, m) {
       "simulate",
       [](const py::object& picture, const py::object& setting, py::object speed,
          py::object grayGray, py::object blackGray, py::object overdrive, py::object duty,
-         py::object panel) {
+         py::object panel, const py::object& out) {
         return simulatePicture(
             picture, setting,
             settingArguments(std::move(speed), std::move(grayGray), std::move(blackGray),
-                             std::move(overdrive), std::move(duty), std::move(panel)));
+                             std::move(overdrive), std::move(duty), std::move(panel)),
+            out);
       },
       kSimulateDoc, "picture"_a, "setting"_a = py::none(), py::kw_only(), "speed"_a = py::none(),
       "gray_gray"_a = py::none(), "black_gray"_a = py::none(), "overdrive"_a = py::none(),
-      "duty"_a = py::none(), "panel"_a = py::none());
+      "duty"_a = py::none(), "panel"_a = py::none(), "out"_a = py::none());
 
   m.def(
       "transition_table",

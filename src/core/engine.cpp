@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -116,6 +117,32 @@ void Engine::setThreads(int threads) {
   threads_ = threads;
 }
 
+Engine::ScratchLease Engine::scratch(PlaneSize size) {
+  std::unique_ptr<ScratchPlanes> planes;
+  {
+    const std::lock_guard lock(mutex_);
+    // One of the size if one is kept, else the latest, whose memory is the likeliest to be warm.
+    auto found = std::find_if(scratch_.rbegin(), scratch_.rend(),
+                              [&](const auto& kept) { return kept->source.size() == size; });
+    if (found == scratch_.rend() && !scratch_.empty()) found = scratch_.rbegin();
+    if (found != scratch_.rend()) {
+      planes = std::move(*found);
+      scratch_.erase(std::next(found).base());
+    }
+  }
+  if (!planes) planes = std::make_unique<ScratchPlanes>();
+  if (planes->source.size() != size) planes->source = PicturePlanes(size);
+  return ScratchLease(this, std::move(planes));
+}
+
+Engine::ScratchLease::~ScratchLease() {
+  if (!planes_) return;
+  const std::lock_guard lock(engine_->mutex_);
+  auto& kept = engine_->scratch_;
+  kept.push_back(std::move(planes_));
+  if (kept.size() > kMostScratch) kept.erase(kept.begin());
+}
+
 std::int64_t Engine::tableBuilds() const {
   const std::lock_guard lock(mutex_);
   return builds_;
@@ -125,6 +152,7 @@ void Engine::forgetTables() {
   const std::lock_guard lock(mutex_);
   transitions_.clear();
   drives_.clear();
+  scratch_.clear();
 }
 
 Engine& modelEngine() {

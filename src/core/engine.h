@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "model_setting.h"
 #include "motion_simulation.h"
@@ -47,6 +48,12 @@ struct RunControl {
   std::optional<int> threads;
 };
 
+/// Planes of one size for a run's source and results, lent by the engine (Engine::scratch).
+struct ScratchPlanes {
+  PicturePlanes source;
+  PictureRendering rendering;
+};
+
 class Engine {
  public:
   /// The most threads a run may be given; a run takes no more than the machine's hardware
@@ -79,9 +86,30 @@ class Engine {
   void setThreads(int threads);
   int threads() const { return threads_.load(); }
 
+  /// Planes of a size lent for a run, given back when the lease ends, which must be before the
+  /// engine's: repeated runs of one size then reuse planes whose pages the system has given
+  /// already, instead of fresh ones each time. Their levels are left from earlier runs.
+  class ScratchLease {
+   public:
+    ScratchLease(ScratchLease&&) noexcept = default;
+    ScratchLease& operator=(ScratchLease&&) = delete;
+    ~ScratchLease();
+    ScratchPlanes& operator*() const { return *planes_; }
+    ScratchPlanes* operator->() const { return planes_.get(); }
+
+   private:
+    friend class Engine;
+    ScratchLease(Engine* engine, std::unique_ptr<ScratchPlanes> planes)
+        : engine_(engine), planes_(std::move(planes)) {}
+    Engine* engine_;
+    std::unique_ptr<ScratchPlanes> planes_;
+  };
+  /// Planes of `size` for the source and the results, the source's already of that size.
+  ScratchLease scratch(PlaneSize size);
+
   /// How many transition tables the cache has built; for tests and benchmarks.
   std::int64_t tableBuilds() const;
-  /// Lets go of every table kept; runs after it build what they need again.
+  /// Lets go of every table and scratch plane kept; runs after it build what they need again.
   void forgetTables();
 
  private:
@@ -98,6 +126,11 @@ class Engine {
   // A study runs many pictures through few panels: a few dozen tables are plenty, and a cache
   // that outgrows that starts afresh.
   static constexpr std::size_t kMostTables = 64;
+
+  // Sets of planes given back, the latest last; a few, enough for the threads of a program that
+  // run pictures side by side.
+  static constexpr std::size_t kMostScratch = 4;
+  std::vector<std::unique_ptr<ScratchPlanes>> scratch_;
 
   mutable std::mutex mutex_;
   std::map<TableInputs, std::shared_ptr<const LevelTable>> transitions_;

@@ -103,6 +103,29 @@ TEST(Engine, TheWindowsPlanesAndPlanesOfAnySizeGiveTheSameBytes) {
   EXPECT_TRUE(any.perceived.toColourPlanes() == perceived);
 }
 
+// Planes lent for a run come back to the engine, and the next run of the size takes the same
+// memory; a run of another size gets planes of its own size.
+TEST(Engine, LendsTheSamePlanesAgainToRunsOfASize) {
+  Engine engine;
+  const PicturePlanes source = randomPicture({64, 48}, 4);
+  const Level* first = nullptr;
+  {
+    const Engine::ScratchLease scratch = engine.scratch(source.size());
+    EXPECT_EQ(scratch->source.size(), source.size());
+    scratch->source = source;
+    engine.run(scratch->source, ModelSetting{}, scratch->rendering);
+    first = scratch->rendering.perceived.levels().data();
+  }
+  {
+    const Engine::ScratchLease again = engine.scratch(source.size());
+    EXPECT_EQ(again->rendering.perceived.levels().data(), first);
+    // Held while another is lent: the second gets a set of its own.
+    const Engine::ScratchLease other = engine.scratch({30, 7});
+    EXPECT_EQ(other->source.size(), (PlaneSize{30, 7}));
+    EXPECT_NE(other->rendering.perceived.levels().data(), first);
+  }
+}
+
 // Panels with the same responses share one table, whatever they are called or how they were
 // given; a table let go of is built again, the same.
 TEST(Engine, KeepsOneTableForEachPanelsCoefficients) {

@@ -112,6 +112,20 @@ def test_simulate_reads_arrays_of_any_layout(sample):
     assert (tftsim.simulate(gray).perceived == 90).all()
 
 
+def test_simulate_writes_into_the_arrays_out_gives(sample):
+    # Runs of two sizes in turn, so that kept planes of another size are never read back, and
+    # arrays full of other levels, which every pixel written replaces.
+    for number, speed in [(5, 7), (2, 13), (5, 7)]:
+        picture = numpy.repeat(sample(number), 2, axis=0)[:, :200 - 10 * number]
+        expected = tftsim.simulate(picture, speed=speed, overdrive=60)
+        perceived = numpy.full(picture.shape, 77, numpy.uint8)
+        displayed = numpy.full(picture.shape, 77, numpy.uint8)
+        result = tftsim.simulate(picture, speed=speed, overdrive=60, out=(perceived, displayed))
+        assert result.perceived is perceived and result.displayed is displayed
+        numpy.testing.assert_array_equal(perceived, expected.perceived)
+        numpy.testing.assert_array_equal(displayed, expected.displayed)
+
+
 def test_the_model_values_of_the_documentation():
     # docs/model.md, values to check against: a row 0 in columns 0..99, 255 in 100..199.
     picture = numpy.zeros((100, 200, 3), numpy.uint8)
@@ -337,8 +351,27 @@ PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
 # A measurement that states its refresh rate (60 Hz) and threshold (10 %), as the report's CSV does.
 MEASURED = Path(__file__).with_name("measured.csv")
 
+OUT = numpy.zeros((100, 200, 3), numpy.uint8)
+READ_ONLY = numpy.zeros((100, 200, 3), numpy.uint8)
+READ_ONLY.flags.writeable = False
+TWO_PICTURES = numpy.zeros((200, 200, 3), numpy.uint8)
+
 ERRORS = [
     # what is called, the exception, what its message says
+    (lambda: tftsim.simulate(PICTURE, out=OUT), TypeError, "tuple \\(perceived, displayed\\)"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT,)), TypeError, "tuple \\(perceived, displayed\\)"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT, [0])), TypeError, "displayed must be a numpy"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT.astype(float), OUT.copy())), TypeError,
+     "perceived must be an array of uint8, not of float64"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT[:50], OUT.copy())), ValueError,
+     r"picture's shape \(100, 200, 3\), not \(50, 200, 3\)"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT.copy(), numpy.asfortranarray(OUT))), ValueError,
+     "displayed must be C-contiguous"),
+    (lambda: tftsim.simulate(PICTURE, out=(READ_ONLY, OUT.copy())), ValueError,
+     "perceived must be writable"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT, OUT)), ValueError, "do not overlap"),
+    (lambda: tftsim.simulate(PICTURE, out=(TWO_PICTURES[:100], TWO_PICTURES[50:150])), ValueError,
+     "do not overlap"),
     (lambda: tftsim.simulate([[0, 0, 0]]), TypeError, "numpy array of uint8 .*not list"),
     (lambda: tftsim.simulate(PICTURE.astype(float)), TypeError, "not an array of float64"),
     (lambda: tftsim.simulate(PICTURE[:, :, 0]), ValueError, r"shape \(height, width, 3\)"),
