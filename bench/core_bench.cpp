@@ -496,6 +496,55 @@ BENCHMARK(BM_AnySizeAgainstFloor)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// Planes of any size on every hardware thread against one thread, interleaved, at 3840 x 2160
+// (argument 4) or 7680 x 4320 (8): each iteration runs the large picture and a 1920 x 1080 one
+// at speed 16 on one thread and on every thread, on the clock. The counters are medians:
+// - speedup: the large picture's one-thread time over its every-thread time;
+// - cores: the hardware threads, for reading the speed-up against;
+// - per_pixel_one, per_pixel_all: the large picture's time a pixel as a ratio to 1920 x 1080's,
+//   on one thread and on every thread.
+void BM_AnySizeOnEveryCore(benchmark::State& bench) {
+  const int k = static_cast<int>(bench.range(0));
+  auto state = startUpSettings();
+  Outputs out;
+  coreRecompute(state, out);
+  const LevelTable& table = out.table;
+  const PicturePlanes large = randomPlanes({960 * k, 540 * k});
+  const PicturePlanes full = randomPlanes({1920, 1080});
+  PicturePlanes largeShown(large.size()), largeSeen(large.size());
+  PicturePlanes fullShown(full.size()), fullSeen(full.size());
+  const int all = Engine::machineThreads();
+  auto run = [&](const PicturePlanes& source, PicturePlanes& shown, PicturePlanes& seen,
+                 int threads) {
+    return secondsOf([&] {
+      SimulateMotion(source, table, 16, shown, seen, kFullDuty, nullptr, {}, threads);
+      benchmark::DoNotOptimize(seen.levels().data());
+    });
+  };
+  const double pixelRatio =
+      static_cast<double>(large.size().width) * large.size().height / (1920.0 * 1080.0);
+  std::vector<double> speedup, perPixelOne, perPixelAll;
+  for (auto _ : bench) {
+    const double largeOne = run(large, largeShown, largeSeen, 1);
+    const double fullOne = run(full, fullShown, fullSeen, 1);
+    const double largeAll = run(large, largeShown, largeSeen, all);
+    const double fullAll = run(full, fullShown, fullSeen, all);
+    speedup.push_back(largeOne / largeAll);
+    perPixelOne.push_back(largeOne / pixelRatio / fullOne);
+    perPixelAll.push_back(largeAll / pixelRatio / fullAll);
+  }
+  bench.counters["speedup"] = median(speedup);
+  bench.counters["cores"] = all;
+  bench.counters["per_pixel_one"] = median(perPixelOne);
+  bench.counters["per_pixel_all"] = median(perPixelAll);
+}
+BENCHMARK(BM_AnySizeOnEveryCore)
+    ->ArgName("k")
+    ->Arg(4)
+    ->Arg(8)
+    ->Iterations(7)
+    ->Unit(benchmark::kMillisecond);
+
 // The one-thread frame sequence of the window's fixed-size planes against the floor,
 // interleaved: the counter is the median of the ratios of one run to one floor run before it.
 void BM_SimulateMotionOneThreadAgainstFloor(benchmark::State& bench) {

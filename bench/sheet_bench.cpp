@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_application.h"
+#include "core/engine.h"
 #include "core/model_setting.h"
 #include "figures/contact_sheet.h"
 #include "figures/sheet_grid.h"
@@ -55,6 +56,33 @@ void BM_SheetAllCombinations(benchmark::State& bench) {
 }
 // Several sheets, so that the first one's fresh memory (see contact_sheet.cpp) is not all it shows.
 BENCHMARK(BM_SheetAllCombinations)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same sheet on one thread and on every hardware thread, interleaved, on the clock: the
+// counter speedup is the median of the one-thread time over the every-thread time, cores the
+// hardware threads.
+void BM_SheetOnEveryCore(benchmark::State& bench) {
+  const ColourPlanes source = randomPicture();
+  const ContactSheet sheet = allCombinations();
+  Engine& engine = modelEngine();
+  const int all = Engine::machineThreads();
+  auto seconds = [&](int threads) {
+    engine.setThreads(threads);
+    const auto begin = std::chrono::steady_clock::now();
+    const QImage drawn = sheet.draw(source);
+    benchmark::DoNotOptimize(drawn.constBits());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  };
+  std::vector<double> speedups;
+  for (auto _ : bench) {
+    const double one = seconds(1);
+    speedups.push_back(one / seconds(all));
+  }
+  engine.setThreads(all);
+  std::sort(speedups.begin(), speedups.end());
+  bench.counters["speedup"] = speedups[speedups.size() / 2];
+  bench.counters["cores"] = all;
+}
+BENCHMARK(BM_SheetOnEveryCore)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SheetPngEncoding(benchmark::State& bench) {
   const QImage sheet = allCombinations().draw(randomPicture());

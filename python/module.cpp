@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -58,8 +59,51 @@ struct PythonRendering {
   py::array displayed;
 };
 
+// The arrays given by out=(perceived, displayed): two writable C-contiguous arrays of uint8 of
+// the picture's shape that do not overlap; checked before the model runs.
+std::pair<py::array, py::array> outArrays(const py::object& out, const PictureView& view) {
+  const std::string shape =
+      "(" + std::to_string(view.rows) + ", " + std::to_string(view.columns) + ", 3)";
+  if (!py::isinstance<py::tuple>(out) || py::len(out) != 2) {
+    throw py::type_error("out must be a tuple (perceived, displayed) of two arrays, not " +
+                         typeName(out));
+  }
+  std::array<py::array, 2> arrays;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const char* name = i == 0 ? "out's perceived" : "out's displayed";
+    const py::object item = out.cast<py::tuple>()[i];
+    if (!py::isinstance<py::array>(item)) {
+      throw py::type_error(std::string(name) + " must be a numpy array, not " + typeName(item));
+    }
+    arrays[i] = py::reinterpret_borrow<py::array>(item);
+    const py::array& array = arrays[i];
+    if (!array.dtype().is(py::dtype::of<std::uint8_t>())) {
+      throw py::type_error(std::string(name) + " must be an array of uint8, not of " +
+                           std::string(py::str(array.dtype())));
+    }
+    if (array.ndim() != 3 || array.shape(0) != view.rows || array.shape(1) != view.columns ||
+        array.shape(2) != 3) {
+      throw py::value_error(std::string(name) + " must have the picture's shape " + shape +
+                            ", not " + std::string(py::str(array.attr("shape"))));
+    }
+    if ((array.flags() & py::array::c_style) == 0) {
+      throw py::value_error(std::string(name) + " must be C-contiguous");
+    }
+    if (!array.writeable()) {
+      throw py::value_error(std::string(name) + " must be writable");
+    }
+  }
+  const auto* first = static_cast<const std::uint8_t*>(arrays[0].data());
+  const auto* second = static_cast<const std::uint8_t*>(arrays[1].data());
+  const std::ptrdiff_t bytes = view.rows * view.columns * 3;
+  if (first < second + bytes && second < first + bytes) {
+    throw py::value_error("out's perceived and displayed must be two arrays that do not overlap");
+  }
+  return {std::move(arrays[0]), std::move(arrays[1])};
+}
+
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
-                                const SettingArguments& arguments) {
+                                const SettingArguments& arguments, const py::object& out) {
   const PictureView view = pictureArgument(picture);
   requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
@@ -69,18 +113,26 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
                           std::to_string(model.motion.speed));
   }
   checkSetting(model, static_cast<int>(view.columns));
-  py::array_t<std::uint8_t> perceived = newPicture(view.rows, view.columns);
-  py::array_t<std::uint8_t> displayed = newPicture(view.rows, view.columns);
-  std::uint8_t* perceivedBytes = perceived.mutable_data();
-  std::uint8_t* displayedBytes = displayed.mutable_data();
+  py::array perceived, displayed;
+  if (out.is_none()) {
+    perceived = newPicture(view.rows, view.columns);
+    displayed = newPicture(view.rows, view.columns);
+  } else {
+    std::tie(perceived, displayed) = outArrays(out, view);
+  }
+  auto* perceivedBytes = static_cast<std::uint8_t*>(perceived.mutable_data());
+  auto* displayedBytes = static_cast<std::uint8_t*>(displayed.mutable_data());
   {
     const py::gil_scoped_release released;
-    PicturePlanes source;
-    PictureRendering rendering;
-    planesOfPicture(view, source);
-    modelEngine().run(source, model, rendering);
-    pictureOfPlanes(rendering.perceived, perceivedBytes);
-    pictureOfPlanes(rendering.displayed, displayedBytes);
+    // Planes the engine keeps between runs of a size: fresh ones would cost their pages' first
+    // touch on every call.
+    Engine& engine = modelEngine();
+    const Engine::ScratchLease scratch =
+        engine.scratch({static_cast<int>(view.columns), static_cast<int>(view.rows)});
+    planesOfPicture(view, scratch->source);
+    engine.run(scratch->source, model, scratch->rendering);
+    pictureOfPlanes(scratch->rendering.perceived, perceivedBytes);
+    pictureOfPlanes(scratch->rendering.displayed, displayedBytes);
   }
   return {std::move(perceived), std::move(displayed)};
 }
@@ -471,7 +523,7 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
   PanelMatch found;
   {
     const py::gil_scoped_release released;
-    found = matchPanel(measured, measurement, SignalCheck());
+    found = matchPanel(measured, measurement, {}, SignalCheck());
   }
   found.panel.name = name.is_none() ? measuredPanelName(fileName) : name.cast<std::string>();
   try {
@@ -944,7 +996,9 @@ argument that is None leaves the setting's value:
 
 Returns a Rendering: .perceived, what an eye following the motion sees, and .displayed, the
 panel after the last frame, each a new array of the picture's shape, bit for bit the pictures
-that tftsim-render --size native writes for the same picture and settings. The interpreter's lock is released
+that tftsim-render --size native writes for the same picture and settings. out=(perceived,
+displayed), two writable C-contiguous uint8 arrays of the picture's shape, takes the results in
+place of new arrays, as NumPy's out= does, and the Rendering holds those arrays. The interpreter's lock is released
 while the model runs, so threads run pictures side by side.)";
 
 constexpr const char* kTableDoc = R"(The panel's transition table.
@@ -1170,10 +1224,12 @@ PYBIND11_MODULE(_tftsim, m) {
 
   m.def(
       "simulate",
-      [](const py::object& picture, const py::object& setting, const py::kwargs& settings) {
-        return simulatePicture(picture, setting, settingArgumentsOf(settings, "simulate"));
+      [](const py::object& picture, const py::object& setting, const py::object& out,
+         const py::kwargs& settings) {
+        return simulatePicture(picture, setting, settingArgumentsOf(settings, "simulate"), out);
       },
-      withSettings(kSimulateDoc).c_str(), "picture"_a, "setting"_a = py::none());
+      withSettings(kSimulateDoc).c_str(), "picture"_a, "setting"_a = py::none(), py::kw_only(),
+      "out"_a = py::none());
 
   m.def(
       "transition_table",
@@ -1206,13 +1262,15 @@ PYBIND11_MODULE(_tftsim, m) {
       [](const py::object& count) {
         modelEngine().setThreads(intArgument("count", count, {1, Engine::kMostThreads}));
       },
-      R"(How many threads one run of the model takes: 2 (the default) or 1.
+      R"(How many threads one run of the model takes: every hardware thread of the machine (the
+default), or any count from 1; more than the machine has take all of them.
 
-At 2 a run shares its work with a helper thread, as the window's does: the core keeps one helper
-for every two cores of the machine, and a run that starts while every one is helping another
-takes its own thread alone. At 1 every run stays on the
-thread that calls it: for a process that is one of several running models on the same cores,
-such as a Dask worker of the sweep, where a helper would take a core from another process.)",
+A run of a large picture shares its bands of rows with the engine's helpers, one for every
+hardware thread but the caller's; a run that starts while another holds them takes a helper of
+its own where one is free (one for every two cores), else its own thread alone. At 1 every run
+stays on the thread that calls it: for a process that is one of several running models on the
+same cores, such as a Dask worker of the sweep, where a helper would take a core from another
+process.)",
       "count"_a);
   m.def("read_picture", &readPictureArray, kReadDoc, "file"_a, "fit"_a = py::none(),
         "size"_a = py::none());

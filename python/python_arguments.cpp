@@ -222,8 +222,9 @@ void requirePlaneSize(const PictureView& picture, const char* name) {
 }
 
 void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
-  planes =
-      PicturePlanes(PlaneSize{static_cast<int>(picture.columns), static_cast<int>(picture.rows)});
+  // Planes of the size already are overwritten whole, and keep their memory.
+  const PlaneSize size{static_cast<int>(picture.columns), static_cast<int>(picture.rows)};
+  if (planes.size() != size) planes = PicturePlanes(size);
   if (picture.channelStride == 1 && picture.columnStride == 3 &&
       picture.rowStride >= 3 * picture.columns) {
     readPackedRgb(picture.data, picture.rowStride, planes);  // rows of packed pixels

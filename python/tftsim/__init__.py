@@ -22,7 +22,7 @@ setting_grid    every combination of lists of settings, in the order of the shee
 setting_table   the table of settings: each one's keyword, option, range, default and help
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
-set_run_threads whether a run shares its columns with a helper thread (2) or not (1)
+set_run_threads how many threads a run takes: every core by default, or 1..
 tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.sweep --help
 
 docs/python.md in the source tells the rest.
@@ -156,8 +156,9 @@ Setting.replace = _replace
 
 
 @_taking_settings()
-def simulate(picture: numpy.ndarray, setting: Setting | None = None, **settings) -> Rendering:
-    return _tftsim.simulate(picture, setting, **settings)
+def simulate(picture: numpy.ndarray, setting: Setting | None = None, *,
+             out: tuple[numpy.ndarray, numpy.ndarray] | None = None, **settings) -> Rendering:
+    return _tftsim.simulate(picture, setting, out=out, **settings)
 
 
 @_taking_settings()

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <thread>
 
+#include "core/engine.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
+#include "core/work_sharing.h"
 #include "step_response.h"
 
 namespace tftsim {
@@ -179,9 +183,10 @@ class Search {
          const std::function<void()>& poll)
       : measured_(measured), measurement_(measurement), poll_(poll) {}
 
+  // May run on several threads at once.
   double cost(const Point& point) {
     polled();
-    ++evaluations_;
+    evaluations_.fetch_add(1, std::memory_order_relaxed);
     const TransitionEntries entries(stateOf(point.gray, point.black));
     CostSum sum;
     for (const MeasuredTransition& transition : measured_.transitions) {
@@ -191,13 +196,14 @@ class Search {
   }
 
   // The grid's costs for every BlackResponse at one GrayResponse and overdrive: the transitions
-  // that never meet an entry of BlackResponse are measured once for all of them.
-  void blackRow(double gray, int overdrive, const std::vector<double>& blacks,
-                std::vector<double>& costs) {
+  // that never meet an entry of BlackResponse are measured once for all of them. Rows may run on
+  // several threads at once, each with its own `dependent`.
+  void blackRow(double gray, int overdrive, const std::vector<double>& blacks, double* costs,
+                std::vector<const MeasuredTransition*>& dependent) {
     polled();
     const TransitionEntries first(stateOf(gray, blacks.front()));
     CostSum common;
-    std::vector<const MeasuredTransition*> dependent;
+    dependent.clear();
     for (const MeasuredTransition& transition : measured_.transitions) {
       const StepResponse step = stepResponse(first, transition.from, transition.to, overdrive);
       if (touchesBlackResponse(step, first)) {
@@ -206,9 +212,8 @@ class Search {
         common.add(transition, figuresOf(step, measurement_));
       }
     }
-    costs.resize(blacks.size());
     for (std::size_t i = 0; i < blacks.size(); ++i) {
-      ++evaluations_;
+      evaluations_.fetch_add(1, std::memory_order_relaxed);
       const TransitionEntries entries(stateOf(gray, blacks[i]));
       CostSum sum = common;
       for (const MeasuredTransition* transition : dependent) {
@@ -248,19 +253,13 @@ class Search {
     return {point, cost};
   }
 
-  std::int64_t evaluations() const { return evaluations_; }
+  std::int64_t evaluations() const { return evaluations_.load(); }
 
  private:
   ModelledFigures figures(const TransitionEntries& entries, const MeasuredTransition& transition,
                           int overdrive) const {
     return figuresOf(stepResponse(entries, transition.from, transition.to, overdrive),
                      measurement_);
-  }
-
-  void polled() const {
-    if (poll_) {
-      poll_();
-    }
   }
 
   void scan(const Point& next, Point& best, double& bestCost) {
@@ -273,8 +272,16 @@ class Search {
 
   const MeasuredPanel& measured_;
   const Measurement& measurement_;
+  // The caller's poll runs on the calling thread alone, which takes part in every shared job.
+  void polled() const {
+    if (poll_ && std::this_thread::get_id() == caller_) {
+      poll_();
+    }
+  }
+
   const std::function<void()>& poll_;
-  std::int64_t evaluations_ = 0;
+  const std::thread::id caller_ = std::this_thread::get_id();
+  std::atomic<std::int64_t> evaluations_{0};
 };
 
 }  // namespace
@@ -352,7 +359,13 @@ PanelMatch panelMatchOf(const MeasuredPanel& measured, const Measurement& measur
 }
 
 PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement,
-                      const std::function<void()>& poll) {
+                      const MatchProgress& progress, const std::function<void()>& poll) {
+  // The engine's threads: the grid's rows, then the seeds' refinements, shared over them.
+  const int threads = std::min(modelEngine().threads(), Engine::machineThreads());
+  WorkSharingPool::Lease sharing;
+  if (threads > 2) sharing = WorkSharingPool::machine().lease();
+  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
+  const int helpers = sharing ? std::min(threads - 1, sharing.get()->helpers()) : 0;
   Search search(measured, measurement, poll);
   const double grayStep = (1 - kLowestResponse) / (kGrayCells - 1);
   const double blackStep = (1 - kLowestResponse) / (kBlackCells - 1);
@@ -368,12 +381,28 @@ PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurem
     return Point{grays[static_cast<std::size_t>(g)], blacks[static_cast<std::size_t>(b)],
                  od * kOverdriveStep};
   };
-  std::vector<double> costs;
-  for (int g = 0; g < grayCells; ++g) {
-    for (int od = 0; od < kOverdriveCells; ++od) {
-      search.blackRow(point(g, 0, od).gray, od * kOverdriveStep, blacks, costs);
-      std::copy(costs.begin(), costs.end(), &at(g, 0, od));
+  // The work told: the grid's rows, then a row's worth for each seed refined.
+  const int rows = grayCells * kOverdriveCells;
+  const int total = rows + kSeeds * kOverdriveCells;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> rowsDone{0};
+  auto rowsOn = [&](int, int end, auto&& next) {
+    std::vector<const MeasuredTransition*> dependent;
+    for (int row = next(); row < end; row = next()) {
+      const int g = row / kOverdriveCells;
+      const int od = row % kOverdriveCells;
+      search.blackRow(point(g, 0, od).gray, od * kOverdriveStep, blacks, &at(g, 0, od), dependent);
+      const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+      if (progress && std::this_thread::get_id() == caller) progress(done, total);
     }
+  };
+  std::atomic<int> nextRow{0};
+  const auto takeRow = [&] { return nextRow.fetch_add(1, std::memory_order_relaxed); };
+  if (helpers > 0) {
+    sharing.get()->run(
+        helpers + 1, [&](int i) { rowsOn(i, rows, takeRow); }, helpers);
+  } else {
+    rowsOn(0, rows, takeRow);
   }
   // The seeds: the grid's local minima, the least first (the first in the grid's order on a tie).
   struct Seed {
@@ -409,16 +438,34 @@ PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurem
   if (seeds.size() > kSeeds) {
     seeds.resize(kSeeds);
   }
+  // Each seed refined on its own, on whichever thread; the least cost kept in the seeds' order,
+  // the first on a tie, as one thread would.
+  std::vector<std::pair<Point, double>> refined(seeds.size());
+  std::atomic<int> seedsDone{0};
+  const auto refineSeed = [&](int i) {
+    const Seed& seed = seeds[static_cast<std::size_t>(i)];
+    refined[static_cast<std::size_t>(i)] = search.refine(point(seed.g, seed.b, seed.od), seed.cost,
+                                                         grayStep, blackStep, kOverdriveStep);
+    const int done = seedsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (progress && std::this_thread::get_id() == caller) {
+      progress(rows + done * kOverdriveCells, total);
+    }
+  };
+  const int seedCount = static_cast<int>(seeds.size());
+  if (helpers > 0) {
+    sharing.get()->run(seedCount, refineSeed, helpers);
+  } else {
+    for (int i = 0; i < seedCount; ++i) refineSeed(i);
+  }
   Point best;
   double bestCost = std::numeric_limits<double>::infinity();
-  for (const Seed& seed : seeds) {
-    const auto [found, cost] = search.refine(point(seed.g, seed.b, seed.od), seed.cost, grayStep,
-                                             blackStep, kOverdriveStep);
+  for (const auto& [found, cost] : refined) {
     if (cost < bestCost) {
       best = found;
       bestCost = cost;
     }
   }
+  if (progress) progress(total, total);
   PanelMatch match = panelMatchOf(
       measured, measurement,
       realPanel(responseSingle(best.gray), responseSingle(best.black), best.overdrive));

@@ -78,11 +78,15 @@ PanelMatch panelMatchOf(const MeasuredPanel& measured, const Measurement& measur
 double matchCost(const MeasuredPanel& measured, const Measurement& measurement, float grayResponse,
                  float blackResponse, int overdrivePercent);
 
-/// The panel of least cost, found as the header says, with its figures. The panel's name is
-/// left empty for the caller. poll, when given, is called before each panel the search tries
-/// (thousands of times, each a pass over the transitions); an exception it throws stops the
-/// search and leaves matchPanel, as a caller's Ctrl-C does.
+/// Told of the parts of a match done so far, of how many, on the calling thread.
+using MatchProgress = std::function<void(int done, int total)>;
+
+/// The panel of least cost, found as the header says, with its figures, on the engine's threads
+/// (engine.h; the same panel on any number). The panel's name is left empty for the caller.
+/// poll, when given, is called on the calling thread before each panel it tries there (thousands
+/// of times); an exception it throws stops the search and leaves matchPanel, as a caller's Ctrl-C
+/// does.
 PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurement,
-                      const std::function<void()>& poll = {});
+                      const MatchProgress& progress = {}, const std::function<void()>& poll = {});
 
 }  // namespace tftsim

@@ -1,7 +1,11 @@
 #include "engine.h"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <utility>
 
 #include "drive_table.h"
@@ -60,13 +64,14 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
   if (!tables.transition) {
     throw std::invalid_argument("a run needs the panel's transition table");
   }
-  if (threadsFor(control) == 1) {
+  const int threads = threadsFor(control);
+  if (threads == 1) {
     SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
                               motion.dutyPercent, tables.driveOrNull());
     if (control.progress) control.progress(1, 1);
   } else {
     SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
-                   motion.dutyPercent, tables.driveOrNull(), control.progress);
+                   motion.dutyPercent, tables.driveOrNull(), control.progress, threads);
   }
 }
 
@@ -75,7 +80,7 @@ int Engine::threadsFor(const RunControl& control) const {
   if (threads < 1) {
     throw std::invalid_argument("a run takes at least one thread");
   }
-  return threads;
+  return std::min(threads, machineThreads());
 }
 
 void Engine::run(ConstPlanesView source, const ModelSetting& setting, PlanesView displayed,
@@ -101,11 +106,41 @@ void Engine::run(const PicturePlanes& source, const ModelSetting& setting, Pictu
       control);
 }
 
+int Engine::machineThreads() {
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
 void Engine::setThreads(int threads) {
   if (threads < 1 || threads > kMostThreads) {
-    throw std::invalid_argument("a run takes 1 or 2 threads");
+    throw std::invalid_argument("a run takes 1.." + std::to_string(kMostThreads) + " threads");
   }
   threads_ = threads;
+}
+
+Engine::ScratchLease Engine::scratch(PlaneSize size) {
+  std::unique_ptr<ScratchPlanes> planes;
+  {
+    const std::lock_guard lock(mutex_);
+    // One of the size if one is kept, else the latest, whose memory is the likeliest to be warm.
+    auto found = std::find_if(scratch_.rbegin(), scratch_.rend(),
+                              [&](const auto& kept) { return kept->source.size() == size; });
+    if (found == scratch_.rend() && !scratch_.empty()) found = scratch_.rbegin();
+    if (found != scratch_.rend()) {
+      planes = std::move(*found);
+      scratch_.erase(std::next(found).base());
+    }
+  }
+  if (!planes) planes = std::make_unique<ScratchPlanes>();
+  if (planes->source.size() != size) planes->source = PicturePlanes(size);
+  return ScratchLease(this, std::move(planes));
+}
+
+Engine::ScratchLease::~ScratchLease() {
+  if (!planes_) return;
+  const std::lock_guard lock(engine_->mutex_);
+  auto& kept = engine_->scratch_;
+  kept.push_back(std::move(planes_));
+  if (kept.size() > kMostScratch) kept.erase(kept.begin());
 }
 
 std::int64_t Engine::tableBuilds() const {
@@ -117,6 +152,7 @@ void Engine::forgetTables() {
   const std::lock_guard lock(mutex_);
   transitions_.clear();
   drives_.clear();
+  scratch_.clear();
 }
 
 Engine& modelEngine() {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "model_setting.h"
 #include "motion_simulation.h"
@@ -42,15 +43,24 @@ struct PictureRendering {
 struct RunControl {
   /// Told of the chunks done so far, of how many, on the calling thread.
   MotionProgress progress;
-  /// 1: the calling thread alone; unset: the engine's number (Engine::setThreads).
+  /// 1: the calling thread alone; more: up to that many, as the machine has free; unset: the
+  /// engine's number (Engine::setThreads).
   std::optional<int> threads;
+};
+
+/// Planes of one size for a run's source and results, lent by the engine (Engine::scratch).
+struct ScratchPlanes {
+  PicturePlanes source;
+  PictureRendering rendering;
 };
 
 class Engine {
  public:
-  /// The threads one run takes unless its RunControl says otherwise: 1 or 2 (a helper of the
-  /// run's own while one is free, work_sharing.h).
-  static constexpr int kMostThreads = 2;
+  /// The most threads a run may be given; a run takes no more than the machine's hardware
+  /// threads whatever it is given (work_sharing.h).
+  static constexpr int kMostThreads = 4096;
+  /// The threads a run takes unless told otherwise: every hardware thread of the machine.
+  static int machineThreads();
 
   /// The tables of a panel setting. Throws std::invalid_argument for a panel out of range.
   PanelTables tablesFor(const PanelSetting& panel);
@@ -71,12 +81,35 @@ class Engine {
   void run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
            PlanesView displayed, PlanesView perceived, const RunControl& control = {});
 
-  void setThreads(int threads);  // 1..kMostThreads; std::invalid_argument otherwise
+  /// The threads a run takes unless its RunControl says otherwise: 1..kMostThreads, more than
+  /// the machine's being all of them; std::invalid_argument otherwise.
+  void setThreads(int threads);
   int threads() const { return threads_.load(); }
+
+  /// Planes of a size lent for a run, given back when the lease ends, which must be before the
+  /// engine's: repeated runs of one size then reuse planes whose pages the system has given
+  /// already, instead of fresh ones each time. Their levels are left from earlier runs.
+  class ScratchLease {
+   public:
+    ScratchLease(ScratchLease&&) noexcept = default;
+    ScratchLease& operator=(ScratchLease&&) = delete;
+    ~ScratchLease();
+    ScratchPlanes& operator*() const { return *planes_; }
+    ScratchPlanes* operator->() const { return planes_.get(); }
+
+   private:
+    friend class Engine;
+    ScratchLease(Engine* engine, std::unique_ptr<ScratchPlanes> planes)
+        : engine_(engine), planes_(std::move(planes)) {}
+    Engine* engine_;
+    std::unique_ptr<ScratchPlanes> planes_;
+  };
+  /// Planes of `size` for the source and the results, the source's already of that size.
+  ScratchLease scratch(PlaneSize size);
 
   /// How many transition tables the cache has built; for tests and benchmarks.
   std::int64_t tableBuilds() const;
-  /// Lets go of every table kept; runs after it build what they need again.
+  /// Lets go of every table and scratch plane kept; runs after it build what they need again.
   void forgetTables();
 
  private:
@@ -94,11 +127,16 @@ class Engine {
   // that outgrows that starts afresh.
   static constexpr std::size_t kMostTables = 64;
 
+  // Sets of planes given back, the latest last; a few, enough for the threads of a program that
+  // run pictures side by side.
+  static constexpr std::size_t kMostScratch = 4;
+  std::vector<std::unique_ptr<ScratchPlanes>> scratch_;
+
   mutable std::mutex mutex_;
   std::map<TableInputs, std::shared_ptr<const LevelTable>> transitions_;
   std::map<int, std::shared_ptr<const LevelTable>> drives_;
   std::int64_t builds_ = 0;
-  std::atomic<int> threads_{kMostThreads};
+  std::atomic<int> threads_{machineThreads()};
 };
 
 /// The program-wide engine.

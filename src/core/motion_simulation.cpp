@@ -333,14 +333,18 @@ void simulateWindowPlanesOnOneThread(ConstWindowPlanes source, const LevelTable&
 constexpr int kMaxBandRows = 256;
 
 // Rows a band: at most kMaxBandRows and a multiple of eight, in as few bands as that allows on one
-// thread, and in at least two bands a plane on two, so that the threads finish together. Taller
-// bands read more of each column's cache lines in one pass, and set up each column's frames for
-// more rows.
-int bandRowsFor(int height, bool twoThreads) {
-  if (height <= 8) return height;
-  const int bands = twoThreads ? 2 : 1;
-  const int share = (height + bands - 1) / bands;
-  return std::clamp((share + 7) / 8 * 8, 8, kMaxBandRows);
+// thread; on several, bands enough that every thread has about kBandsPerThread of the planes', so
+// that the threads finish together, but no fewer than kMinBandRows rows. Taller bands read more
+// of each column's cache lines in one pass, and set up each column's frames for more rows.
+constexpr int kMinBandRows = 32;
+constexpr int kBandsPerThread = 6;
+int bandRowsFor(int height, int threads) {
+  if (threads <= 1) return std::clamp((height + 7) / 8 * 8, 8, kMaxBandRows);
+  const int bands = threads * kBandsPerThread;
+  const int share = (PlanesView::kPlanes * height + bands - 1) / bands;
+  const int rows = std::clamp((share + 7) / 8 * 8, kMinBandRows, kMaxBandRows);
+  // A plane lower than that in two bands at least, as on two threads.
+  return std::min(rows, std::max(8, ((height + 1) / 2 + 7) / 8 * 8));
 }
 
 // How many columns ahead a band's column is asked for, and the asking: every cache line of `rows`
@@ -641,20 +645,20 @@ void requireRunnable(ConstPlanesView source, int speed) {
 }
 
 // Both passes over planes of any size: at the window's size and speeds through its own kernels,
-// else in bands of rows; on two threads when `twoThreads` and a helper is free.
+// on two threads at most, else in bands of rows on up to `threads` threads, as many as are free.
 void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
-                    const LevelTable* driveTable, const MotionProgress* progress, bool twoThreads) {
+                    const LevelTable* driveTable, const MotionProgress* progress, int threads) {
   requireRunnable(source, speed);
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
   }
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  // A helper of the run's own, unless every one is helping another run already.
-  const WorkSharingPool::Lease sharing =
-      twoThreads ? WorkSharingPool::shared().lease() : WorkSharingPool::Lease();
-  twoThreads = static_cast<bool>(sharing);
   if (source.size() == kWindowPlaneSize && kSpeedRange.contains(speed)) {
+    // A helper of the run's own, unless every one is helping another run already: the window's
+    // jobs are a few microseconds, too short to wake more than one.
+    const WorkSharingPool::Lease sharing =
+        threads > 1 ? WorkSharingPool::shared().lease() : WorkSharingPool::Lease();
     // The window's own kernels give the same bytes, faster: their chunks of columns keep both
     // threads busy where two bands of 50 rows would not.
     const ConstWindowPlanes in{source.data()};
@@ -668,7 +672,13 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
     if (progress != nullptr && *progress) (*progress)(1, 1);
     return;
   }
-  const int bandRows = bandRowsFor(source.height(), twoThreads);
+  // The machine's helpers, unless another run holds them; then a helper of the run's own if one
+  // is free.
+  WorkSharingPool::Lease sharing;
+  if (threads > 2) sharing = WorkSharingPool::machine().lease();
+  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
+  threads = sharing ? std::min(threads, sharing.get()->helpers() + 1) : 1;
+  const int bandRows = bandRowsFor(source.height(), threads);
   const int bands = (source.height() + bandRows - 1) / bandRows;
   const int chunks = PlanesView::kPlanes * bands;
   const std::thread::id caller = std::this_thread::get_id();
@@ -683,8 +693,8 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
       (*progress)(finished, chunks);
     }
   };
-  if (twoThreads) {
-    sharing.get()->run(chunks, chunk);
+  if (threads > 1) {
+    sharing.get()->run(chunks, chunk, threads - 1);
   } else {
     for (int i = 0; i < chunks; ++i) chunk(i);
   }
@@ -694,16 +704,15 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
 
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
-                    const LevelTable* driveTable, const MotionProgress& progress) {
+                    const LevelTable* driveTable, const MotionProgress& progress, int threads) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
-                 true);
+                 threads);
 }
 
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
                                PlanesView displayed, PlanesView perceived, double dutyPercent,
                                const LevelTable* driveTable) {
-  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr,
-                 false);
+  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr, 1);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,
@@ -721,12 +730,12 @@ namespace tftsim {
 
 void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     PicturePlanes& displayed, PicturePlanes& perceived, double dutyPercent,
-                    const LevelTable* driveTable, const MotionProgress& progress) {
+                    const LevelTable* driveTable, const MotionProgress& progress, int threads) {
   requireRunnable(source, speed);
   if (displayed.size() != source.size()) displayed = PicturePlanes(source.size());
   if (perceived.size() != source.size()) perceived = PicturePlanes(source.size());
   SimulateMotion(ConstPlanesView(source), table, speed, PlanesView(displayed),
-                 PlanesView(perceived), dutyPercent, driveTable, progress);
+                 PlanesView(perceived), dutyPercent, driveTable, progress, threads);
 }
 
 void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,

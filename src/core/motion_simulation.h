@@ -38,16 +38,18 @@ using MotionProgress = std::function<void(int done, int total)>;
 // level that of column W - 1, and a speed of 1..1000 and at most W (kModelSpeedRange; others are
 // refused with std::invalid_argument). The integration's cost does not grow with the speed. At
 // 200 x 100 and the window's speeds the window's own kernels run, column chunks shared by two
-// threads; elsewhere bands of rows. The duty, over 0 and at most 100 percent, is the share of each
-// refresh that the backlight is lit; the drive table is the overdrive controller's (none: the
-// panel is driven to the targets themselves). The model is run through the engine (engine.h);
-// these are its kernels.
+// threads; elsewhere bands of rows shared by up to the machine's hardware threads. The duty, over 0
+// and at most 100 percent, is the share of each refresh that the backlight is lit; the drive table
+// is the overdrive controller's (none: the panel is driven to the targets themselves). The model is
+// run through the engine (engine.h); these are its kernels.
 
-/// Both passes, shared with a helper thread when one is free; the displayed and perceived planes
-/// must have the source's size. Progress, when given, is told of the work done.
+/// Both passes, on up to `threads` threads (the caller and the helpers that are free); the
+/// displayed and perceived planes must have the source's size. Progress, when given, is told of
+/// the work done.
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent = kFullDuty,
-                    const LevelTable* driveTable = nullptr, const MotionProgress& progress = {});
+                    const LevelTable* driveTable = nullptr, const MotionProgress& progress = {},
+                    int threads = 2);
 
 /// The same on the calling thread alone.
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
@@ -59,7 +61,7 @@ void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, 
 void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     PicturePlanes& displayed, PicturePlanes& perceived,
                     double dutyPercent = kFullDuty, const LevelTable* driveTable = nullptr,
-                    const MotionProgress& progress = {});
+                    const MotionProgress& progress = {}, int threads = 2);
 void SimulateMotionOnOneThread(const PicturePlanes& source, const LevelTable& table, int speed,
                                PicturePlanes& displayed, PicturePlanes& perceived,
                                double dutyPercent = kFullDuty,

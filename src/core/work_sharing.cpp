@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -25,19 +26,27 @@ void pauseBriefly() {
 
 }  // namespace
 
-WorkSharing::WorkSharing() : helper_([this] { helperLoop(); }) {}
+WorkSharing::WorkSharing(int helpers) {
+  helpers_.reserve(static_cast<std::size_t>(std::max(helpers, 1)));
+  for (int i = 0; i < std::max(helpers, 1); ++i) helpers_.emplace_back([this] { helperLoop(); });
+}
 
 WorkSharing::~WorkSharing() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  jobPosted_.notify_one();
-  helper_.join();
+  jobPosted_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
 }
 
 WorkSharing& WorkSharing::shared() {
   static WorkSharing sharing;
+  return sharing;
+}
+
+WorkSharing& WorkSharing::machine() {
+  static WorkSharing sharing(static_cast<int>(std::thread::hardware_concurrency()) - 1);
   return sharing;
 }
 
@@ -57,37 +66,46 @@ int WorkSharing::takeChunks(const std::function<void(int)>& chunk, int count) {
   return ran;
 }
 
-void WorkSharing::run(int count, const std::function<void(int)>& chunk) {
+void WorkSharing::run(int count, const std::function<void(int)>& chunk, int mostHelpers) {
   std::lock_guard running(runMutex_);
+  const int allowed = std::clamp(std::min(mostHelpers, count - 1), 0, helpers());
   {
     std::lock_guard lock(mutex_);
     job_ = &chunk;
     count_ = count;
+    allowed_ = allowed;
+    joined_ = 0;
     next_.store(0, std::memory_order_relaxed);
     error_ = nullptr;
     helperChunks_ = 0;
     generation_.fetch_add(1, std::memory_order_release);
   }
-  jobPosted_.notify_one();
+  if (allowed == 1) {
+    jobPosted_.notify_one();
+  } else if (allowed > 1) {
+    jobPosted_.notify_all();
+  }
   takeChunks(chunk, count);
   {
     // Closed: a helper that comes from now on finds no job.
     std::lock_guard lock(mutex_);
     job_ = nullptr;
   }
-  // One inside finishes its chunk first. That chunk is most likely nearly done, so the caller looks
-  // for a while before it sleeps: on a virtual machine a sleep and its wake-up can cost more than
-  // the chunk. Leaving, with a release, makes what the helper wrote visible here.
+  // Helpers inside finish their chunks first. Those are most likely nearly done, so the caller
+  // looks for a while before it sleeps: on a virtual machine a sleep and its wake-up can cost more
+  // than the chunk. Leaving, with a release, makes what a helper wrote visible here.
   const auto deadline = std::chrono::steady_clock::now() + kPollTime;
-  while (helperInside_.load(std::memory_order_acquire) &&
+  while (helpersInside_.load(std::memory_order_acquire) != 0 &&
          std::chrono::steady_clock::now() < deadline) {
     for (int i = 0; i < 16; ++i) pauseBriefly();
   }
   std::exception_ptr error;
   {
     std::unique_lock lock(mutex_);
-    helperLeft_.wait(lock, [this] { return !helperInside_.load(std::memory_order_relaxed); });
-    error = error_;
+    helperLeft_.wait(lock, [this] { return helpersInside_.load(std::memory_order_acquire) == 0; });
+    // Taken, not copied: a program-wide sharing that kept the error would destroy it at exit,
+    // after what it refers to (a Python exception, say) is gone.
+    error = std::exchange(error_, nullptr);
   }
   if (error) std::rethrow_exception(error);
 }
@@ -108,16 +126,18 @@ void WorkSharing::helperLoop() {
           lock, [&] { return stopping_ || generation_.load(std::memory_order_relaxed) != seen; });
       if (stopping_) return;
       seen = generation_.load(std::memory_order_relaxed);
-      if (job_ == nullptr) continue;  // came too late: the caller did it all
+      // Came too late (the caller did it all), or the job has the helpers it may take.
+      if (job_ == nullptr || joined_ >= allowed_) continue;
       job = job_;
       count = count_;
-      helperInside_.store(true, std::memory_order_relaxed);
+      ++joined_;
+      helpersInside_.fetch_add(1, std::memory_order_relaxed);
     }
     const int ran = takeChunks(*job, count);
     {
       std::lock_guard lock(mutex_);
-      helperChunks_ = ran;
-      helperInside_.store(false, std::memory_order_release);
+      helperChunks_ += ran;
+      helpersInside_.fetch_sub(1, std::memory_order_release);
     }
     helperLeft_.notify_one();
   }
@@ -147,6 +167,11 @@ WorkSharingPool::Lease WorkSharingPool::lease() {
 WorkSharingPool& WorkSharingPool::shared() {
   static WorkSharingPool pool(static_cast<int>(std::thread::hardware_concurrency() / 2),
                               &WorkSharing::shared());
+  return pool;
+}
+
+WorkSharingPool& WorkSharingPool::machine() {
+  static WorkSharingPool pool(1, &WorkSharing::machine());
   return pool;
 }
 

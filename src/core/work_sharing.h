@@ -1,7 +1,7 @@
 #pragma once
 
-// Work shared between the calling thread and one helper thread that lives for the whole program:
-// a job is a number of chunks, and each thread takes the next chunk that nobody has taken yet.
+// Work shared between the calling thread and helper threads that live for the whole program: a
+// job is a number of chunks, and each thread takes the next chunk that nobody has taken yet.
 //
 // Starting a thread per job would cost more than the chunks it saves; a persistent helper costs
 // only its wake-up. On a virtual machine waking an idle helper can take hundreds of microseconds,
@@ -24,21 +24,27 @@ namespace tftsim {
 
 class WorkSharing {
  public:
-  WorkSharing();
+  /// An instance with `helpers` helper threads (at least one).
+  explicit WorkSharing(int helpers = 1);
   ~WorkSharing();
   WorkSharing(const WorkSharing&) = delete;
   WorkSharing& operator=(const WorkSharing&) = delete;
 
-  /// Calls chunk(i) once for every i in [0, count), here and on the helper as it joins, and
-  /// returns when every chunk taken has returned. A chunk's exception stops the taking of more
-  /// chunks and is rethrown here, after the chunks under way have returned.
-  void run(int count, const std::function<void(int)>& chunk);
+  /// Calls chunk(i) once for every i in [0, count), here and on the helpers as they join (at
+  /// most `mostHelpers` of them), and returns when every chunk taken has returned. A chunk's
+  /// exception stops the taking of more chunks and is rethrown here, after the chunks under way
+  /// have returned.
+  void run(int count, const std::function<void(int)>& chunk, int mostHelpers = 1 << 30);
 
-  /// How many chunks of the last job the helper ran; for tests.
+  /// How many chunks of the last job the helpers ran; for tests.
   int helperChunks() const { return helperChunks_; }
+  int helpers() const { return static_cast<int>(helpers_.size()); }
 
-  /// The program-wide instance, made on first use.
+  /// The program-wide instance of one helper, made on first use.
   static WorkSharing& shared();
+  /// The program-wide instance of a helper for every hardware thread but the caller's (at least
+  /// one), made on first use: for runs that share out bands of large planes.
+  static WorkSharing& machine();
 
  private:
   // Takes and runs chunks of the open job until none is left; the number it ran.
@@ -55,12 +61,14 @@ class WorkSharing {
   std::atomic<std::uint64_t> generation_{0};
   const std::function<void(int)>* job_ = nullptr;  // the open job; none once it is closed
   int count_ = 0;
+  int allowed_ = 0;  // helpers that may join the open job
+  int joined_ = 0;   // helpers that have joined it
   std::atomic<int> next_{0};
-  std::atomic<bool> helperInside_{false};
+  std::atomic<int> helpersInside_{0};
   int helperChunks_ = 0;
   std::exception_ptr error_;
   bool stopping_ = false;
-  std::thread helper_;
+  std::vector<std::thread> helpers_;
 };
 
 /// Instances of WorkSharing for runs on several threads at once, such as a Python program's: a
@@ -104,6 +112,8 @@ class WorkSharingPool {
   /// The program's pool: an instance for every two cores (a caller and its helper), at least
   /// one, the first of them WorkSharing::shared().
   static WorkSharingPool& shared();
+  /// A pool of WorkSharing::machine() alone: one run at a time shares it.
+  static WorkSharingPool& machine();
 
  private:
   std::mutex mutex_;

@@ -4,15 +4,18 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "core/engine.h"
 #include "core/error.h"
+#include "core/work_sharing.h"
 #include "figure_error.h"
 #include "figure_style.h"
 #include "pictures/planes_transfer.h"
@@ -224,16 +227,40 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
   }
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
+  // Each tile is one run on one thread, and the threads take the next tile that nobody has taken:
+  // many runs side by side keep every core busier than the bands of one small run would. Each
+  // thread places its tiles through an image of its own over the sheet's memory, so that no two
+  // touch one QImage, and keeps its planes from tile to tile.
   Engine& engine = modelEngine();
-  PictureRendering rendering;
+  uchar* const bits = sheet.bits();
   const int tiles = grid_.rows() * grid_.columns();
-  for (int row = 0; row < grid_.rows(); ++row) {
-    for (int column = 0; column < grid_.columns(); ++column) {
-      engine.run(source, grid_.settingAt(column, row), rendering);
-      placeTile(rendering.perceived, zoom_, layout_.tile(column, row), sheet);
-      if (progress) progress(row * grid_.columns() + column + 1, tiles);
+  const int threads = std::min(engine.threads(), tiles);
+  WorkSharingPool::Lease sharing;
+  if (threads > 2) sharing = WorkSharingPool::machine().lease();
+  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
+  std::atomic<int> next{0};
+  std::atomic<int> done{0};
+  const std::thread::id caller = std::this_thread::get_id();
+  int shown = 0;  // the last count told, on this thread
+  auto drawTiles = [&](int) {
+    QImage view(bits, sheet.width(), sheet.height(), sheet.bytesPerLine(), sheet.format());
+    PictureRendering rendering;
+    for (int tile = next.fetch_add(1); tile < tiles; tile = next.fetch_add(1)) {
+      const int row = tile / grid_.columns();
+      const int column = tile % grid_.columns();
+      engine.run(source, grid_.settingAt(column, row), rendering, {{}, 1});
+      placeTile(rendering.perceived, zoom_, layout_.tile(column, row), view);
+      const int finished = done.fetch_add(1) + 1;
+      if (progress && std::this_thread::get_id() == caller) progress(shown = finished, tiles);
     }
+  };
+  if (sharing) {
+    const int helpers = std::min(threads - 1, sharing.get()->helpers());
+    sharing.get()->run(helpers + 1, drawTiles, helpers);
+  } else {
+    drawTiles(0);
   }
+  if (progress && shown != tiles) progress(tiles, tiles);
   return sheet;
 }
 

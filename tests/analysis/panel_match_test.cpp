@@ -6,13 +6,17 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "analysis/report_formats.h"
 #include "analysis/step_response.h"
+#include "core/engine.h"
 #include "core/simulation_state.h"
 
 namespace tftsim {
 namespace {
+
+using namespace std::string_view_literals;
 
 PanelSetting realPanel(float gray, float black, int overdrive) {
   PanelSetting panel;
@@ -189,21 +193,65 @@ TEST(MatchPanel, PollsBeforeEachPanelAndStopsWhenThePollThrows) {
   MeasuredPanel measured;
   measured.transitions = {{0, 255, 8.0, {}}, {255, 0, 6.0, {}}, {51, 204, 12.0, {}}};
   std::int64_t polls = 0;
-  const PanelMatch match = matchPanel(measured, {}, [&] { ++polls; });
+  Engine& engine = modelEngine();
+  const int threads = engine.threads();
+  engine.setThreads(1);
+  const PanelMatch match = matchPanel(measured, {}, {}, [&] { ++polls; });
+  engine.setThreads(threads);
   // The grid's rows each poll once for a row of BlackResponses, so there are fewer polls than
   // evaluations, but thousands of them.
   EXPECT_GT(polls, 1000);
   EXPECT_LT(polls, match.evaluations);
   struct Stop {};
   std::int64_t left = 100;
-  EXPECT_THROW(matchPanel(measured, {},
+  // On every core, the calling thread's poll stops the helpers' search too.
+  EXPECT_THROW(matchPanel(measured, {}, {},
                           [&] {
                             if (--left == 0) throw Stop{};
                           }),
                Stop);
   EXPECT_EQ(left, 0);
 }
-using namespace std::string_view_literals;
+
+// The grid's rows and the seeds' refinements shared over the threads: the same panel, cost and
+// search on one thread and on several, its progress told on the calling thread up to the whole.
+TEST(MatchPanel, FindsTheSamePanelOnEveryThreadCount) {
+  MeasuredPanel measured;
+  for (int from = 0; from <= 255; from += 24) {
+    for (int to = 0; to <= 255; to += 24) {
+      if (from == to) continue;
+      const double ms = 3.0 + (from * 7 + to * 3) % 50 / 10.0;
+      measured.transitions.push_back({from, to, ms, to > from ? 5.0 : 0.0});
+    }
+  }
+  ASSERT_EQ(measured.transitions.size(), 110u);
+  Engine& engine = modelEngine();
+  const int before = engine.threads();
+  engine.setThreads(1);
+  const PanelMatch one = matchPanel(measured, {});
+  for (const int threads : {2, 3, Engine::machineThreads()}) {
+    SCOPED_TRACE(threads);
+    engine.setThreads(threads);
+    const std::thread::id caller = std::this_thread::get_id();
+    int lastDone = 0, lastTotal = 0;
+    bool ordered = true;
+    const PanelMatch match = matchPanel(measured, {}, [&](int done, int total) {
+      EXPECT_EQ(std::this_thread::get_id(), caller);
+      ordered = ordered && done >= lastDone;
+      lastDone = done;
+      lastTotal = total;
+    });
+    EXPECT_EQ(match.panel.grayResponse, one.panel.grayResponse);
+    EXPECT_EQ(match.panel.blackResponse, one.panel.blackResponse);
+    EXPECT_EQ(match.panel.overdrivePercent, one.panel.overdrivePercent);
+    EXPECT_EQ(match.costMs, one.costMs);
+    EXPECT_EQ(match.evaluations, one.evaluations);
+    EXPECT_TRUE(ordered);
+    EXPECT_GT(lastTotal, 0);
+    EXPECT_EQ(lastDone, lastTotal);
+  }
+  engine.setThreads(before);
+}
 
 struct BadCsvCase {
   const char* name;

@@ -41,7 +41,8 @@ struct EngineCase {
 class EngineRuns : public testing::TestWithParam<EngineCase> {};
 
 // The window's size at its speeds takes the window's kernels, other sizes and speeds the bands:
-// each against the definition, on one thread and on two.
+// each against the definition, on one thread, on two, on three (bands that do not share out
+// evenly), on every hardware thread and on more threads than the machine has.
 TEST_P(EngineRuns, GiveTheDefinitionOnEveryThreadCount) {
   const EngineCase& c = GetParam();
   const PicturePlanes source = randomPicture(c.size, 5);
@@ -49,7 +50,7 @@ TEST_P(EngineRuns, GiveTheDefinitionOnEveryThreadCount) {
   literal::simulateMotion(source, transitionTableFor(c.setting.panel), c.setting.motion.speed,
                           c.setting.panel.overdrivePercent, c.setting.motion.dutyPercent,
                           expectedDisplayed, expectedPerceived);
-  for (const int threads : {1, 2}) {
+  for (const int threads : {1, 2, 3, Engine::machineThreads(), 64}) {
     SCOPED_TRACE(threads);
     PictureRendering result;
     modelEngine().run(source, c.setting, result, {{}, threads});
@@ -63,8 +64,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EngineCase{"WindowSize", {200, 100}, {{7, 8}, {5}}},
                     EngineCase{"WindowSizePastTheSliders", {200, 100}, {{3, 11, 0}, {37, 100}}},
                     EngineCase{"OddSizeOverdrivenStrobed", {37, 11}, {{9, 4, 150}, {13, 45.5}}},
-                    EngineCase{"RealResponses", {64, 9}, realResponses()}),
+                    EngineCase{"RealResponses", {64, 9}, realResponses()},
+                    // Heights whose bands come out odd in number and short at the foot.
+                    EngineCase{"TallOddBands", {53, 389}, {{9, 4}, {13}}},
+                    EngineCase{
+                        "TallOddBandsOverdrivenStrobed", {41, 617}, {{5, 10, 120}, {7, 62.5}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A large picture's bands on every thread count give the one thread's bytes, and a run takes
+// every hardware thread unless told otherwise.
+TEST(Engine, ALargePictureGivesTheSameBytesOnEveryThreadCount) {
+  const PicturePlanes source = randomPicture({700, 1013}, 3);
+  const ModelSetting setting{{7, 8, 60}, {16, 80}};
+  PictureRendering one;
+  modelEngine().run(source, setting, one, {{}, 1});
+  for (const int threads : {2, 3, 5, Engine::machineThreads(), Engine::kMostThreads}) {
+    SCOPED_TRACE(threads);
+    PictureRendering result;
+    modelEngine().run(source, setting, result, {{}, threads});
+    EXPECT_TRUE(result.displayed == one.displayed);
+    EXPECT_TRUE(result.perceived == one.perceived);
+  }
+  Engine engine;
+  EXPECT_EQ(engine.threads(), Engine::machineThreads());
+  engine.setThreads(Engine::kMostThreads);
+  EXPECT_EQ(engine.threads(), Engine::kMostThreads);
+}
 
 TEST(Engine, TheWindowsPlanesAndPlanesOfAnySizeGiveTheSameBytes) {
   const PicturePlanes picture = randomPicture({200, 100}, 9);
@@ -76,6 +101,29 @@ TEST(Engine, TheWindowsPlanesAndPlanesOfAnySizeGiveTheSameBytes) {
   modelEngine().run(picture, setting, any);
   EXPECT_TRUE(any.displayed.toColourPlanes() == displayed);
   EXPECT_TRUE(any.perceived.toColourPlanes() == perceived);
+}
+
+// Planes lent for a run come back to the engine, and the next run of the size takes the same
+// memory; a run of another size gets planes of its own size.
+TEST(Engine, LendsTheSamePlanesAgainToRunsOfASize) {
+  Engine engine;
+  const PicturePlanes source = randomPicture({64, 48}, 4);
+  const Level* first = nullptr;
+  {
+    const Engine::ScratchLease scratch = engine.scratch(source.size());
+    EXPECT_EQ(scratch->source.size(), source.size());
+    scratch->source = source;
+    engine.run(scratch->source, ModelSetting{}, scratch->rendering);
+    first = scratch->rendering.perceived.levels().data();
+  }
+  {
+    const Engine::ScratchLease again = engine.scratch(source.size());
+    EXPECT_EQ(again->rendering.perceived.levels().data(), first);
+    // Held while another is lent: the second gets a set of its own.
+    const Engine::ScratchLease other = engine.scratch({30, 7});
+    EXPECT_EQ(other->source.size(), (PlaneSize{30, 7}));
+    EXPECT_NE(other->rendering.perceived.levels().data(), first);
+  }
 }
 
 // Panels with the same responses share one table, whatever they are called or how they were
@@ -109,7 +157,8 @@ TEST(Engine, RefusesWhatItCannotRunBeforeItWrites) {
     EXPECT_TRUE(result.displayed.empty());
   }
   EXPECT_THROW(engine.run(source, ModelSetting{}, result, {{}, 0}), std::invalid_argument);
-  EXPECT_THROW(engine.setThreads(3), std::invalid_argument);
+  EXPECT_THROW(engine.setThreads(0), std::invalid_argument);
+  EXPECT_THROW(engine.setThreads(Engine::kMostThreads + 1), std::invalid_argument);
   EXPECT_EQ(engine.tableBuilds(), 0) << "no table is built for a refused setting";
 }
 

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -107,6 +111,61 @@ TEST(WorkSharing, RethrowsAChunksErrorAndStopsTakingChunks) {
   std::atomic<int> calls{0};  // both threads may count
   WorkSharing::shared().run(5, [&](int) { ++calls; });
   EXPECT_EQ(calls.load(), 5) << "the sharing still works after an error";
+}
+
+// The error goes with its rethrow: a program-wide sharing that kept it would destroy it only at
+// exit, after whatever it refers to (a Python exception) is gone.
+TEST(WorkSharing, KeepsNoErrorOnceItIsRethrown) {
+  struct Failure {
+    std::shared_ptr<int> held;
+  };
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> watched = held;
+  WorkSharing sharing(2);
+  try {
+    sharing.run(8, [&](int i) {
+      if (i == 0) throw Failure{held};
+    });
+  } catch (const Failure&) {
+  }
+  held.reset();
+  EXPECT_TRUE(watched.expired());
+}
+
+// An instance of several helpers: every chunk once over many jobs, the helpers a job may take
+// never exceeded, and all of them joining a job long enough to wake them.
+TEST(WorkSharing, SeveralHelpersRunEveryChunkOnceAndNoMoreThanAllowed) {
+  WorkSharing sharing(4);
+  EXPECT_EQ(sharing.helpers(), 4);
+  std::vector<std::atomic<int>> runs(48);
+  for (int job = 0; job < 5000; ++job) {
+    sharing.run(
+        48, [&](int i) { ++runs[i]; }, job % 6);
+  }
+  for (const auto& count : runs) EXPECT_EQ(count.load(), 5000);
+  for (const int allowed : {0, 1, 2, 4, 100}) {
+    SCOPED_TRACE(allowed);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::atomic<int> chunks{0};
+    sharing.run(
+        64,
+        [&](int) {
+          ++chunks;
+          {
+            std::lock_guard lock(mutex);
+            threads.insert(std::this_thread::get_id());
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        allowed);
+    EXPECT_EQ(chunks.load(), 64);
+    EXPECT_LE(static_cast<int>(threads.size()), std::min(allowed, 4) + 1);
+    // 128 ms of sleeping chunks: a helper allowed that never joined was lost.
+    if (allowed >= 1) {
+      EXPECT_GE(static_cast<int>(threads.size()), 2);
+    }
+  }
 }
 
 // Runs on several threads at once each lease an instance of their own, and a run that finds none

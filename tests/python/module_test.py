@@ -122,6 +122,20 @@ def test_simulate_reads_arrays_of_any_layout(sample):
     assert (tftsim.simulate(gray).perceived == 90).all()
 
 
+def test_simulate_writes_into_the_arrays_out_gives(sample):
+    # Runs of two sizes in turn, so that kept planes of another size are never read back, and
+    # arrays full of other levels, which every pixel written replaces.
+    for number, speed in [(5, 7), (2, 13), (5, 7)]:
+        picture = numpy.repeat(sample(number), 2, axis=0)[:, :200 - 10 * number]
+        expected = tftsim.simulate(picture, speed=speed, overdrive=60)
+        perceived = numpy.full(picture.shape, 77, numpy.uint8)
+        displayed = numpy.full(picture.shape, 77, numpy.uint8)
+        result = tftsim.simulate(picture, speed=speed, overdrive=60, out=(perceived, displayed))
+        assert result.perceived is perceived and result.displayed is displayed
+        numpy.testing.assert_array_equal(perceived, expected.perceived)
+        numpy.testing.assert_array_equal(displayed, expected.displayed)
+
+
 def test_the_model_values_of_the_documentation():
     # docs/model.md, values to check against: a row 0 in columns 0..99, 255 in 100..199.
     picture = numpy.zeros((100, 200, 3), numpy.uint8)
@@ -149,8 +163,8 @@ def test_threads_running_at_once_give_the_results_of_one_by_one(sample):
             picture, arguments = jobs[i]
             results[i] = tftsim.simulate(picture, **arguments).perceived
 
-    # Runs that share their columns with the helper and runs that keep to their own thread.
-    for count in (2, 1, 2):
+    # Runs that share their work with helpers and runs that keep to their own thread.
+    for count in (2, 1, 3, os.cpu_count() or 1, 2):
         tftsim.set_run_threads(count)
         results[:] = [None] * len(jobs)
         threads = [threading.Thread(target=work, args=(first,)) for first in range(4)]
@@ -397,8 +411,27 @@ PICTURE = numpy.zeros((100, 200, 3), numpy.uint8)
 # A measurement that states its refresh rate (60 Hz) and threshold (10 %), as the report's CSV does.
 MEASURED = Path(__file__).with_name("measured.csv")
 
+OUT = numpy.zeros((100, 200, 3), numpy.uint8)
+READ_ONLY = numpy.zeros((100, 200, 3), numpy.uint8)
+READ_ONLY.flags.writeable = False
+TWO_PICTURES = numpy.zeros((200, 200, 3), numpy.uint8)
+
 ERRORS = [
     # what is called, the exception, what its message says
+    (lambda: tftsim.simulate(PICTURE, out=OUT), TypeError, "tuple \\(perceived, displayed\\)"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT,)), TypeError, "tuple \\(perceived, displayed\\)"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT, [0])), TypeError, "displayed must be a numpy"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT.astype(float), OUT.copy())), TypeError,
+     "perceived must be an array of uint8, not of float64"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT[:50], OUT.copy())), ValueError,
+     r"picture's shape \(100, 200, 3\), not \(50, 200, 3\)"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT.copy(), numpy.asfortranarray(OUT))), ValueError,
+     "displayed must be C-contiguous"),
+    (lambda: tftsim.simulate(PICTURE, out=(READ_ONLY, OUT.copy())), ValueError,
+     "perceived must be writable"),
+    (lambda: tftsim.simulate(PICTURE, out=(OUT, OUT)), ValueError, "do not overlap"),
+    (lambda: tftsim.simulate(PICTURE, out=(TWO_PICTURES[:100], TWO_PICTURES[50:150])), ValueError,
+     "do not overlap"),
     (lambda: tftsim.simulate([[0, 0, 0]]), TypeError, "numpy array of uint8 .*not list"),
     (lambda: tftsim.simulate(PICTURE.astype(float)), TypeError, "not an array of float64"),
     (lambda: tftsim.simulate(PICTURE[:, :, 0]), ValueError, r"shape \(height, width, 3\)"),
@@ -459,7 +492,7 @@ ERRORS = [
     (lambda: tftsim.picture_bytes(PICTURE, "gif"), ValueError, "'png' or 'bmp'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression="best"), ValueError, "'default' or 'fast'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression=9), TypeError, "'default' or 'fast'"),
-    (lambda: tftsim.set_run_threads(3), ValueError, "count must be a whole number 1..2"),
+    (lambda: tftsim.set_run_threads(0), ValueError, "count must be a whole number 1..4096"),
     (lambda: tftsim.psnr(PICTURE, PICTURE[:, :100]), ValueError,
      r"b must be of a's shape, \(100, 200, 3\), not \(100, 100, 3\)"),
     (lambda: tftsim.mean_absolute_difference(PICTURE.astype(float), PICTURE), TypeError,

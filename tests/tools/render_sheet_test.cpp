@@ -278,6 +278,29 @@ TEST_F(RenderSheet, OneSettingMayAlsoWriteOutput) {
   EXPECT_EQ(QFile(path("table.bin")).size(), 65536);
 }
 
+// Tiles shared over threads land where one thread puts them: the same file at every count,
+// including fewer tiles than threads and more threads than the machine has.
+TEST_F(RenderSheet, EveryThreadCountWritesTheSameSheet) {
+  QByteArray first;
+  for (const char* threads : {"1", "2", "3", "4096", ""}) {
+    SCOPED_TRACE(threads);
+    QStringList arguments{"--sheet", path("sheet.png"), "--speed", "1-7",         "--gray-gray",
+                          "3,12",    "--black-gray",    "2-4",     "--overdrive", "0,50",
+                          "--quiet"};
+    if (*threads != '\0') arguments << "--threads" << threads;
+    const auto run = runRender(arguments << path("in.png"));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(path("sheet.png"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    if (first.isEmpty()) {
+      first = bytes;
+    } else {
+      EXPECT_TRUE(bytes == first);
+    }
+  }
+}
+
 TEST_F(RenderSheet, ListsAndLimitsThatCannotBeAreUsageErrors) {
   struct Case {
     QStringList arguments;
@@ -289,8 +312,7 @@ TEST_F(RenderSheet, ListsAndLimitsThatCannotBeAreUsageErrors) {
       {{"--sheet", sheet, "--speed", "1-", in}, "--speed needs a whole number 1..1000, not ''"},
       {{"--sheet", sheet, "--speed", "-3", in}, "--speed must be 1..1000, not -3"},
       {{"--sheet", sheet, "--speed", "5-2", in}, "--speed range 5-2 runs backwards"},
-      {{"--sheet", sheet, "--speed", "1,,2", in},
-       "--speed needs a whole number 1..1000, not ''"},
+      {{"--sheet", sheet, "--speed", "1,,2", in}, "--speed needs a whole number 1..1000, not ''"},
       {{"--sheet", sheet, "--speed", "1-3,2", in}, "--speed names 2 twice"},
       {{"--sheet", sheet, "--speed", "0-3", in}, "--speed must be 1..1000, not 0"},
       {{"--sheet", sheet, "--gray-gray", "2-5", in}, "--gray-gray must be 3..12, not 2"},
@@ -303,6 +325,9 @@ TEST_F(RenderSheet, ListsAndLimitsThatCannotBeAreUsageErrors) {
       {{"--sheet", sheet, "--zoom", "0", in}, "--zoom must be 1..8, not 0"},
       {{"--sheet", sheet, "--zoom", "9", in}, "--zoom must be 1..8, not 9"},
       {{"--zoom", "2", in, path("out.bmp")}, "--zoom applies only to a --sheet"},
+      {{"--threads", "0", in, path("out.bmp")}, "--threads must be 1..4096, not 0"},
+      {{"--threads", "all", in, path("out.bmp")},
+       "--threads needs a whole number 1..4096, not 'all'"},
       {{"--speed", "1-3", in, path("out.bmp")},
        "--speed takes a list only with --sheet, not '1-3'"},
       {{"--gray-gray", "3,4", in, path("out.bmp")},

@@ -81,6 +81,8 @@ constexpr const char* kUsageTail =
     "                     --table then need one value of each setting\n"
     "  --zoom K           enlarge the sheet's tiles K times by repeating pixels, 1..8 (default 1)\n"
     "  --quiet            show no progress (shown on a terminal for work of over a second)\n"
+    "  --threads N        threads the model's runs take, 1..4096 (default: every core); any\n"
+    "                     count gives the same pictures\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
@@ -124,6 +126,9 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
   parser.value("--size", [&](const std::string& text) { options.size = text; });
   parser.flag("--quiet", [&] { options.quiet = true; });
+  parser.value("--threads", [](const std::string& text) {
+    modelEngine().setThreads(parseInteger("--threads", text, {1, Engine::kMostThreads}));
+  });
   parser.value("--fit", [&](const std::string& text) {
     if (text == "cover") {
       options.fit = PictureFit::Cover;

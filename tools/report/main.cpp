@@ -18,7 +18,9 @@
 #include "cli/command_line.h"
 #include "cli/option_values.h"
 #include "cli/program_outputs.h"
+#include "cli/progress_line.h"
 #include "cli/setting_options.h"
+#include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
 #include "core/setting_table.h"
@@ -67,6 +69,8 @@ constexpr const char* kUsageTail =
     "                      --csv of this program too); prints the panel, its cost and the\n"
     "                      measured and modelled matrices side by side\n"
     "  --save-panel FILE   with --match, write the panel found as a panel file for --panel\n"
+    "  --threads N         threads the work takes, 1..4096 (default: every core); any count\n"
+    "                      gives the same figures\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -134,6 +138,9 @@ void declareOptions(OptionParser& parser, Options& options) {
     options.toleranceGiven = true;
   });
   parser.flag("--all-settings", [&] { options.allSettings = true; });
+  parser.value("--threads", [](const std::string& text) {
+    modelEngine().setThreads(parseInteger("--threads", text, {1, Engine::kMostThreads}));
+  });
   parser.value("--json", [&](const std::string& text) { options.jsonFile = text; });
   parser.value("--csv", [&](const std::string& text) { options.csvFile = text; });
   parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
@@ -275,7 +282,12 @@ std::string matchedPanelName(const Options& options) {
 void writeMatch(int& argc, char** argv, const Options& options) {
   const MeasuredPanel measured = loadMeasuredCsv(*options.matchFile);
   const Measurement measurement = measurementFor(measured, options);
-  PanelMatch match = matchPanel(measured, measurement);
+  PanelMatch match;
+  {
+    ProgressLine progress("tftsim-report", "matching", false);
+    match = matchPanel(measured, measurement,
+                       [&](int done, int total) { progress.update(done, total); });
+  }
   match.panel.name = matchedPanelName(options);
   ProgramOutputs outputs;
   if (options.jsonFile) {
