@@ -186,6 +186,7 @@ class Search {
   // May run on several threads at once.
   double cost(const Point& point) {
     polled();
+    if (stopped()) return std::numeric_limits<double>::infinity();
     evaluations_.fetch_add(1, std::memory_order_relaxed);
     const TransitionEntries entries(stateOf(point.gray, point.black));
     CostSum sum;
@@ -201,6 +202,7 @@ class Search {
   void blackRow(double gray, int overdrive, const std::vector<double>& blacks, double* costs,
                 std::vector<const MeasuredTransition*>& dependent) {
     polled();
+    if (stopped()) return;
     const TransitionEntries first(stateOf(gray, blacks.front()));
     CostSum common;
     dependent.clear();
@@ -254,6 +256,8 @@ class Search {
   }
 
   std::int64_t evaluations() const { return evaluations_.load(); }
+  /// Whether the caller's poll has stopped the search.
+  bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
  private:
   ModelledFigures figures(const TransitionEntries& entries, const MeasuredTransition& transition,
@@ -273,15 +277,22 @@ class Search {
   const MeasuredPanel& measured_;
   const Measurement& measurement_;
   // The caller's poll runs on the calling thread alone, which takes part in every shared job.
+  // A poll that throws stops the helpers too: their work from then on is thrown away.
   void polled() const {
     if (poll_ && std::this_thread::get_id() == caller_) {
-      poll_();
+      try {
+        poll_();
+      } catch (...) {
+        stopped_.store(true, std::memory_order_relaxed);
+        throw;
+      }
     }
   }
 
   const std::function<void()>& poll_;
   const std::thread::id caller_ = std::this_thread::get_id();
   std::atomic<std::int64_t> evaluations_{0};
+  mutable std::atomic<bool> stopped_{false};
 };
 
 }  // namespace
@@ -388,7 +399,7 @@ PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurem
   std::atomic<int> rowsDone{0};
   auto rowsOn = [&](int, int end, auto&& next) {
     std::vector<const MeasuredTransition*> dependent;
-    for (int row = next(); row < end; row = next()) {
+    for (int row = next(); row < end && !search.stopped(); row = next()) {
       const int g = row / kOverdriveCells;
       const int od = row % kOverdriveCells;
       search.blackRow(point(g, 0, od).gray, od * kOverdriveStep, blacks, &at(g, 0, od), dependent);
