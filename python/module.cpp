@@ -34,6 +34,7 @@
 #include "analysis/report_text.h"
 #include "binding_checks.h"
 #include "core/engine.h"
+#include "core/folded_text.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
 #include "core/setting_grid.h"
@@ -776,29 +777,7 @@ constexpr std::size_t kDocWidth = 92;
 constexpr std::size_t kDocIndent = 14;
 
 std::string docLine(std::string_view keyword, const std::string& text) {
-  std::string line = "  " + std::string(keyword);
-  line.resize(std::max(line.size() + 1, kDocIndent), ' ');
-  std::size_t column = line.size();
-  bool first = true;
-  for (std::size_t start = 0; start <= text.size();) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    const std::string word = text.substr(start, end - start);
-    if (!first && column + 1 + word.size() > kDocWidth) {
-      line += "\n" + std::string(kDocIndent, ' ');
-      column = kDocIndent;
-    } else if (!first) {
-      line += ' ';
-      ++column;
-    }
-    line += word;
-    column += word.size();
-    first = false;
-    start = end + 1;
-  }
-  return line + "\n";
+  return foldedText("  " + std::string(keyword), text, kDocIndent, kDocWidth);
 }
 
 std::string defaultText(const SettingRow& row) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/folded_text.h"
 #include "option_values.h"
 
 namespace tftsim {
@@ -87,37 +88,15 @@ std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote
                             : row.unit == "slider position" ? "POS"
                                                             : "N";
   std::string head = "  " + std::string(row.option) + " " + value;
-  head.resize(std::max(head.size() + 1, note.column), ' ');
   const std::string text = std::string(row.help) + ", " +
                            (note.range.empty() ? rangeText(row) : std::string(note.range)) +
                            " (default\x01" + valueText(row, row.byDefault) + ")" +
                            (note.more.empty() ? "" : "; " + std::string(note.more));
   // Folded at the spaces, each further line under the first's text.
-  const std::size_t kIndent = note.column;
-  constexpr std::size_t kWidth = 95;
-  std::string lines = head;
-  std::size_t column = head.size();
-  bool first = true;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
-    if (!first && column + 1 + word.size() > kWidth) {
-      lines += "\n" + std::string(kIndent, ' ');
-      column = kIndent;
-    } else if (!first) {
-      lines += ' ';
-      ++column;
-    }
-    lines += word;
-    column += word.size();
-    first = false;
-    start = end + 1;
-  }
+  std::string lines = foldedText(head, text, note.column, 95);
   // "(default 5)" is folded as one word.
   std::replace(lines.begin(), lines.end(), '\x01', ' ');
-  return lines + "\n";
+  return lines;
 }
 
 }  // namespace tftsim
