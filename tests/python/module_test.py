@@ -504,8 +504,9 @@ ERRORS = [
     (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),
     (lambda: tftsim.write_file("out.csv\0x", b""), ValueError, "file must be .* without NUL"),
     # The C library would open the name up to the NUL.
-    (lambda: tftsim.read_picture(f"{PICTURES / '3.bmp'}\0junk"), ValueError,
-     r"file must be a path without NUL characters, not '.*3\.bmp\\x00junk'"),
+    # Refused before any file is opened, so a short name shows the whole message.
+    (lambda: tftsim.read_picture("3.bmp\0junk"), ValueError,
+     r"file must be a path without NUL characters, not '3\.bmp\\x00junk'"),
     (lambda: tftsim.write_picture("out.png\0.bmp", PICTURE), ValueError, "without NUL"),
     (lambda: tftsim.load_panel(Path("office.json\0x")), ValueError, "file must be .* without NUL"),
     (lambda: tftsim.match(f"{MEASURED}\0"), ValueError, "measured must be .* without NUL"),
