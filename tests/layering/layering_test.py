@@ -145,7 +145,7 @@ class Layering:
         self.targets = {name: target for name, target in targets.items()
                         if self.inside(target.source_dir)}
         self.all_targets = targets
-        self.includes = {}  # file -> [(kind, spec, resolved file or Qt modules)]
+        self.includes = {}  # file -> [(kind, included, resolved file or Qt modules)]
         self.owners = {}
 
     # --- paths ---
@@ -196,27 +196,27 @@ class Layering:
         if path not in self.includes:
             found = []
             text = path.read_text(errors="replace")
-            for bracket, spec in INCLUDE_LINE.findall(text):
-                found.append(self.resolve(path, bracket, spec))
+            for bracket, included in INCLUDE_LINE.findall(text):
+                found.append(self.resolve(path, bracket, included))
             self.includes[path] = found
         return self.includes[path]
 
-    def resolve(self, path, bracket, spec):
-        """("project", spec, file), ("qt", spec, modules), ("other", spec, None) or
-        ("missing", spec, None) for a quoted include found nowhere."""
-        candidates = [self.source / root / spec for root in INCLUDE_ROOTS]
+    def resolve(self, path, bracket, included):
+        """("project", included, file), ("qt", included, modules), ("other", included, None) or
+        ("missing", included, None) for a quoted include found nowhere."""
+        candidates = [self.source / root / included for root in INCLUDE_ROOTS]
         if bracket == '"':
-            candidates.insert(0, path.parent / spec)
-            candidates += [target.binary_dir / spec for target in self.all_targets.values()]
+            candidates.insert(0, path.parent / included)
+            candidates += [target.binary_dir / included for target in self.all_targets.values()]
         for candidate in candidates:
             if candidate.is_file():
-                return ("project", spec, candidate.resolve())
+                return ("project", included, candidate.resolve())
         if bracket == '"':
-            return ("missing", spec, None)
-        modules = self.qt.modules_of(spec) if spec.startswith("Q") else set()
+            return ("missing", included, None)
+        modules = self.qt.modules_of(included) if included.startswith("Q") else set()
         if modules:
-            return ("qt", spec, modules)
-        return ("other", spec, None)
+            return ("qt", included, modules)
+        return ("other", included, None)
 
     # --- who owns what ---
 
@@ -316,16 +316,16 @@ class Layering:
         """No file includes a header of a layer above its own, whether it is built or not."""
         for path in self.layer_folders():
             own = self.layer_of(path)
-            for kind, spec, found in self.includes_of(path):
+            for kind, included, found in self.includes_of(path):
                 if kind == "project":
                     theirs = self.layer_of(found)
                     if theirs is not None and theirs > own:
-                        self.fault(path, f'includes "{spec}" of {LAYERS[theirs][0]}, a layer '
+                        self.fault(path, f'includes "{included}" of {LAYERS[theirs][0]}, a layer '
                                          f"above {LAYERS[own][0]}")
                 elif kind == "qt" and not LAYERS[own][1]:
-                    self.fault(path, f"includes <{spec}>: {LAYERS[own][0]} uses no Qt")
+                    self.fault(path, f"includes <{included}>: {LAYERS[own][0]} uses no Qt")
                 elif kind == "missing":
-                    self.fault(path, f'includes "{spec}", which is not in the tree')
+                    self.fault(path, f'includes "{included}", which is not in the tree')
 
     def files_of(self, target):
         """A target's sources and the files of its own that they include."""
@@ -367,12 +367,12 @@ class Layering:
         dependencies = self.dependencies_of(target)
         library = target.type in LINKABLE
         used, used_publicly = {}, {}  # dependency -> a file of this target that needs it
-        qt_needs = []  # (file, spec, modules, public)
+        qt_needs = []  # (file, included, modules, public)
         for path in sorted(own):
             public = library and path in interface
-            for kind, spec, found in self.includes_of(path):
+            for kind, included, found in self.includes_of(path):
                 if kind == "qt":
-                    qt_needs.append((path, spec, found, public))
+                    qt_needs.append((path, included, found, public))
                     continue
                 if kind != "project":
                     continue
@@ -382,12 +382,12 @@ class Layering:
                 libraries = [name for name in owners if self.targets[name].type in LINKABLE]
                 if len(libraries) != 1:
                     if owners:
-                        self.fault(path, f'includes "{spec}", a file of '
+                        self.fault(path, f'includes "{included}", a file of '
                                          f"{', '.join(sorted(owners))}, which no target links")
                     continue
                 (owner,) = libraries
                 if owner not in dependencies:
-                    self.fault(path, f'includes "{spec}" of {owner}, which {target.name} does '
+                    self.fault(path, f'includes "{included}" of {owner}, which {target.name} does '
                                      "not link")
                     continue
                 used.setdefault(owner, path)
@@ -400,12 +400,12 @@ class Layering:
         brought_publicly = self.qt.brought_by(
             [module for module, dependency in qt_links.items()
              if dependency.visibility != "PRIVATE"])
-        for path, spec, modules, public in qt_needs:
+        for path, included, modules, public in qt_needs:
             if not modules & brought:
-                self.fault(path, f"includes <{spec}> of Qt6::{min(modules)[2:]}, which "
+                self.fault(path, f"includes <{included}> of Qt6::{min(modules)[2:]}, which "
                                  f"{target.name} does not link")
             elif public and not modules & brought_publicly:
-                self.fault(path, f"includes <{spec}>, and other targets include it: "
+                self.fault(path, f"includes <{included}>, and other targets include it: "
                                  f"{target.name} links Qt6::{min(modules)[2:]} PUBLIC")
             for module in modules & set(qt_links):
                 used.setdefault(f"Qt6::{module[2:]}", path)
