@@ -760,6 +760,15 @@ class DeferredInterrupt:
         return False
 
 
+def quiet_abandoned_calls():
+    """After Ctrl-C the client drops the calls it still had out, and asyncio reports each one
+    it collects later ("Future exception was never retrieved", a timeout) on stderr, at any
+    moment up to the interpreter's exit. The sweep has said it was interrupted, in one line."""
+    import logging
+
+    logging.getLogger("asyncio").disabled = True
+
+
 def writable_folder(path):
     """Raises OSError unless a file can be made in the folder."""
     while True:
@@ -852,6 +861,7 @@ def sweep_command(argv):
         return 1
     except KeyboardInterrupt:
         bar.close()
+        quiet_abandoned_calls()
         raise
     finally:
         with DeferredInterrupt():

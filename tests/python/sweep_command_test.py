@@ -101,3 +101,16 @@ def test_the_dashboard_is_served_on_loopback_when_asked_for(tmp_path):
                                        "--workers", "1", "--dashboard"))
     assert status == 0
     assert "tftsim.sweep: the dashboard is at http://127.0.0.1:" in err, err
+
+
+def test_calls_the_client_abandons_at_ctrl_c_are_not_reported():
+    # What an interrupted client leaves behind: a call's future whose timeout nobody reads,
+    # which asyncio reports on stderr when it is collected.
+    code = ("import asyncio, gc; from tftsim import sweep; sweep.quiet_abandoned_calls(); "
+            "loop = asyncio.new_event_loop(); future = loop.create_future(); "
+            "future.set_exception(TimeoutError('Timeout')); del future; gc.collect()")
+    for quiet in (True, False):
+        run = subprocess.run([sys.executable, "-c", code if quiet else code.replace(
+            "sweep.quiet_abandoned_calls(); ", "")], capture_output=True, text=True)
+        assert run.returncode == 0
+        assert (run.stderr == "") == quiet, run.stderr
