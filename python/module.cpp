@@ -27,6 +27,7 @@
 
 #include "analysis/decimal_text.h"
 #include "analysis/match_text.h"
+#include "analysis/mean_match.h"
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
@@ -37,6 +38,7 @@
 #include "core/folded_text.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "picture_figures.h"
@@ -394,11 +396,9 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                     const py::object& refreshRate, const py::object& threshold,
                     const py::object& tolerance, bool allSettings) {
   ModelSetting model = settingOf(setting, arguments);
-  if (!kSpeedRange.contains(model.motion.speed)) {
-    throw py::value_error(
-        "speed must be a whole number 1..10 for the report, whose edges move at "
-        "the window's speeds, not " +
-        std::to_string(model.motion.speed));
+  if (!kModelSpeedRange.contains(model.motion.speed)) {
+    throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
+                          std::to_string(model.motion.speed));
   }
   if (allSettings && !arguments.panel.is_none()) {
     throw py::value_error("all_settings reports every position; leave out the panel");
@@ -408,11 +408,10 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                           std::string(given->keyword));
   }
   Measurement measurement;
-  // A panel file says the rate its panel was measured at.
-  measurement.refreshRateHz = !refreshRate.is_none() ? refreshRateArgument(refreshRate)
-                              : !arguments.panel.is_none()
-                                  ? arguments.panel.cast<PanelFile>().refreshRateHz
-                                  : kDefaultRefreshRateHz;
+  // The run's rate: a panel file's own unless one is given, in the setting or here.
+  measurement.refreshRateHz =
+      !refreshRate.is_none() ? refreshRateArgument(refreshRate) : runRateHz(model);
+  model.motion.refreshRateHz = measurement.refreshRateHz;
   if (!threshold.is_none() && !tolerance.is_none()) {
     throw py::value_error("threshold and tolerance cannot be used together");
   }
@@ -538,6 +537,46 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
   }
 }
 
+PanelFile matchMeanOf(const py::object& ms, const py::object& refreshRate,
+                      const py::object& threshold, const py::object& tolerance) {
+  const double mean = realArgument("ms", ms, 0, 1e6, false, "a number of ms over 0");
+  Measurement measurement;
+  if (!refreshRate.is_none()) {
+    measurement.refreshRateHz = refreshRateArgument(refreshRate);
+  }
+  if (!threshold.is_none() && !tolerance.is_none()) {
+    throw py::value_error("threshold and tolerance cannot be used together");
+  }
+  if (!threshold.is_none()) {
+    const double percent =
+        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
+    if (percent >= 50) {
+      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
+                            shortRepr(threshold));
+    }
+    measurement.threshold = Threshold::percent(percent);
+  } else if (!tolerance.is_none()) {
+    measurement.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  }
+  PanelSetting panel;
+  try {
+    const py::gil_scoped_release released;
+    panel = matchMean(mean, measurement);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(error.what());
+  }
+  // As it saves and loads again.
+  return parsePanelFile(panelFileText({panel, measurement.refreshRateHz}), panel.name);
+}
+
+constexpr const char* kMatchMeanDoc =
+    R"(The panel whose mean response time is ms, as tftsim-report --match-mean makes it.
+
+Over the report's 30 transitions at refresh_rate (Hz, 1..1000, default 60) and threshold (a
+percentage, default 10) or tolerance (levels), within 0.05 ms: a panel of real responses whose
+ln(1 - black_response) / ln(1 - gray_response) is that of the default panel (Gray-Gray 7,
+Black-Gray 8), set at that rate. A mean out of reach raises ValueError, saying the range.)";
+
 constexpr const char* kMatchDoc =
     R"(The panel that best follows a measured one, as tftsim-report --match finds it.
 
@@ -610,6 +649,7 @@ std::string reprOf(const ModelSetting& setting) {
 constexpr std::array<std::string_view, 5> kFirstPickled{"speed", "gray_gray", "black_gray",
                                                         "overdrive", "duty"};
 constexpr std::size_t kFirstState = kFirstPickled.size() + 3;
+constexpr const char* kPanelRateKey = "panel_refresh_rate";
 
 bool firstPickled(const SettingRow& row) {
   return std::find(kFirstPickled.begin(), kFirstPickled.end(), row.keyword) != kFirstPickled.end();
@@ -632,6 +672,10 @@ py::object stateOf(const ModelSetting& setting) {
       later[py::str(std::string(row.keyword))] = rowValue(row, row.read(setting));
     }
   }
+  // The rate a panel file's responses hold at, which no row gives.
+  if (panel.setAtHz) {
+    later[py::str(kPanelRateKey)] = py::float_(*panel.setAtHz);
+  }
   if (!later.empty()) {
     state.append(later);
   }
@@ -648,6 +692,7 @@ ModelSetting settingOfState(const py::object& pickled) {
                           " with the later settings, not " + std::to_string(py::len(pickled)));
   }
   const auto state = py::reinterpret_borrow<py::tuple>(pickled);
+  py::object panelRate = py::none();
   try {
     SettingArguments arguments;
     for (std::size_t i = 0; i < kFirstPickled.size(); ++i) {
@@ -656,6 +701,10 @@ ModelSetting settingOfState(const py::object& pickled) {
     if (state.size() > kFirstState) {
       for (const auto& [key, value] : state[kFirstState].cast<py::dict>()) {
         const std::string keyword = py::str(key);
+        if (keyword == kPanelRateKey) {
+          panelRate = py::reinterpret_borrow<py::object>(value);
+          continue;
+        }
         const SettingRow* row = nullptr;
         for (const SettingRow& each : settingTable()) {
           if (each.keyword == keyword && !firstPickled(each)) {
@@ -677,6 +726,12 @@ ModelSetting settingOfState(const py::object& pickled) {
       setting.panel.blackResponse = static_cast<float>(state[6].cast<double>());
     }
     setting.panel.name = state[7].cast<std::string>();
+    if (!panelRate.is_none()) {
+      setting.panel.setAtHz = panelRate.cast<double>();
+      if (setting.motion.refreshRateHz == setting.panel.setAtHz) {
+        setting.motion.refreshRateHz.reset();
+      }
+    }
     checkSetting(setting.panel);
     return setting;
   } catch (const py::cast_error&) {
@@ -996,9 +1051,10 @@ The report that tftsim-report writes with --json, as a dict equal to that JSON r
 their place, and "panel" gives its name and responses):
 threshold=P, a percentage over 0 and under 50, measures P..100-P % of each step (10 by
 default); tolerance=N, a whole number 1..25, from N levels after the start to N before the
-target; refresh_rate, in Hz over 0 and at most 1000 (60 by default, or a panel's own), turns
-frames into ms. all_settings=True gives the list of the reports of every Gray-Gray and
-Black-Gray position, as --all-settings does. The settings, whose speed must be 1..10 here:
+target; refresh_rate, in Hz 1..1000 (60 by default, or a panel's own), is the rate the panel
+runs at and every ms is at, a panel file's responses converted to it. all_settings=True gives
+the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does. The
+settings (the edges by speed stay at 1..10):
 
 {settings})";
 
@@ -1102,6 +1158,8 @@ PYBIND11_MODULE(_tftsim, m) {
           [](const PanelFile& f) -> py::object { return py::make_tuple(panelFileText(f)); },
           &panelOfState));
   m.def("load_panel", &loadPanel, kLoadPanelDoc, "file"_a);
+  m.def("match_mean", &matchMeanOf, kMatchMeanDoc, "ms"_a, py::kw_only(),
+        "refresh_rate"_a = py::none(), "threshold"_a = py::none(), "tolerance"_a = py::none());
   m.def("match", &matchOf, kMatchDoc, "measured"_a, py::kw_only(), "refresh_rate"_a = py::none(),
         "threshold"_a = py::none(), "tolerance"_a = py::none(), "name"_a = py::none());
 
@@ -1219,7 +1277,7 @@ PYBIND11_MODULE(_tftsim, m) {
         PanelTables tables;
         {
           const py::gil_scoped_release released;
-          tables = modelEngine().tablesFor(model.panel);
+          tables = modelEngine().tablesFor(runPanel(model));
         }
         return transitionTableArray(*tables.transition);
       },

@@ -62,6 +62,7 @@ __all__ = [
     "SettingRow",
     "load_panel",
     "match",
+    "match_mean",
     "mean_absolute_difference",
     "picture_bytes",
     "psnr",
@@ -167,11 +168,12 @@ def transition_table(setting: Setting | None = None, **settings) -> numpy.ndarra
 
 
 @_taking_settings()
-def report(setting: Setting | None = None, *, refresh_rate: float | None = None,
-           threshold: float | None = None, tolerance: int | None = None,
-           all_settings: bool = False, **settings) -> dict[str, Any] | list[dict[str, Any]]:
-    return _tftsim.report(setting, refresh_rate=refresh_rate, threshold=threshold,
-                          tolerance=tolerance, all_settings=all_settings, **settings)
+def report(setting: Setting | None = None, *, threshold: float | None = None,
+           tolerance: int | None = None, all_settings: bool = False,
+           **settings) -> dict[str, Any] | list[dict[str, Any]]:
+    # refresh_rate is one of the settings, which the report's ms are at.
+    return _tftsim.report(setting, threshold=threshold, tolerance=tolerance,
+                          all_settings=all_settings, **settings)
 
 
 @_taking_settings(lists=True)
@@ -195,6 +197,13 @@ def match(measured: _Path, *, refresh_rate: float | None = None, threshold: floa
           tolerance: int | None = None, name: str | None = None) -> tuple[Panel, dict[str, Any]]:
     return _tftsim.match(measured, refresh_rate=refresh_rate, threshold=threshold,
                          tolerance=tolerance, name=name)
+
+
+@_documented
+def match_mean(ms: float, *, refresh_rate: float | None = None, threshold: float | None = None,
+               tolerance: int | None = None) -> Panel:
+    return _tftsim.match_mean(ms, refresh_rate=refresh_rate, threshold=threshold,
+                              tolerance=tolerance)
 
 
 @_documented

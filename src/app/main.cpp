@@ -50,7 +50,12 @@ std::string usage() {
   for (const tftsim::SettingRow& row : tftsim::settingTable()) {
     if (std::find(kSliderSettings.begin(), kSliderSettings.end(), row.keyword) ==
         kSliderSettings.end()) {
-      text += tftsim::settingHelp(row, false);
+      // The window runs at the screen's rate unless told otherwise.
+      text += tftsim::settingHelp(
+          row, false,
+          {.range = {},
+           .more = row.keyword == "refresh_rate" ? "here the screen's rate unless it is given" : "",
+           .column = 21});
     }
   }
   return text + kUsageTail;
@@ -61,6 +66,7 @@ struct WindowRequest {
   std::optional<tftsim::PanelInUse> panel;
   std::optional<int> overdrivePercent;
   double dutyPercent = 100;
+  std::optional<double> refreshRateHz;  // else the screen's
   std::optional<std::string> picture;
 };
 
@@ -93,6 +99,7 @@ int main(int argc, char** argv) {
           request.overdrivePercent = setting.panel.overdrivePercent;
         }
         request.dutyPercent = setting.motion.dutyPercent;
+        request.refreshRateHz = setting.motion.refreshRateHz;
         // Read before any display is needed: a bad file is a one-line error, as in the tools.
         if (panelFile) {
           try {
@@ -113,6 +120,9 @@ int main(int argc, char** argv) {
   TftApplication application(qtArgc, qtArgv);
   displayRequired.reset();
   MainWindow mainWindow;
+  if (request.refreshRateHz) {
+    mainWindow.setRefreshRate(*request.refreshRateHz);
+  }
   if (request.panel) {
     mainWindow.usePanel(std::move(*request.panel));
   }

@@ -13,6 +13,7 @@
 #include <QTime>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,8 @@
 
 #include "core/error.h"
 #include "core/model_setting.h"
+#include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
 #include "display/frame_layout.h"
@@ -356,8 +359,10 @@ void MainWindow::useSliderPanel() {
 
 void MainWindow::takeResponses() {
   if (panel_) {
-    SimulationState.GrayResponse = grayResponseOf(panel_->file.panel);
-    SimulationState.BlackResponse = blackResponseOf(panel_->file.panel);
+    // A panel file's responses hold at its own rate; the model runs at the window's.
+    const PanelSetting run = panelAtRate(panel_->file.panel, runRateHz());
+    SimulationState.GrayResponse = grayResponseOf(run);
+    SimulationState.BlackResponse = blackResponseOf(run);
   } else {
     SimulationState.GrayResponse =
         responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
@@ -382,6 +387,25 @@ void MainWindow::setDuty(double percent) {
   SimulationState.DutyPercent = percent;
   recomputeIfRunning();
   updateCaption();
+}
+
+void MainWindow::setRefreshRate(double hz) {
+  if (!(hz >= kLowestRefreshRateHz && hz <= kHighestRefreshRateHz)) {
+    throw std::invalid_argument("the refresh rate must be 1..1000 Hz");
+  }
+  refreshRateHz_ = hz;
+  takeResponses();
+  recomputeIfRunning();
+  updateCaption();
+}
+
+double MainWindow::runRateHz() const {
+  if (refreshRateHz_) {
+    return *refreshRateHz_;
+  }
+  // The timer's interval is whole nanoseconds: 60 Hz paces at 16,666,667 ns, still 60 Hz.
+  const double paced = 1e9 / static_cast<double>(frameTimer().interval().count());
+  return std::round(paced * 1000) / 1000;
 }
 
 void MainWindow::recomputeIfRunning() {
@@ -442,6 +466,10 @@ CaptionParts MainWindow::captionParts() const {
   CaptionParts parts;
   if (panel_) {
     parts.panelName = panel_->file.panel.name;
+    if (runRateHz() != panel_->file.refreshRateHz) {
+      parts.panelRateHz = panel_->file.refreshRateHz;
+      parts.runRateHz = runRateHz();
+    }
   }
   parts.overdrivePercent = SimulationState.OverdrivePercent;
   parts.dutyPercent = SimulationState.DutyPercent;

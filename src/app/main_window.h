@@ -114,6 +114,12 @@ class MainWindow final : public QWidget {
   /// value out of range.
   void setOverdrive(int percent);
   void setDuty(double percent);
+  /// The refresh rate the model runs at, 1..1000 Hz, in place of the screen's: a panel file's
+  /// responses are converted to it, and the tooltips give their ms at it. Throws
+  /// std::invalid_argument for a rate out of range.
+  void setRefreshRate(double hz);
+  /// The rate the model runs at: the one set, else the screen's that the frame timer paces at.
+  double runRateHz() const;
   /// The perceived picture (what Save writes) to the clipboard, or as a PNG file the user names.
   /// Both throw, touching nothing, while no picture has loaded.
   void copyPerceivedPicture();
@@ -174,6 +180,7 @@ class MainWindow final : public QWidget {
   DisplayMenu displayMenu_;
   std::optional<SavedResult> lastSave_;
   std::optional<PanelInUse> panel_;
+  std::optional<double> refreshRateHz_;  // given on the command line; else the screen's
   // GrayResponse and BlackResponse as they were when the panel file came; the start-up places the
   // disabled sliders by them.
   std::pair<float, float> sliderResponses_;

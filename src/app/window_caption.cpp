@@ -11,7 +11,13 @@ namespace tftsim {
 QString settingsText(const CaptionParts& parts) {
   QStringList shown;
   if (!parts.panelName.empty()) {
-    shown << QStringLiteral("panel ") + QString::fromStdString(parts.panelName);
+    QString panel = QStringLiteral("panel ") + QString::fromStdString(parts.panelName);
+    if (parts.panelRateHz && parts.runRateHz) {
+      panel += QStringLiteral(" (%1 Hz) at %2 Hz")
+                   .arg(QString::fromStdString(decimalText(*parts.panelRateHz)),
+                        QString::number(*parts.runRateHz, 'g', 4));
+    }
+    shown << panel;
   }
   if (parts.overdrivePercent != 0) {
     shown << QStringLiteral("overdrive %1 %").arg(parts.overdrivePercent);

@@ -5,6 +5,7 @@
 // what differs from them, "TFT - panel office-ips, overdrive 50 %, strobed 25 %, photo.jpg".
 
 #include <QString>
+#include <optional>
 #include <string>
 
 #include "core/integration_width.h"
@@ -17,10 +18,14 @@ struct CaptionParts {
   int overdrivePercent = 0;        // 0: off
   double dutyPercent = kFullDuty;  // below 100: strobed
   std::string pictureName;         // an own picture's file name; empty for N.bmp
+  /// A panel file's own rate and the rate it runs at, where the two differ; else none.
+  std::optional<double> panelRateHz = std::nullopt;
+  std::optional<double> runRateHz = std::nullopt;
 };
 
 /// The settings part alone, "panel office-ips, overdrive 50 %, strobed 25 %"; empty at the
-/// defaults. Decimals of the duty show as typed: "strobed 37.5 %".
+/// defaults. A panel file run at another rate than its own says so: "panel monitor (144 Hz) at
+/// 60 Hz". Decimals of the duty show as typed: "strobed 37.5 %".
 QString settingsText(const CaptionParts& parts);
 
 /// "TFT", or "TFT - " followed by the settings that differ and the own picture.

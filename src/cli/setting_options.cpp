@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/folded_text.h"
+#include "core/panel_rate.h"
 #include "option_values.h"
 
 namespace tftsim {
@@ -82,10 +83,42 @@ ModelSetting SettingOptions::settingOver(ModelSetting base) const {
   return base;
 }
 
+std::vector<double> parsePixelsPerSecond(const std::string& text, bool lists) {
+  if (lists) {
+    return parseDecimalList("--pixels-per-second", text, 0, kMostPixelsPerSecond, false);
+  }
+  return {parseDecimal("--pixels-per-second", text, 0, kMostPixelsPerSecond, false)};
+}
+
+int speedOfPixelsPerSecondOption(double pixelsPerSecond, double hz) {
+  int speed = 0;
+  try {
+    speed = speedOfPixelsPerSecond(pixelsPerSecond, hz);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError{error.what()};
+  }
+  if (!kModelSpeedRange.contains(speed)) {
+    throw UsageError{"--pixels-per-second " + decimalText(pixelsPerSecond) + " is " +
+                     std::to_string(speed) + " pixels per frame at " + decimalText(hz) +
+                     " Hz; the speed must be 1..1000"};
+  }
+  return speed;
+}
+
+std::string pixelsPerSecondHelp(bool lists, std::size_t column) {
+  const std::string head = std::string("  --pixels-per-second ") + (lists ? "LIST" : "PPS");
+  std::string lines = foldedText(head,
+                                 "the speed in pixels per second, in place of --speed: PPS / HZ "
+                                 "pixels per frame, which must come out whole",
+                                 column, 95);
+  return lines;
+}
+
 std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote& note) {
   const std::string value = lists && row.listable           ? "LIST"
                             : row.unit == "percent"         ? "PERCENT"
                             : row.unit == "slider position" ? "POS"
+                            : row.unit == "Hz"              ? "HZ"
                                                             : "N";
   std::string head = "  " + std::string(row.option) + " " + value;
   const std::string text = std::string(row.help) + ", " +

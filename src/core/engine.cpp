@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "drive_table.h"
+#include "panel_rate.h"
 
 namespace tftsim {
 
@@ -90,7 +91,7 @@ void Engine::run(ConstPlanesView source, const ModelSetting& setting, PlanesView
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
   }
-  run(source, tablesFor(setting.panel), setting.motion, displayed, perceived, control);
+  run(source, tablesFor(runPanel(setting)), setting.motion, displayed, perceived, control);
 }
 
 void Engine::run(const PicturePlanes& source, const ModelSetting& setting, PictureRendering& result,
@@ -102,7 +103,7 @@ void Engine::run(const PicturePlanes& source, const ModelSetting& setting, Pictu
   }
   if (result.displayed.size() != source.size()) result.displayed = PicturePlanes(source.size());
   if (result.perceived.size() != source.size()) result.perceived = PicturePlanes(source.size());
-  run(source, tablesFor(setting.panel), setting.motion, result.displayed, result.perceived,
+  run(source, tablesFor(runPanel(setting)), setting.motion, result.displayed, result.perceived,
       control);
 }
 

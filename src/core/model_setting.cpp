@@ -20,6 +20,15 @@ bool isResponse(float response) {
          response <= 1.0f;
 }
 
+// A rate as every front end takes it (panel_file.h's range).
+bool isRefreshRate(double hz) { return hz >= 1 && hz <= 1000; }
+
+// A panel set in time run at a slower rate than its own covers less of a step in a refresh than
+// a file may give, but never none of it.
+bool isResponseAtRate(float response) {
+  return std::isfinite(response) && response > 0 && response <= 1.0f;
+}
+
 }  // namespace
 
 float grayResponseOf(const PanelSetting& panel) {
@@ -33,13 +42,17 @@ float blackResponseOf(const PanelSetting& panel) {
 }
 
 void checkSetting(const PanelSetting& panel) {
+  const auto response = panel.setAtHz ? isResponseAtRate : isResponse;
+  if (panel.setAtHz) {
+    require(isRefreshRate(*panel.setAtHz), "a panel's refresh rate must be 1..1000 Hz");
+  }
   if (panel.grayResponse) {
-    require(isResponse(*panel.grayResponse), "the gray response must be 0.01..1");
+    require(response(*panel.grayResponse), "the gray response must be 0.01..1");
   } else {
     require(kGrayGrayRange.contains(panel.grayGray), "Gray-Gray must be 3..12");
   }
   if (panel.blackResponse) {
-    require(isResponse(*panel.blackResponse), "the black response must be 0.01..1");
+    require(response(*panel.blackResponse), "the black response must be 0.01..1");
   } else {
     require(kBlackGrayRange.contains(panel.blackGray), "Black-Gray must be 2..11");
   }
@@ -48,6 +61,8 @@ void checkSetting(const PanelSetting& panel) {
 
 void checkSetting(const MotionSetting& motion) {
   require(kSpeedRange.contains(motion.speed), "Speed must be 1..10");
+  require(!motion.refreshRateHz || isRefreshRate(*motion.refreshRateHz),
+          "the refresh rate must be 1..1000 Hz");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
 }
@@ -66,6 +81,8 @@ std::string speedProblem(int speed, int width) {
 void checkSetting(const MotionSetting& motion, int width) {
   const std::string problem = speedProblem(motion.speed, width);
   require(problem.empty(), problem.c_str());
+  require(!motion.refreshRateHz || isRefreshRate(*motion.refreshRateHz),
+          "the refresh rate must be 1..1000 Hz");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
 }

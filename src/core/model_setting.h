@@ -52,6 +52,9 @@ struct PanelSetting {
   /// What a person calls the panel, shown where it is named; empty for the sliders' panels. It
   /// changes no table.
   std::string name;
+  /// The refresh rate a panel file's responses hold at (panel_rate.h); empty for a panel per
+  /// refresh, as the sliders' panels are, which any rate runs as it is.
+  std::optional<double> setAtHz;
 
   auto operator<=>(const PanelSetting&) const = default;
 
@@ -68,6 +71,8 @@ float blackResponseOf(const PanelSetting& panel);
 struct MotionSetting {
   int speed = 5;                   // pixels per frame, kSpeedRange
   double dutyPercent = kFullDuty;  // kLowestDuty..kFullDuty; the share of each refresh it is lit
+  /// The refresh rate of the run in Hz; empty for the panel's own (60 for a panel per refresh).
+  std::optional<double> refreshRateHz = std::nullopt;
 
   bool operator==(const MotionSetting&) const = default;
 };

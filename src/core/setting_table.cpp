@@ -5,12 +5,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "panel_file.h"
+#include "panel_rate.h"
+
 namespace tftsim {
 namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 5> kRows{{
+constexpr std::array<SettingRow, 6> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -102,6 +105,31 @@ constexpr std::array<SettingRow, 5> kRows{{
      .sheetMeaning = "duty: the share of each frame that the backlight is lit",
      .read = [](const ModelSetting& s) -> double { return s.motion.dutyPercent; },
      .write = [](ModelSetting& s, double v) { s.motion.dutyPercent = v; }},
+    {.option = "--refresh-rate",
+     .keyword = "refresh_rate",
+     .label = "Refresh rate",
+     .type = SettingType::Decimal,
+     .unit = "Hz",
+     .lowest = kLowestRefreshRateHz,
+     .highest = kHighestRefreshRateHz,
+     .byDefault = kDefaultRefreshRateHz,
+     .help = "refreshes per second, decimals allowed; a panel file runs at its own unless it is "
+             "given, converted to this one",
+     .listable = true,
+     .panelHolds = true,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "refresh rate: the refreshes per second a panel file's responses are "
+                     "converted to",
+     .read = [](const ModelSetting& s) -> double { return runRateHz(s); },
+     .write =
+         [](ModelSetting& s, double v) {
+           // The panel's own rate is no rate given: settings that run alike compare equal.
+           s.motion.refreshRateHz = v;
+           if (v == s.panel.setAtHz.value_or(kDefaultRefreshRateHz)) {
+             s.motion.refreshRateHz.reset();
+           }
+         }},
 }};
 
 }  // namespace

@@ -442,7 +442,7 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, speed=201), ValueError, "at most the picture's width, 200"),
     (lambda: tftsim.simulate(PICTURE, speed=2**70), ValueError, "speed"),
     (lambda: tftsim.simulate(numpy.zeros((16385, 1, 3), numpy.uint8)), ValueError, "16384"),
-    (lambda: tftsim.report(speed=11), ValueError, "1..10 for the report"),
+    (lambda: tftsim.report(speed=1001), ValueError, "1..1000, not 1001"),
     (lambda: tftsim.simulate(PICTURE, speed=5.0), TypeError, "not float"),
     (lambda: tftsim.simulate(PICTURE, speed=True), TypeError, "not bool"),
     (lambda: tftsim.simulate(PICTURE, speed="5"), TypeError, "not str"),

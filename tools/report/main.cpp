@@ -3,6 +3,7 @@
 // (blurred-edge) times, and their summary, for a person on standard output and for machines in
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "analysis/match_text.h"
+#include "analysis/mean_match.h"
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
@@ -23,6 +25,7 @@
 #include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/setting_table.h"
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
@@ -36,13 +39,16 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
-    "                     [--overdrive PERCENT] [--speed N] [--duty PERCENT]\n"
-    "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
+    "                     [--overdrive PERCENT] [--speed N | --pixels-per-second PPS]\n"
+    "                     [--duty PERCENT] [--refresh-rate HZ]\n"
+    "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png]\n"
+    "       tftsim-report --match-mean MS [--refresh-rate HZ]\n"
+    "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
     "\n"
     "Reports the response times and moving-edge blur of the modelled panel for the levels 0, 51,\n"
     "102, 153, 204 and 255: the response-time and edge-time matrices and a summary on standard\n"
@@ -55,7 +61,8 @@ constexpr const char* kPanelHelp =
     "                      unless --refresh-rate or --overdrive is given\n";
 
 constexpr const char* kUsageTail =
-    "  --refresh-rate HZ   frames per second, 1..1000, to turn frames into ms (default 60)\n"
+    "  --refresh-rate HZ   refreshes per second, 1..1000, decimals allowed, which every ms is at\n"
+    "                      (default 60, or a panel file's own, whose responses it converts)\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
     "  --all-settings      every Gray-Gray and Black-Gray position (100 settings); standard\n"
@@ -68,7 +75,10 @@ constexpr const char* kUsageTail =
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too); prints the panel, its cost and the\n"
     "                      measured and modelled matrices side by side\n"
-    "  --save-panel FILE   with --match, write the panel found as a panel file for --panel\n"
+    "  --match-mean MS     make the panel whose mean response time is MS at the refresh rate\n"
+    "                      and threshold, its Black-Gray as far from its Gray-Gray as the\n"
+    "                      window's default panel's; prints the panel\n"
+    "  --save-panel FILE   with --match or --match-mean, write the panel as a panel file\n"
     "  --threads N         threads the work takes, 1..4096 (default: every core); any count\n"
     "                      gives the same figures\n"
     "  --help              show this text\n"
@@ -86,14 +96,20 @@ std::string usage() {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SettingHelpNote note;
     note.column = 22;
+    if (rows[i].keyword == "refresh_rate") {
+      continue;  // the report's own line, below
+    }
     if (rows[i].keyword == "speed") {
-      note.range = "1..10";
+      note.more = "the edges by speed stay at 1..10";
     } else if (rows[i].keyword == "overdrive") {
       note.more = "adds the perceived response, the overshoot and the edge overshoot (the corona)";
     } else if (rows[i].keyword == "duty") {
       note.more = "it changes the edges, not the response times";
     }
     text += settingHelp(rows[i], false, note);
+    if (rows[i].keyword == "speed") {
+      text += pixelsPerSecondHelp(false, 22);
+    }
     if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
       text += kPanelHelp;
     }
@@ -106,6 +122,8 @@ struct Options {
   Measurement measurement;
   SettingOptions settings;  // the table's settings as typed; `setting` once checked
   bool refreshRateGiven = false;
+  std::optional<double> pixelsPerSecond;
+  std::optional<double> matchMeanMs;
   std::optional<std::string> panelFile;
   std::optional<std::string> matchFile;
   std::optional<std::string> savePanelFile;
@@ -120,7 +138,13 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser);
+  options.settings.declare(parser, {"refresh_rate"});
+  parser.value("--pixels-per-second", [&](const std::string& text) {
+    options.pixelsPerSecond = parsePixelsPerSecond(text, false).front();
+  });
+  parser.value("--match-mean", [&](const std::string& text) {
+    options.matchMeanMs = parseDecimal("--match-mean", text, 0, 1e6, false);
+  });
   parser.value("--refresh-rate", [&](const std::string& text) {
     measurement.refreshRateHz = parseRefreshRate(text);
     options.refreshRateGiven = true;
@@ -158,9 +182,9 @@ void requirePngName(const std::string& option, const std::optional<std::string>&
 // The settings given, each checked: the report's edges move at the window's speeds.
 ModelSetting reportSetting(const SettingOptions& settings) {
   const ModelSetting setting = settings.settingOver(ModelSetting{});
-  if (!kSpeedRange.contains(setting.motion.speed)) {
-    throw UsageError{"--speed must be " + std::to_string(kSpeedRange.min) + ".." +
-                     std::to_string(kSpeedRange.max) + ", not " +
+  if (!kModelSpeedRange.contains(setting.motion.speed)) {
+    throw UsageError{"--speed must be " + std::to_string(kModelSpeedRange.min) + ".." +
+                     std::to_string(kModelSpeedRange.max) + ", not " +
                      std::to_string(setting.motion.speed)};
   }
   return setting;
@@ -195,8 +219,35 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
       }
     }
   }
-  if (options.savePanelFile && !options.matchFile) {
-    throw UsageError{"--save-panel writes the panel that --match finds; give --match"};
+  if (options.matchMeanMs) {
+    std::vector<std::pair<bool, std::string>> leftOut;
+    for (const SettingRow& row : settingTable()) {
+      leftOut.emplace_back(options.settings.given(row), row.option);
+    }
+    leftOut.emplace_back(options.pixelsPerSecond.has_value(), "--pixels-per-second");
+    leftOut.emplace_back(options.matchFile.has_value(), "--match");
+    leftOut.emplace_back(options.panelFile.has_value(), "--panel");
+    leftOut.emplace_back(options.allSettings, "--all-settings");
+    leftOut.emplace_back(options.jsonFile.has_value(), "--json");
+    leftOut.emplace_back(options.csvFile.has_value(), "--csv");
+    leftOut.emplace_back(options.heatmapFile.has_value(), "--heatmap");
+    leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
+    for (const auto& [given, option] : leftOut) {
+      if (given) {
+        throw UsageError{"--match-mean makes a panel from one figure; leave out " + option};
+      }
+    }
+  }
+  if (options.pixelsPerSecond && options.settings.given("speed")) {
+    throw UsageError{"--pixels-per-second gives the speed; leave out --speed"};
+  }
+  if (options.pixelsPerSecond && (options.matchFile || options.allSettings)) {
+    throw UsageError{std::string(options.matchFile ? "--match" : "--all-settings") +
+                     " takes no speed; leave out --pixels-per-second"};
+  }
+  if (options.savePanelFile && !options.matchFile && !options.matchMeanMs) {
+    throw UsageError{
+        "--save-panel writes the panel that --match or --match-mean finds; give one of them"};
   }
   if (options.allSettings && position != nullptr) {
     throw UsageError{"--all-settings reports every position; leave out " +
@@ -307,13 +358,44 @@ void writeMatch(int& argc, char** argv, const Options& options) {
   outputs.write(matchText(match));
 }
 
+// The panel of one mean, at the refresh rate and threshold, printed and saved as --match saves.
+void writeMatchMean(const Options& options) {
+  PanelSetting panel;
+  try {
+    panel = matchMean(*options.matchMeanMs, options.measurement);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError{std::string("--match-mean: ") + error.what()};
+  }
+  const double hz = options.measurement.refreshRateHz;
+  ProgramOutputs outputs;
+  if (options.savePanelFile) {
+    outputs.add(*options.savePanelFile, bytesOf(panelFileText({panel, hz})));
+  }
+  const std::string text =
+      "Panel: " + panel.name + "\n" + "  gray_response " + singleText(*panel.grayResponse) + ", " +
+      "black_response " + singleText(*panel.blackResponse) + " at " + decimalText(hz) + " Hz\n" +
+      "  mean response time " +
+      decimalText(std::round(meanResponseMs(panel, options.measurement) * 1000) / 1000) + " ms (" +
+      thresholdText(options.measurement.threshold) + ")\n";
+  outputs.write(text);
+}
+
 void writeReport(int& argc, char** argv, Options options) {
   if (options.matchFile) {
     writeMatch(argc, argv, options);
     return;
   }
+  if (options.matchMeanMs) {
+    writeMatchMean(options);
+    return;
+  }
   if (options.panelFile) {
     applyPanelFile(options);
+  }
+  options.setting.motion.refreshRateHz = options.measurement.refreshRateHz;
+  if (options.pixelsPerSecond) {
+    options.setting.motion.speed =
+        speedOfPixelsPerSecondOption(*options.pixelsPerSecond, options.measurement.refreshRateHz);
   }
   const std::vector<PanelReport> reports =
       options.allSettings
