@@ -1187,6 +1187,13 @@ PYBIND11_MODULE(_tftsim, m) {
       .def_property_readonly(
           "panel_name", [](const ModelSetting& s) { return s.panel.name; },
           "The name of the panel given, or '' for the sliders' panels.")
+      .def_property_readonly(
+          "panel_refresh_rate",
+          [](const ModelSetting& s) -> py::object {
+            return s.panel.setAtHz ? py::object(py::float_(*s.panel.setAtHz)) : py::none();
+          },
+          "The rate a panel file's responses hold at, which refresh_rate runs it at unless "
+          "given otherwise; None for the sliders' panels, which are per refresh.")
       .def(
           "replace",
           [](const ModelSetting& s, const py::kwargs& keywords) {

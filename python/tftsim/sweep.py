@@ -194,12 +194,19 @@ def value_text(row, value):
     return str(value) if row.type is int else f"{value:.15g}"
 
 
+def later_default(setting, row):
+    """A later row's default for the setting: a panel file runs at its own rate."""
+    if row.keyword == "refresh_rate" and setting.panel_refresh_rate is not None:
+        return setting.panel_refresh_rate
+    return row.default
+
+
 def later_text(setting, rows=None):
     """The file name part of the later settings (LATER, unless rows are given): -KEYWORDVALUE for
     each not at its default."""
     return "".join(f"-{row.keyword}{value_text(row, getattr(setting, row.keyword))}"
                    for row in (LATER if rows is None else rows)
-                   if getattr(setting, row.keyword) != row.default)
+                   if getattr(setting, row.keyword) != later_default(setting, row))
 
 
 def output_names(pictures):

@@ -380,12 +380,18 @@ def test_a_sweep_writes_the_csv_and_the_names_it_always_has(tmp_path, monkeypatc
     monkeypatch.chdir(tmp_path)
     assert sweep.main(["2.bmp", *options, "--out", "out", "--workers", "0"]) == 0
     text = (Path(__file__).parent / "sweep_expected" / expected).read_text()
-    # A setting the table gains is a column more, at its default here.
+    # A setting the table gains is a column more, at its default here: the refresh rate a panel
+    # file's own, 144 Hz for office.json.
     header, *rows = text.splitlines()
-    later = [(row.keyword, sweep.value_text(row, row.default)) for row in sweep.LATER]
+
+    def later(row):
+        own = {"refresh_rate": "144"} if ",Office 27," in row else {}
+        return "".join("," + own.get(each.keyword, sweep.value_text(each, each.default))
+                       for each in sweep.LATER)
+
     assert (tmp_path / "out" / sweep.CSV_NAME).read_text().splitlines() == [
-        header + "".join("," + keyword for keyword, _ in later)] + [
-        row + "".join("," + value for _, value in later) for row in rows]
+        header + "".join("," + each.keyword for each in sweep.LATER)] + [
+        row + later(row) for row in rows]
     names = [row["perceived"] for row in csv.DictReader(io.StringIO(text))]
     assert sorted(os.listdir(tmp_path / "out")) == sorted(names + [sweep.CSV_NAME])
 

@@ -22,6 +22,7 @@
 #include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "figures/contact_sheet.h"
@@ -41,11 +42,13 @@ namespace {
 constexpr const char* kUsageHead =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--duty PERCENT] [--size WxH] [--fit HOW]\n"
+    "                     [--refresh-rate HZ] [--pixels-per-second PPS]\n"
     "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
     "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
     "                     [--black-gray LIST] [--panel FILE,...] [--overdrive LIST]\n"
-    "                     [--duty LIST] [--zoom K] [--size WxH] [--fit HOW] [--source FILE]\n"
+    "                     [--duty LIST] [--refresh-rate LIST] [--pixels-per-second LIST]\n"
+    "                     [--zoom K] [--size WxH] [--fit HOW] [--source FILE]\n"
     "                     [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
@@ -96,6 +99,9 @@ std::string usage() {
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     text += settingHelp(rows[i], false);
+    if (rows[i].keyword == "speed") {
+      text += pixelsPerSecondHelp(false);
+    }
     if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
       text += kPanelHelp;
     }
@@ -108,6 +114,7 @@ struct Options {
   // not given keeps its default.
   SettingOptions settings;
   std::optional<std::string> panel;
+  std::optional<std::string> pixelsPerSecond;
   std::optional<std::string> zoom;
   std::optional<std::string> size;
   bool quiet = false;
@@ -123,6 +130,8 @@ struct Options {
 void declareOptions(OptionParser& parser, Options& options) {
   options.settings.declare(parser);
   parser.value("--panel", [&](const std::string& text) { options.panel = text; });
+  parser.value("--pixels-per-second",
+               [&](const std::string& text) { options.pixelsPerSecond = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
   parser.value("--size", [&](const std::string& text) { options.size = text; });
   parser.flag("--quiet", [&] { options.quiet = true; });
@@ -164,6 +173,7 @@ void takeOperands(const std::vector<std::string>& operands, Options& options) {
 // What a run does, every argument checked: nothing is read or written before this is complete.
 struct Plan {
   std::vector<SettingAxis> axes;        // every setting's values, in the table's order
+  std::vector<double> pixelsPerSecond;  // in place of the speeds, once the rate is known
   std::vector<std::string> panelFiles;  // in place of the two positions
   int zoom = 1;
   ModelSize size;
@@ -176,6 +186,43 @@ struct Plan {
       if (axis.row == &settingRow("speed")) return axis.values;
     }
     throw std::logic_error("a plan without speeds");
+  }
+  /// The speeds of the pixels per second at the one refresh rate of the run: the one given,
+  /// else the panel files' own, else 60 Hz.
+  void takePixelsPerSecond(const std::vector<PanelSetting>& panels) {
+    if (pixelsPerSecond.empty()) {
+      return;
+    }
+    std::vector<double> rates;
+    for (const SettingAxis& axis : axes) {
+      if (axis.row == &settingRow("refresh_rate")) rates = axis.values;
+    }
+    if (rates.empty()) {
+      for (const PanelSetting& panel : panels) {
+        rates.push_back(panel.setAtHz.value_or(kDefaultRefreshRateHz));
+      }
+    }
+    if (rates.empty()) {
+      rates.push_back(kDefaultRefreshRateHz);
+    }
+    if (std::any_of(rates.begin(), rates.end(), [&](double hz) { return hz != rates[0]; })) {
+      throw UsageError{
+          "--pixels-per-second needs one refresh rate, and the panels or --refresh-rate give "
+          "several; give --speed"};
+    }
+    for (SettingAxis& axis : axes) {
+      if (axis.row == &settingRow("speed")) {
+        axis.values.clear();
+        for (const double pps : pixelsPerSecond) {
+          const double speed = speedOfPixelsPerSecondOption(pps, rates[0]);
+          if (std::find(axis.values.begin(), axis.values.end(), speed) != axis.values.end()) {
+            throw UsageError{"--pixels-per-second gives the speed " +
+                             std::to_string(static_cast<int>(speed)) + " twice"};
+          }
+          axis.values.push_back(speed);
+        }
+      }
+    }
   }
   bool oneSetting() const {
     return std::all_of(
@@ -289,6 +336,18 @@ Plan planOf(const Options& options) {
   if (options.panel) {
     plan.panelFiles = panelFileList(*options.panel, sheet);
   }
+  if (options.pixelsPerSecond) {
+    if (options.settings.given("speed")) {
+      throw UsageError{"--pixels-per-second gives the speed; leave out --speed"};
+    }
+    plan.pixelsPerSecond = parsePixelsPerSecond(*options.pixelsPerSecond, sheet);
+    if (!plan.panelFiles.empty() || !options.settings.given("refresh_rate")) {
+      // Known once the panels are read.
+    } else {
+      plan.takePixelsPerSecond({});
+      plan.pixelsPerSecond.clear();
+    }
+  }
   if (options.zoom) {
     if (!sheet) {
       throw UsageError{"--zoom applies only to a --sheet"};
@@ -375,10 +434,14 @@ SourcePicture readSource(const Options& options, const Plan& plan) {
 }
 
 void run(const Options& options) {
-  const Plan plan = planOf(options);
+  Plan plan = planOf(options);
   std::vector<PanelSetting> panels;
   for (const std::string& file : plan.panelFiles) {
     panels.push_back(loadPanelFile(file).panel);
+  }
+  plan.takePixelsPerSecond(panels);
+  if (plan.size.given) {
+    requireSpeedsWithin(plan.speeds(), plan.size.given->width);
   }
   const SettingGrid grid = plan.grid(std::move(panels));
   std::unique_ptr<QApplication> application;
@@ -414,7 +477,7 @@ void run(const Options& options) {
   if (options.output || options.displayedFile || options.tableFile) {
     const ModelSetting setting = grid.at(0);
     Engine& engine = modelEngine();
-    const PanelTables tables = engine.tablesFor(setting.panel);
+    const PanelTables tables = engine.tablesFor(runPanel(setting));
     const LevelTable& table = *tables.transition;
     PictureRendering rendering;
     {
