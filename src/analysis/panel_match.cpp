@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -142,10 +143,10 @@ void walkEach(const SimulationStateRecord& state, const Transitions& transitions
   if (transitions.size() < kWholeTableTransitions) {
     walkThrough(entries);
   } else {
-    // One per thread, kept: a search builds one for every panel it tries.
-    thread_local LevelTable table;
-    BuildTransitionTableOnThisThread(state, table);
-    walkThrough(table);
+    // Every entry is written by the build.
+    const std::unique_ptr<LevelTable> table = std::make_unique_for_overwrite<LevelTable>();
+    BuildTransitionTableOnThisThread(state, *table);
+    walkThrough(*table);
   }
 }
 
