@@ -582,5 +582,20 @@ void BM_SimulateMotion4k(benchmark::State& bench) {
 }
 BENCHMARK(BM_SimulateMotion4k)->ArgName("speed")->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// One run of the engine at 1920 x 1080 at the default setting on its threads, the tables and
+// the results' planes made before the timing, as Python's simulate(..., out=...) finds them from
+// its second call on: that call's yardstick in bench/python_bench.py, on the same levels.
+void BM_EngineRunFullHd(benchmark::State& bench) {
+  const PicturePlanes source = randomPlanes({1920, 1080});
+  PictureRendering rendering;
+  Engine& engine = modelEngine();
+  engine.run(source, ModelSetting{}, rendering);
+  for (auto _ : bench) {
+    engine.run(source, ModelSetting{}, rendering);
+    benchmark::DoNotOptimize(rendering.perceived.levels().data());
+  }
+}
+BENCHMARK(BM_EngineRunFullHd)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tftsim

@@ -275,6 +275,56 @@ def run_threads_for(workers, cores=None):
     return 2 if cores >= 2 * workers else 1
 
 
+# What a local cluster costs before its first task, and what a task costs in one process, as
+# measured on an eight-core machine: the scheduler, each worker process (which imports NumPy,
+# Dask and the module), and a pixel of a task (two runs of the model, the figures and the PNG),
+# in seconds; and the share of each further worker's core that a sweep gains (4.0 x on eight).
+CLUSTER_START_SECONDS = 1.0
+WORKER_START_SECONDS = 0.4
+TASK_SECONDS_PER_PIXEL = 75e-9
+WORKER_SHARE = 0.5
+
+
+def default_workers(pixels, cores=None):
+    """The local workers for a sweep whose tasks hold this many pixels in all: the count that
+    finishes first by the costs above, 0 (every task in this process) where starting workers
+    would take longer than computing; at most one per core. cores: the machine's, unless given."""
+    cores = cores if cores is not None else (os.cpu_count() or 1)
+    alone = pixels * TASK_SECONDS_PER_PIXEL
+    best, best_time = 0, alone
+    for workers in range(1, cores + 1):
+        time = (CLUSTER_START_SECONDS + WORKER_START_SECONDS * workers
+                + alone / max(1.0, WORKER_SHARE * workers))
+        if time < best_time:
+            best, best_time = workers, time
+    return best
+
+
+def default_workers_of(tasks, cores=None):
+    """default_workers for the tasks. A picture at its own size is read once for its size, and
+    only while the sweep might still be too small for a worker a core; one that cannot be read
+    counts nothing, since its tasks fail at once wherever they run."""
+    cores = cores if cores is not None else (os.cpu_count() or 1)
+    own_pixels = {}
+    pixels = 0
+    for task in tasks:
+        if task.size is not None:
+            pixels += task.size[0] * task.size[1]
+        elif task.fit is not None:
+            pixels += 200 * 100  # the window's size
+        else:
+            if task.picture not in own_pixels:
+                if default_workers(pixels, cores) == cores:
+                    return cores  # more pixels cannot ask for more
+                try:
+                    height, width = tftsim.read_picture(task.picture).shape[:2]
+                    own_pixels[task.picture] = width * height
+                except (OSError, ValueError):
+                    own_pixels[task.picture] = 0
+            pixels += own_pixels[task.picture]
+    return default_workers(pixels, cores)
+
+
 def batches_of(tasks, workers):
     """The tasks in consecutive batches: a task of a few milliseconds costs Dask about as much
     to hand out and collect, so each Dask task runs several, about eight batches a worker."""
@@ -591,8 +641,10 @@ def argument_parser():
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="run on the Dask cluster of this scheduler (tcp://host:8786)")
     where.add_argument("--workers", type=int, metavar="N",
-                       help="worker processes of the local cluster (default: one per core); "
-                            "0 runs every task in this process, one by one")
+                       help="worker processes of the local cluster (default: as many as "
+                            "finish the sweep first, at most one per core, none for a sweep "
+                            "that takes less than starting them); 0 runs every task in this "
+                            "process, one by one")
     parser.add_argument("--dashboard", action="store_true",
                         help="serve the local cluster's Dask dashboard on this machine's loopback, "
                              "at port 8787 or a free one, as the line it prints says (it needs "
@@ -855,6 +907,8 @@ def sweep_command(argv):
     client = cluster = None
     try:
         threads = 1
+        if arguments.workers is None and not arguments.scheduler:
+            arguments.workers = default_workers_of(tasks)
         if arguments.workers != 0:
             client, cluster = start_client(arguments)
             if cluster is not None:

@@ -116,6 +116,32 @@ def test_local_workers_take_a_helper_each_only_where_there_are_cores_for_it(work
     assert sweep.run_threads_for(workers, cores) == threads
 
 
+@pytest.mark.parametrize("pixels, cores, workers", [
+    (0, 8, 0),
+    (200 * 200 * 100, 8, 0),  # 0.3 s in one process: starting workers takes longer
+    (100_000_000, 8, 6),  # 7.5 s: six workers finish before five or seven
+    (100_000_000, 4, 4),
+    (1000 * 1920 * 1080, 8, 8),  # minutes: every core
+    (1000 * 1920 * 1080, 1, 0),  # one core: a cluster would only add its start
+])
+def test_the_default_workers_are_the_count_that_finishes_first(pixels, cores, workers):
+    assert sweep.default_workers(pixels, cores) == workers
+
+
+def test_the_default_workers_count_the_pixels_of_every_task(tmp_path):
+    def tasks(count, picture, fit=None, size=None):
+        return [sweep.Task(i, picture, "p.bmp", f"{i}.png", tftsim.Setting(), fit, size)
+                for i in range(count)]
+
+    own = str(PICTURES / "1.bmp")  # 200 x 100, read for its size
+    assert sweep.default_workers_of(tasks(200, own), 8) == 0
+    assert sweep.default_workers_of(tasks(5000, own), 8) == 6
+    assert sweep.default_workers_of(tasks(5000, own, fit="cover"), 8) == 6  # the window's size
+    assert sweep.default_workers_of(tasks(1000, own, "cover", (1920, 1080)), 8) == 8
+    # A picture that cannot be read fails its tasks at once: they count nothing.
+    assert sweep.default_workers_of(tasks(5000, str(tmp_path / "missing.bmp")), 8) == 0
+
+
 def test_the_local_workers_keep_the_c_library_s_memory_thresholds(client):
     # Dask's own MALLOC_TRIM_THRESHOLD_ made every task fetch its pages from the system afresh.
     import dask
