@@ -445,8 +445,12 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
 
 // A given refresh rate and threshold where the measurement's own columns leave them; one that
 // disagrees with those columns is refused, as tftsim-report --match refuses it.
-Measurement matchMeasurementOf(const MeasuredPanel& measured, const py::object& refreshRate,
+Measurement matchMeasurementOf(MeasuredPanel measured, const py::object& refreshRate,
                                const py::object& threshold, const py::object& tolerance) {
+  if (measured.statedAsDefaults) {
+    if (!refreshRate.is_none()) measured.refreshRateHz.reset();
+    if (!threshold.is_none() || !tolerance.is_none()) measured.threshold.reset();
+  }
   Measurement given;
   if (!refreshRate.is_none()) {
     given.refreshRateHz = refreshRateArgument(refreshRate);
@@ -526,7 +530,9 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
     const py::gil_scoped_release released;
     found = matchPanel(measured, measurement, {}, SignalCheck());
   }
-  found.panel.name = name.is_none() ? measuredPanelName(fileName) : name.cast<std::string>();
+  found.panel.name = !name.is_none() ? name.cast<std::string>()
+                     : measured.name ? *measured.name
+                                     : measuredPanelName(fileName);
   try {
     // The name is checked as a panel file checks it, so that the panel saves and loads again.
     const PanelFile panel =
