@@ -326,9 +326,10 @@ std::string sweepText(std::span<const PanelReport> reports) {
     text += printed("%10d", grayGray);
     for (const PanelReport& report : reports) {
       if (report.setting.panel.grayGray == grayGray) {
-        text += printed("%8.1f", report.summary.meanDeviationMs);
+        text += printed("%7.1f ", report.summary.meanDeviationMs);
       }
     }
+    text.erase(text.find_last_not_of(' ') + 1);
     text += "\n";
   }
   return text;
