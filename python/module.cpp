@@ -444,8 +444,12 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
 
 // A given refresh rate and threshold where the measurement's own columns leave them; one that
 // disagrees with those columns is refused, as tftsim-report --match refuses it.
-Measurement matchMeasurementOf(const MeasuredPanel& measured, const py::object& refreshRate,
+Measurement matchMeasurementOf(MeasuredPanel measured, const py::object& refreshRate,
                                const py::object& threshold, const py::object& tolerance) {
+  if (measured.statedAsDefaults) {
+    if (!refreshRate.is_none()) measured.refreshRateHz.reset();
+    if (!threshold.is_none() || !tolerance.is_none()) measured.threshold.reset();
+  }
   Measurement given;
   if (!refreshRate.is_none()) {
     given.refreshRateHz = refreshRateArgument(refreshRate);
@@ -525,7 +529,9 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
     const py::gil_scoped_release released;
     found = matchPanel(measured, measurement, {}, SignalCheck());
   }
-  found.panel.name = name.is_none() ? measuredPanelName(fileName) : name.cast<std::string>();
+  found.panel.name = !name.is_none() ? name.cast<std::string>()
+                     : measured.name ? *measured.name
+                                     : measuredPanelName(fileName);
   try {
     // The name is checked as a panel file checks it, so that the panel saves and loads again.
     const PanelFile panel =
@@ -584,10 +590,12 @@ measured is a CSV file of measured transitions: a header naming its columns, of 
 and response_ms are needed and overshoot_percent is used when present (tftsim-report --csv
 output is taken as it stands, with its refresh-rate and threshold columns). refresh_rate (Hz,
 default 60), threshold (a percentage) or tolerance (levels) say how the measurement was taken
-where its columns do not; one that disagrees with the columns is a ValueError. The search is
-deterministic and finds the least cost to within 1 % (docs/report.md says how).
+where its columns do not; one that disagrees with the columns is a ValueError. OSRTT's results
+file is taken too: its initial response and overshoot, its tolerance, and the refresh rate and
+monitor's name of its settings line, each unless given here. The search is deterministic and
+finds the least cost to within 1 % (docs/report.md says how).
 
-Returns the panel found, named name or after the file, ready for panel=... and with the
+Returns the panel found, named name, the monitor's or after the file, ready for panel=... and with the
 measurement's refresh rate, and the figures as a dict equal to tftsim-report --match --json:
 cost_ms, the matrices side by side, the worst transition and where the model misses. A file
 that is not such a measurement raises tftsim.MeasurementError, a ValueError.)";

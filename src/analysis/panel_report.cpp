@@ -80,6 +80,18 @@ ReportSummary summarise(const PanelReport& report) {
   summary.meanResponseMs = mean(responses);
   summary.withinOneRefresh = static_cast<double>(within) / kReportTransitions;
   summary.meanEdgeTimeMs = mean(edgeTimes);
+  std::vector<double> deviations;
+  double compliance = 0;
+  for (const TransitionFigures& figures : report.transitions) {
+    deviations.push_back(figures.deviation.ms);
+    compliance += figures.deviation.compliancePercent;
+  }
+  std::sort(deviations.begin(), deviations.end());
+  constexpr std::ptrdiff_t kTenth = kReportTransitions / 10;
+  summary.meanDeviationMs = *mean(deviations);
+  summary.bestDeviationMs = *mean({deviations.begin(), deviations.begin() + kTenth});
+  summary.worstDeviationMs = *mean({deviations.end() - kTenth, deviations.end()});
+  summary.meanCompliancePercent = compliance / kReportTransitions;
   return summary;
 }
 
@@ -164,6 +176,7 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       figures.overshootLevels = overshootLevels(step);
       figures.overshootPercent = 100.0 * figures.overshootLevels / step.span();
       figures.edgeOvershootLevels = edgeOvershootLevels(profile);
+      figures.deviation = cumulativeDeviation(step, measurement.refreshRateHz);
       report.transitions.push_back(figures);
     }
   }

@@ -30,6 +30,13 @@ QString commandLine(const char* option, int position) {
   return QStringLiteral("%1 %2 in tftsim-render and tftsim-report").arg(option).arg(position);
 }
 
+// The cumulative deviation and refresh compliance, as the report's summary gives them.
+QString deviationLine(const PanelReport& report) {
+  return QString::fromStdString(
+      printed("CAD mean %.1f ms in the first 100 ms, refresh compliance %.0f %%",
+              report.summary.meanDeviationMs, report.summary.meanCompliancePercent));
+}
+
 }  // namespace
 
 QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refreshRateHz) {
@@ -50,9 +57,10 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
              .arg(hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("response time mean %1, worst %2\n")
              .arg(ms(report.summary.meanResponseMs), ms(report.summary.worstResponseMs)) +
-         QStringLiteral("black%1white %2, white%1black %3")
+         QStringLiteral("black%1white %2, white%1black %3\n")
              .arg(kArrow, ms(report.toMs(report.transition(0, 255).responseFrames)),
-                  ms(report.toMs(report.transition(255, 0).responseFrames)));
+                  ms(report.toMs(report.transition(255, 0).responseFrames))) +
+         deviationLine(report);
 }
 
 QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent,
@@ -83,6 +91,7 @@ QString panelTip(const PanelFile& file, const std::string& path, int overdrivePe
          QStringLiteral("black%1white %2, white%1black %3\n")
              .arg(kArrow, ms(report.toMs(report.transition(0, 255).responseFrames)),
                   ms(report.toMs(report.transition(255, 0).responseFrames))) +
+         deviationLine(report) + QStringLiteral("\n") +
          QStringLiteral("\"Back to the sliders\" in the display's menu gives the sliders back");
 }
 

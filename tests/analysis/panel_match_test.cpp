@@ -54,24 +54,27 @@ TEST(StepResponseThroughEntries, IsTheStepThroughTheWholeTable) {
   }
 }
 
-// The report of a panel as a measurement, through tftsim-report's CSV.
-MeasuredPanel measurementOfReport(const ModelSetting& setting, const Measurement& measurement) {
+// The report of a panel as a measurement, through tftsim-report's CSV or its OSRTT layout.
+MeasuredPanel measurementOfReport(const ModelSetting& setting, const Measurement& measurement,
+                                  bool osrtt = false) {
   const PanelReport report = panelReport(setting, measurement);
-  return parseMeasuredCsv(reportsCsv({&report, 1}), "report.csv");
+  return parseMeasuredCsv(osrtt ? reportOsrttCsv(report) : reportsCsv({&report, 1}), "report.csv");
 }
 
 struct SelfMatchCase {
   const char* name;
   PanelSetting panel;
   Measurement measurement;
+  bool osrtt = false;
 };
 
 class ReportMatchesItself : public testing::TestWithParam<SelfMatchCase> {};
 
 TEST_P(ReportMatchesItself, WithAPanelWhoseReportIsTheSame) {
   const SelfMatchCase& c = GetParam();
-  const MeasuredPanel measured = measurementOfReport({c.panel, {}}, c.measurement);
+  const MeasuredPanel measured = measurementOfReport({c.panel, {}}, c.measurement, c.osrtt);
   ASSERT_TRUE(measured.refreshRateHz && measured.threshold);
+  EXPECT_EQ(measured.statedAsDefaults, c.osrtt);
   const Measurement measurement = measurementOf(measured, {});
   EXPECT_EQ(measurement.refreshRateHz, c.measurement.refreshRateHz);
   const PanelMatch match = matchPanel(measured, measurement);
@@ -98,7 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // Its CSV quotes the name, whose comma is no cell beyond the header's.
                     SelfMatchCase{"NamedWithACommaAndQuotes",
                                   named(realPanel(0.955f, 0.7f, 35), "Office \"27\", matte"),
-                                  {144, Threshold::percent(10)}}),
+                                  {144, Threshold::percent(10)}},
+                    // OSRTT's layout, with its overshoot in levels, back to the same panel.
+                    SelfMatchCase{"OsrttOverdrivenAt144Hz",
+                                  realPanel(0.955f, 0.7f, 60),
+                                  {144, Threshold::percent(10)},
+                                  true},
+                    SelfMatchCase{
+                        "OsrttWithinFiveLevels", {10, 6}, {144, Threshold::levels(5)}, true}),
     [](const testing::TestParamInfo<SelfMatchCase>& info) { return std::string(info.param.name); });
 
 // A review's matrix made from a panel the match does not see: its figures rounded as a review

@@ -105,6 +105,10 @@ TEST_F(PanelInWindowTest, TakesThePlaceOfTheResponseSlidersUntilTheyAreBack) {
                          .arg(QString::fromStdString(msText(report.summary.meanResponseMs)),
                               QString::fromStdString(msText(report.summary.worstResponseMs)))))
         << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QString::fromStdString(
+        printed("CAD mean %.1f ms in the first 100 ms, refresh compliance %.0f %%\n",
+                report.summary.meanDeviationMs, report.summary.meanCompliancePercent))))
+        << tip.toStdString();
   }
 
   // The overdrive stays a choice of its own.

@@ -70,6 +70,9 @@ TEST_F(WindowTest, ResponseTipsGiveThePanelsResponseTimes) {
     EXPECT_TRUE(tip.contains(
         "black \u2192 white " + ms(report.toMs(report.transition(0, 255).responseFrames)) +
         ", white \u2192 black " + ms(report.toMs(report.transition(255, 0).responseFrames))));
+    EXPECT_TRUE(tip.endsWith(QString::fromStdString(
+        printed("\nCAD mean %.1f ms in the first 100 ms, refresh compliance %.0f %%",
+                report.summary.meanDeviationMs, report.summary.meanCompliancePercent))));
   }
 }
 

@@ -233,6 +233,25 @@ def test_match_is_tftsim_report_s_match(tmp_path, options, arguments):
         panel=saved, refresh_rate=saved.refresh_rate)["summary"]
 
 
+def test_match_takes_osrtt_s_results_file_and_report_its_deviation(tmp_path):
+    # A panel's report in OSRTT's layout, with a byte-order mark and CRLF as a spreadsheet saves it.
+    measured = tmp_path / "FINAL-DATA-OSRTT.csv"
+    written = run_program("tftsim-report", "--overdrive", 60, "--refresh-rate", 144,
+                          "--tolerance", 5, "--osrtt", "-")
+    measured.write_bytes(b"\xef\xbb\xbf" + written.replace(b"\n", b"\r\n"))
+    expected = json.loads(run_program("tftsim-report", "--match", measured, "--json", "-"))
+    panel, figures = tftsim.match(measured)
+    assert figures == expected and figures["cost_ms"] < 0.05
+    assert (panel.name, panel.refresh_rate) == ("Gray-Gray 7, Black-Gray 8", 144)
+    # The run's settings give way to the arguments.
+    other, _ = tftsim.match(measured, refresh_rate=60, threshold=10, name="mine")
+    assert (other.name, other.refresh_rate) == ("mine", 60)
+    summary = tftsim.report(panel=panel)["summary"]
+    assert 0 <= summary["best_10_percent_cad_ms"] <= summary["mean_cad_ms"]
+    assert summary["mean_cad_ms"] <= summary["worst_10_percent_cad_ms"]
+    assert 0 < summary["mean_refresh_compliance_percent"] <= 100
+
+
 def test_setting_mirrors_the_programs_defaults_and_round_trips():
     setting = tftsim.Setting()
     assert (setting.speed, setting.gray_gray, setting.black_gray, setting.overdrive,

@@ -445,6 +445,8 @@ TEST_F(ReportTool, PanelsAndMatchesRefuseOptionsThatSayOtherwise) {
       {"--match", path("m.csv"), "--overdrive", "20"},
       {"--match", path("m.csv"), "--speed", "3"},
       {"--match", path("m.csv"), "--edges", path("e.png")},
+      {"--match", path("m.csv"), "--osrtt", path("o.csv")},
+      {"--all-settings", "--osrtt", path("o.csv")},
       {"--save-panel", path("s.json")},
   };
   for (const QStringList& arguments : cases) {
@@ -453,7 +455,45 @@ TEST_F(ReportTool, PanelsAndMatchesRefuseOptionsThatSayOtherwise) {
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("Usage: tftsim-report")) << text(run.err);
     EXPECT_FALSE(QFile::exists(path("s.json")));
+    EXPECT_FALSE(QFile::exists(path("o.csv")));
   }
+}
+
+// A panel's report in OSRTT's layout at 144 Hz is a measurement of it: matched back, the panel
+// takes the file's name for the monitor, its refresh rate and tolerance, each of which an option
+// may override, and the panel saved reports the same figures.
+TEST_F(ReportTool, AnOsrttFileOfAPanelMatchesItBack) {
+  ASSERT_EQ(report({"--gray-gray", "9", "--black-gray", "5", "--overdrive", "60", "--refresh-rate",
+                    "144", "--tolerance", "5", "--osrtt", path("FINAL-DATA-OSRTT.csv")})
+                .exitCode,
+            0);
+  const Outcome run = report({"--match", path("FINAL-DATA-OSRTT.csv"), "--save-panel",
+                              path("mine.json"), "--json", path("match.json")});
+  ASSERT_EQ(run.exitCode, 0) << text(run.err);
+  const MeasuredPanel measured =
+      parseMeasuredCsv(contents("FINAL-DATA-OSRTT.csv").toStdString(), "FINAL-DATA-OSRTT.csv");
+  const Measurement measurement = measurementOf(measured, {});
+  EXPECT_EQ(measurement.refreshRateHz, 144);
+  EXPECT_EQ(measurement.threshold.kind(), Threshold::Kind::Levels);
+  PanelMatch match = matchPanel(measured, measurement);
+  match.panel.name = "Gray-Gray 9, Black-Gray 5";
+  EXPECT_EQ(text(run.out), matchText(match));
+  EXPECT_EQ(contents("match.json").toStdString(), matchJson(match));
+  EXPECT_LT(match.costMs, 0.05);
+  const PanelFile saved = parsePanelFile(contents("mine.json").toStdString(), "mine.json");
+  EXPECT_EQ(saved.panel, match.panel);
+  EXPECT_EQ(saved.refreshRateHz, 144);
+  // The run's settings give way to the options.
+  const Outcome at60 = report({"--match", path("FINAL-DATA-OSRTT.csv"), "--refresh-rate", "60",
+                               "--threshold", "10", "--json", "-"});
+  ASSERT_EQ(at60.exitCode, 0) << text(at60.err);
+  EXPECT_TRUE(at60.out.contains("\"refresh_rate_hz\":60")) << text(at60.out);
+  // And the panel found, at 60 Hz, reports its deviation and compliance.
+  const Outcome mine = report({"--panel", path("mine.json"), "--refresh-rate", "60"});
+  ASSERT_EQ(mine.exitCode, 0) << text(mine.err);
+  const PanelReport expected = panelReport({saved.panel, {}}, {60});
+  EXPECT_EQ(text(mine.out), reportText(expected));
+  EXPECT_NE(text(mine.out).find("mean CAD"), std::string::npos);
 }
 
 // A report's CSV as the measurement: its refresh rate and threshold hold, an option that

@@ -44,6 +44,7 @@ constexpr const char* kUsageHead =
     "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
+    "                     [--osrtt FILE]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png]\n"
@@ -71,10 +72,12 @@ constexpr const char* kUsageTail =
     "  --csv FILE          write one row per transition as CSV ('-' as for --json)\n"
     "  --heatmap FILE.png  draw the two matrices as heatmaps\n"
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
+    "  --osrtt FILE        write the response times and overshoot as OSRTT's results CSV\n"
+    "                      ('-' as for --json)\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
-    "                      --csv of this program too); prints the panel, its cost and the\n"
-    "                      measured and modelled matrices side by side\n"
+    "                      --csv of this program too), or OSRTT's results CSV; prints the\n"
+    "                      panel, its cost and the measured and modelled matrices side by side\n"
     "  --match-mean MS     make the panel whose mean response time is MS at the refresh rate\n"
     "                      and threshold, its Black-Gray as far from its Gray-Gray as the\n"
     "                      window's default panel's; prints the panel\n"
@@ -134,6 +137,7 @@ struct Options {
   std::optional<std::string> csvFile;
   std::optional<std::string> heatmapFile;
   std::optional<std::string> edgesFile;
+  std::optional<std::string> osrttFile;
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
@@ -169,6 +173,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--csv", [&](const std::string& text) { options.csvFile = text; });
   parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
   parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
+  parser.value("--osrtt", [&](const std::string& text) { options.osrttFile = text; });
 }
 
 // The pictures are PNG, so their names say so, as tftsim-render's say their format; a pipe, a
@@ -213,6 +218,7 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.panelFile.has_value(), "--panel");
     leftOut.emplace_back(options.allSettings, "--all-settings");
     leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
+    leftOut.emplace_back(options.osrttFile.has_value(), "--osrtt");
     for (const auto& [given, option] : leftOut) {
       if (given) {
         throw UsageError{"--match finds the panel from the measurement; leave out " + option};
@@ -258,16 +264,20 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
         "--heatmap and --edges draw one setting; they cannot be used with "
         "--all-settings"};
   }
+  if (options.allSettings && options.osrttFile) {
+    throw UsageError{"--osrtt writes one setting; it cannot be used with --all-settings"};
+  }
   requirePngName("--heatmap", options.heatmapFile);
   requirePngName("--edges", options.edgesFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
                            {"--edges", options.edgesFile},
+                           {"--osrtt", options.osrttFile},
                            {"--save-panel", options.savePanelFile}});
   int toStandardOutput = 0;
   for (const auto* file : {&options.jsonFile, &options.csvFile, &options.heatmapFile,
-                           &options.edgesFile, &options.savePanelFile}) {
+                           &options.edgesFile, &options.osrttFile, &options.savePanelFile}) {
     toStandardOutput += *file == "-" ? 1 : 0;
   }
   if (toStandardOutput > 1) {
@@ -299,7 +309,11 @@ bool sameThreshold(const Threshold& a, const Threshold& b) {
 
 // The measurement's own refresh rate and threshold, where its columns give them, must agree with
 // the options that give them too.
-Measurement measurementFor(const MeasuredPanel& measured, const Options& options) {
+Measurement measurementFor(MeasuredPanel measured, const Options& options) {
+  if (measured.statedAsDefaults) {
+    if (options.refreshRateGiven) measured.refreshRateHz.reset();
+    if (options.thresholdGiven || options.toleranceGiven) measured.threshold.reset();
+  }
   if (measured.refreshRateHz && options.refreshRateGiven &&
       *measured.refreshRateHz != options.measurement.refreshRateHz) {
     throw UsageError{"--refresh-rate " + decimalText(options.measurement.refreshRateHz) +
@@ -317,7 +331,10 @@ Measurement measurementFor(const MeasuredPanel& measured, const Options& options
 
 // The panel found is named after the measurement's file, without its folder and its .csv; from
 // standard input after the panel file it is saved to, or "matched".
-std::string matchedPanelName(const Options& options) {
+std::string matchedPanelName(const Options& options, const MeasuredPanel& measured) {
+  if (measured.name) {
+    return *measured.name;
+  }
   if (*options.matchFile == "-") {
     return options.savePanelFile && *options.savePanelFile != "-"
                ? defaultPanelName(*options.savePanelFile)
@@ -339,7 +356,7 @@ void writeMatch(int& argc, char** argv, const Options& options) {
     match = matchPanel(measured, measurement,
                        [&](int done, int total) { progress.update(done, total); });
   }
-  match.panel.name = matchedPanelName(options);
+  match.panel.name = matchedPanelName(options, measured);
   ProgramOutputs outputs;
   if (options.jsonFile) {
     outputs.add(*options.jsonFile, bytesOf(matchJson(match)));
@@ -409,6 +426,9 @@ void writeReport(int& argc, char** argv, Options options) {
   }
   if (options.csvFile) {
     outputs.add(*options.csvFile, bytesOf(reportsCsv(reports)));
+  }
+  if (options.osrttFile) {
+    outputs.add(*options.osrttFile, bytesOf(reportOsrttCsv(reports.front())));
   }
   if (options.heatmapFile || options.edgesFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
