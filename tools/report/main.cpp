@@ -78,12 +78,16 @@ constexpr const char* kUsageTail =
     "complete.\n"
     "The pictures are PNG: their names end in .png, unless one is a pipe, a device or '-'.\n";
 
+// The report's edges move right: the figures of every direction are theirs, mirrored or turned.
+constexpr std::string_view kNotReported = "direction";
+
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
 // replaces, with what the report adds of each.
 std::string usage() {
   std::string text = kUsageHead;
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].keyword == kNotReported) continue;
     SettingHelpNote note;
     note.column = 22;
     if (rows[i].keyword == "speed") {
@@ -120,7 +124,7 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser);
+  options.settings.declare(parser, {kNotReported});
   parser.value("--refresh-rate", [&](const std::string& text) {
     measurement.refreshRateHz = parseRefreshRate(text);
     options.refreshRateGiven = true;
