@@ -108,7 +108,7 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
   const PictureView view = pictureArgument(picture);
   requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
-  if (model.motion.speed > view.columns) {
+  if (!isVertical(model.motion.direction) && model.motion.speed > view.columns) {
     throw py::value_error("speed must be at most the picture's width, " +
                           std::to_string(view.columns) + ", not " +
                           std::to_string(model.motion.speed));

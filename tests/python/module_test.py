@@ -476,6 +476,7 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, speed=2**70), ValueError, "speed"),
     (lambda: tftsim.simulate(numpy.zeros((16385, 1, 3), numpy.uint8)), ValueError, "16384"),
     (lambda: tftsim.report(speed=11), ValueError, "1..10 for the report"),
+    (lambda: tftsim.report(direction="down"), ValueError, "edges move right.*leave out direction"),
     (lambda: tftsim.simulate(PICTURE, speed=5.0), TypeError, "not float"),
     (lambda: tftsim.simulate(PICTURE, speed=True), TypeError, "not bool"),
     (lambda: tftsim.simulate(PICTURE, speed="5"), TypeError, "not str"),
@@ -596,12 +597,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "panel"),
+     "direction, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "panel"),
+     "direction, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "

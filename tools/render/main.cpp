@@ -270,9 +270,9 @@ void requireSpeedsWithin(const std::vector<double>& speeds, int width) {
 // The same for the height, where the picture moves down or up.
 void requireSpeedsWithin(const std::vector<double>& speeds, const std::vector<double>& directions,
                          PlaneSize size) {
-  requireSpeedsWithin(speeds, size.width);
   for (const double way : directions) {
     const Direction direction = static_cast<Direction>(way);
+    if (!isVertical(direction)) requireSpeedsWithin(speeds, size.width);
     for (const double value : speeds) {
       const int speed = static_cast<int>(value);
       if (isVertical(direction) && speed > size.height) {
