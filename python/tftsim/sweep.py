@@ -570,8 +570,8 @@ def argument_parser():
         epilog="A LIST is one value, a range N-M or values and ranges separated by commas "
                f"(1-3,7); a {' or '.join(row.option for row in LISTS if row.type is float)} "
                "LIST is values separated by commas (100,50,25)"
-               + "".join(f", a {row.option} LIST names ({','.join(row.range.split('|')[:2])})"
-                         for row in LISTS if row.type is str)
+               + "".join(f", a {row.option} LIST is names separated by commas "
+                         f"({row.range.replace('|', ',')})" for row in LISTS if row.type is str)
                + ". The CSV, "
                f"DIR/{CSV_NAME}, has a row per picture and setting: the setting, the picture's "
                "size, the perceived picture's file, and the mean absolute difference and PSNR "

@@ -89,7 +89,7 @@ constexpr const char* kUsageTail =
     "\n"
     "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
     "--duty LIST is values separated by commas (100,50,25), a --direction LIST names\n"
-    "(right,down). A sheet holds at most 1,000 tiles.\n";
+    "separated by commas (right,down). A sheet holds at most 1,000 tiles.\n";
 
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
 // replaces.
