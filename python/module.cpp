@@ -110,12 +110,18 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
   const PictureView view = pictureArgument(picture);
   requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
-  if (model.motion.speed > view.columns) {
+  if (!isVertical(model.motion.direction) && model.motion.speed > view.columns) {
     throw py::value_error("speed must be at most the picture's width, " +
                           std::to_string(view.columns) + ", not " +
                           std::to_string(model.motion.speed));
   }
-  checkSetting(model, static_cast<int>(view.columns));
+  if (isVertical(model.motion.direction) && model.motion.speed > view.rows) {
+    throw py::value_error("speed must be at most the picture's height, " +
+                          std::to_string(view.rows) + ", when it moves " +
+                          std::string(directionName(model.motion.direction)) + ", not " +
+                          std::to_string(model.motion.speed));
+  }
+  checkSetting(model, static_cast<int>(view.columns), static_cast<int>(view.rows));
   py::array perceived, displayed;
   if (out.is_none()) {
     perceived = newPicture(view.rows, view.columns);
@@ -399,6 +405,11 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
   if (!kModelSpeedRange.contains(model.motion.speed)) {
     throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
                           std::to_string(model.motion.speed));
+  }
+  if (model.motion.direction != Direction::Right) {
+    throw py::value_error(
+        "the report's edges move right, whose figures every direction shares; "
+        "leave out direction");
   }
   if (allSettings && !arguments.panel.is_none()) {
     throw py::value_error("all_settings reports every position; leave out the panel");
@@ -1000,8 +1011,9 @@ constexpr const char* kSettingRowDoc = R"(A row of the table of settings (settin
 
 Each setting a person gives is declared once, in the table that the command-line programs'
 options, the keyword arguments and properties here, their docstrings and the sweep's lists all
-read: option ('--speed'), keyword ('speed'), label ('Speed'), type (int or float), unit, lowest,
-highest and default (of that type), range ('1..1000'), help (one line), listable (it may be a
+read: option ('--speed'), keyword ('speed'), label ('Speed'), type (int, float, or str for a
+choice of names), unit, lowest, highest and default (of that type), range ('1..1000', or the
+names as 'right|left|down|up'), help (one line), listable (it may be a
 list: an axis of a contact sheet, a list of the sweep), panel_holds (a panel file's value holds
 unless it is given) and replaced_by_panel (a panel file gives it in its place).)";
 
@@ -1223,13 +1235,14 @@ PYBIND11_MODULE(_tftsim, m) {
       .def_property_readonly("option", [](const SettingRow& r) { return std::string(r.option); })
       .def_property_readonly("keyword", [](const SettingRow& r) { return std::string(r.keyword); })
       .def_property_readonly("label", [](const SettingRow& r) { return std::string(r.label); })
-      .def_property_readonly("type",
-                             [](const SettingRow& r) {
-                               return py::reinterpret_borrow<py::object>(
-                                   r.type == SettingType::Whole
-                                       ? reinterpret_cast<PyObject*>(&PyLong_Type)
-                                       : reinterpret_cast<PyObject*>(&PyFloat_Type));
-                             })
+      .def_property_readonly(
+          "type",
+          [](const SettingRow& r) {
+            return py::reinterpret_borrow<py::object>(
+                r.type == SettingType::Whole    ? reinterpret_cast<PyObject*>(&PyLong_Type)
+                : r.type == SettingType::Choice ? reinterpret_cast<PyObject*>(&PyUnicode_Type)
+                                                : reinterpret_cast<PyObject*>(&PyFloat_Type));
+          })
       .def_property_readonly("unit", [](const SettingRow& r) { return std::string(r.unit); })
       .def_property_readonly("lowest", [](const SettingRow& r) { return rowValue(r, r.lowest); })
       .def_property_readonly("highest", [](const SettingRow& r) { return rowValue(r, r.highest); })

@@ -132,6 +132,15 @@ SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* func
 }
 
 std::string expectedText(const SettingRow& row) {
+  if (row.type == SettingType::Choice) {
+    std::string names;
+    for (std::size_t i = 0; i < row.choices.size(); ++i) {
+      names += i == 0 ? "'" : i + 1 == row.choices.size() ? " or '" : ", '";
+      names += row.choices[i];
+      names += '\'';
+    }
+    return names;
+  }
   if (row.type == SettingType::Whole) {
     return "a whole number " + rangeText(row);
   }
@@ -143,6 +152,15 @@ std::string expectedText(const SettingRow& row) {
 
 double rowArgument(const SettingRow& row, const py::handle& value) {
   const std::string keyword(row.keyword);
+  if (row.type == SettingType::Choice) {
+    if (!py::isinstance<py::str>(value)) {
+      throw py::type_error(keyword + " must be " + expectedText(row) + ", not " + typeName(value));
+    }
+    const std::string name = value.cast<std::string>();
+    if (const std::optional<double> choice = choiceValue(row, name)) return *choice;
+    throw py::value_error(keyword + " must be " + expectedText(row) + ", not " +
+                          std::string(py::repr(value)));
+  }
   if (row.type == SettingType::Whole) {
     return intArgument(keyword.c_str(), value,
                        {static_cast<int>(row.lowest), static_cast<int>(row.highest)});
@@ -152,6 +170,9 @@ double rowArgument(const SettingRow& row, const py::handle& value) {
 }
 
 py::object rowValue(const SettingRow& row, double value) {
+  if (row.type == SettingType::Choice) {
+    return py::str(valueText(row, value));
+  }
   if (row.type == SettingType::Whole) {
     return py::int_(static_cast<long long>(value));
   }

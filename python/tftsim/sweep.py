@@ -161,7 +161,23 @@ def setting_list(row, text):
     """The values of a row's LIST: whole numbers and ranges, or decimals, in the row's range."""
     if row.type is int:
         return int_list(row.option, text, row.lowest, row.highest)
+    if row.type is str:
+        return name_list(row, text)
     return decimal_list(row, text)
+
+
+def name_list(row, text):
+    """A LIST of a choice's names (down,up), each at most once."""
+    names = row.range.split("|")
+    values = []
+    for part in text.split(","):
+        name = part.strip()
+        if name not in names:
+            raise ValueError(f"{row.option} must be {row.range}, not '{name}'")
+        if name in values:
+            raise ValueError(f"{row.option} names {name} twice")
+        values.append(name)
+    return values
 
 
 def row_of(keyword):
@@ -191,7 +207,7 @@ def duty_text(duty):
 
 def value_text(row, value):
     """A row's value as a user writes it: 5, 50.5."""
-    return str(value) if row.type is int else f"{value:.15g}"
+    return str(value) if row.type in (int, str) else f"{value:.15g}"
 
 
 def later_default(setting, row):
@@ -610,7 +626,10 @@ def argument_parser():
                     "and writes each perceived picture as PNG and one CSV of figures into DIR.",
         epilog="A LIST is one value, a range N-M or values and ranges separated by commas "
                f"(1-3,7); a {' or '.join(row.option for row in LISTS if row.type is float)} "
-               "LIST is values separated by commas (100,50,25). The CSV, "
+               "LIST is values separated by commas (100,50,25)"
+               + "".join(f", a {row.option} LIST is names separated by commas "
+                         f"({row.range.replace('|', ',')})" for row in LISTS if row.type is str)
+               + ". The CSV, "
                f"DIR/{CSV_NAME}, has a row per picture and setting: the setting, the picture's "
                "size, the perceived picture's file, and the mean absolute difference and PSNR "
                "of the perceived picture against the source and against the instant panel's "

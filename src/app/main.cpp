@@ -37,9 +37,10 @@ constexpr const char* kUsageHead =
     "                     Gray-Gray and Black-Gray sliders; its overdrive unless --overdrive\n"
     "                     is given\n";
 
-// The window's sliders set the speed and the two responses; the table's other settings are
-// options, their help lines the table's.
-const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray"};
+// The window's sliders set the speed and the two responses, and its rows animate the picture
+// moving right; the table's other settings are options, their help lines the table's.
+const std::vector<std::string_view> kNotInTheWindow{"speed", "gray_gray", "black_gray",
+                                                    "direction"};
 
 constexpr const char* kUsageTail =
     "  --help             show this text\n"
@@ -48,8 +49,8 @@ constexpr const char* kUsageTail =
 std::string usage() {
   std::string text = kUsageHead;
   for (const tftsim::SettingRow& row : tftsim::settingTable()) {
-    if (std::find(kSliderSettings.begin(), kSliderSettings.end(), row.keyword) ==
-        kSliderSettings.end()) {
+    if (std::find(kNotInTheWindow.begin(), kNotInTheWindow.end(), row.keyword) ==
+        kNotInTheWindow.end()) {
       // The window runs at the screen's rate unless told otherwise.
       text += tftsim::settingHelp(
           row, false,
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   OptionParser parser("tftsim", usage());
   WindowRequest request;
   SettingOptions settings;
-  settings.declare(parser, kSliderSettings);
+  settings.declare(parser, kNotInTheWindow);
   std::optional<std::string> panelFile;
   parser.value("--panel", [&](const std::string& text) { panelFile = text; });
   bool opensTheWindow = false;

@@ -78,6 +78,24 @@ std::string speedProblem(int speed, int width) {
   return {};
 }
 
+std::string speedProblem(int speed, int width, int height, Direction direction) {
+  if (!isVertical(direction)) return speedProblem(speed, width);
+  if (!kModelSpeedRange.contains(speed)) return speedProblem(speed, height);
+  if (speed > height) {
+    return "the speed must be at most the picture's height, " + std::to_string(height) +
+           ", when it moves " + std::string(directionName(direction)) + ", not " +
+           std::to_string(speed);
+  }
+  return {};
+}
+
+void checkSetting(const MotionSetting& motion, int width, int height) {
+  const std::string problem = speedProblem(motion.speed, width, height, motion.direction);
+  require(problem.empty(), problem.c_str());
+  require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
+          "the duty must be 1..100 percent");
+}
+
 void checkSetting(const MotionSetting& motion, int width) {
   const std::string problem = speedProblem(motion.speed, width);
   require(problem.empty(), problem.c_str());
@@ -108,6 +126,12 @@ void checkSetting(const ModelSetting& setting, int width) {
 void checkSetting(const ModelSetting& setting) {
   checkSetting(setting.panel);
   checkSetting(setting.motion);
+  checkTableRows(setting);
+}
+
+void checkSetting(const ModelSetting& setting, int width, int height) {
+  checkSetting(setting.panel);
+  checkSetting(setting.motion, width, height);
   checkTableRows(setting);
 }
 

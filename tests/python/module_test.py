@@ -38,7 +38,7 @@ RUNS = [
 
 def options_of(arguments):
     names = {"speed": "--speed", "gray_gray": "--gray-gray", "black_gray": "--black-gray",
-             "overdrive": "--overdrive", "duty": "--duty"}
+             "overdrive": "--overdrive", "duty": "--duty", "direction": "--direction"}
     return [text for key, value in arguments.items() for text in (names[key], value)]
 
 
@@ -73,6 +73,9 @@ SIZES = [
     (100, 200, {"speed": 200, "gray_gray": 12}),
     (1, 1, {"speed": 1}),
     (64, 1500, {"speed": 1000, "duty": 33.3}),
+    (130, 33, {"speed": 40, "direction": "down", "overdrive": 100}),
+    (37, 130, {"speed": 37, "direction": "up", "duty": 53.7}),
+    (11, 37, {"speed": 20, "direction": "left"}),
 ]
 
 
@@ -91,6 +94,36 @@ def test_simulate_at_any_size_gives_tftsim_render_s_native_pictures(tmp_path, he
                                      bmp_pixels((tmp_path / "d.bmp").read_bytes()))
     tftsim.write_picture(tmp_path / "ours.bmp", rendering.perceived)
     assert (tmp_path / "ours.bmp").read_bytes() == (tmp_path / "p.bmp").read_bytes()
+
+
+# The other directions by their definition: the right-moving run of the picture mirrored, or with
+# rows and columns exchanged, turned back. direction, height, width, keyword arguments
+TURNED = {
+    "left": (lambda a: a[:, ::-1], lambda a: a[:, ::-1]),
+    "down": (lambda a: a.transpose(1, 0, 2), lambda a: a.transpose(1, 0, 2)),
+    "up": (lambda a: a[::-1].transpose(1, 0, 2), lambda a: a.transpose(1, 0, 2)[::-1]),
+}
+DIRECTIONS = [
+    ("left", 23, 37, {"speed": 13, "overdrive": 100}),
+    ("left", 100, 200, {"speed": 5, "duty": 53.7}),
+    ("down", 37, 23, {"speed": 13}),
+    ("down", 40, 11, {"speed": 40, "duty": 37.5, "overdrive": 200}),
+    ("down", 100, 200, {"speed": 5}),
+    ("up", 37, 23, {"speed": 1, "overdrive": 50}),
+    ("up", 201, 5, {"speed": 150, "duty": 53.7}),
+]
+
+
+@pytest.mark.parametrize("direction, height, width, arguments", DIRECTIONS)
+def test_simulate_in_a_direction_is_the_right_moving_run_turned_and_turned_back(
+        direction, height, width, arguments):
+    picture = striped(height, width)
+    there, back = TURNED[direction]
+    right = tftsim.simulate(numpy.ascontiguousarray(there(picture)), **arguments)
+    moved = tftsim.simulate(picture, direction=direction, **arguments)
+    numpy.testing.assert_array_equal(moved.perceived, back(right.perceived))
+    numpy.testing.assert_array_equal(moved.displayed, back(right.displayed))
+    assert tftsim.Setting(direction=direction).direction == direction
 
 
 def test_a_setting_and_keywords_give_one_run(sample):
@@ -462,6 +495,7 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, speed=2**70), ValueError, "speed"),
     (lambda: tftsim.simulate(numpy.zeros((16385, 1, 3), numpy.uint8)), ValueError, "16384"),
     (lambda: tftsim.report(speed=1001), ValueError, "1..1000, not 1001"),
+    (lambda: tftsim.report(direction="down"), ValueError, "edges move right.*leave out direction"),
     (lambda: tftsim.simulate(PICTURE, speed=5.0), TypeError, "not float"),
     (lambda: tftsim.simulate(PICTURE, speed=True), TypeError, "not bool"),
     (lambda: tftsim.simulate(PICTURE, speed="5"), TypeError, "not str"),
@@ -473,6 +507,11 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, duty="50"), TypeError, "duty .* not str"),
     (lambda: tftsim.simulate(PICTURE, "fast"), TypeError, "tftsim.Setting or None"),
     (lambda: tftsim.Setting(speed=0), ValueError, "speed"),
+    (lambda: tftsim.simulate(PICTURE, direction="sideways"), ValueError,
+     "direction must be 'right', 'left', 'down' or 'up', not 'sideways'"),
+    (lambda: tftsim.simulate(PICTURE, direction=2), TypeError, "direction .* not int"),
+    (lambda: tftsim.simulate(PICTURE, speed=101, direction="down"), ValueError,
+     "speed must be at most the picture's height, 100, when it moves down, not 101"),
     (lambda: tftsim.Setting(5), TypeError, "incompatible"),
     (lambda: setattr(tftsim.Setting(), "duty", 101), ValueError, "duty"),
     (lambda: tftsim.transition_table(gray_gray=13), ValueError, "gray_gray"),
@@ -577,12 +616,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, panel"),
+     "refresh_rate, direction, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, panel"),
+     "refresh_rate, direction, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
@@ -709,16 +748,25 @@ TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tfts
 
 
 def default_text(row):
-    return str(row.default) if row.type is int else f"{row.default:.15g}"
+    return str(row.default) if row.type in (int, str) else f"{row.default:.15g}"
+
+
+def taken_text(row):
+    """What a row's messages and docstrings say it takes: its range, or a choice's names."""
+    if row.type is not str:
+        return row.range
+    names = [f"'{name}'" for name in row.range.split("|")]
+    return ", ".join(names[:-1]) + " or " + names[-1]
 
 
 def documents(doc, row):
     """Whether a docstring gives the row's line: its keyword, its help (a property's with a
     capital), its range and its default."""
     words = " ".join(doc.split())
-    expected = "a whole number" if row.type is int else "a (percentage|number)"
-    return re.search(rf"(^| ){row.keyword} {re.escape(row.help)}; {expected} "
-                     rf"{re.escape(row.range)}\b.*?\(default {re.escape(default_text(row))}\b",
+    expected = ("a whole number " if row.type is int else "" if row.type is str
+                else "a (percentage|number) ")
+    return re.search(rf"(^| ){row.keyword} {re.escape(row.help)}; {expected}"
+                     rf"{re.escape(taken_text(row))}.*?\(default {re.escape(default_text(row))}\b",
                      words, re.IGNORECASE) is not None
 
 
@@ -726,11 +774,15 @@ def test_the_table_of_settings_is_the_programs_options():
     # The table is tftsim-render's: its help gives each option with its range.
     render_help = " ".join(run_program("tftsim-render", "--help").decode().split())
     for row in ROWS:
-        bounds = (row.lowest, row.highest) if row.type is int else (
-            f"{row.lowest:.15g}", f"{row.highest:.15g}")
-        assert row.range == "..".join(map(str, bounds))
+        if row.type is str:
+            names = row.range.split("|")
+            assert (names[0], names[-1]) == (row.lowest, row.highest) and row.default in names
+        else:
+            bounds = (row.lowest, row.highest) if row.type is int else (
+                f"{row.lowest:.15g}", f"{row.highest:.15g}")
+            assert row.range == "..".join(map(str, bounds))
         assert type(row.lowest) is type(row.highest) is type(row.default) is row.type
-        assert row.lowest <= row.default <= row.highest
+        assert row.type is str or row.lowest <= row.default <= row.highest
         assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
 
 
@@ -755,14 +807,16 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     assert documents(f"{row.keyword} {doc}", row)
     setattr(setting, row.keyword, row.highest)
     assert setting == tftsim.Setting(**{row.keyword: row.highest})
-    below = row.lowest - 1
-    with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}, not "):
+    below = row.lowest + "s" if row.type is str else row.lowest - 1
+    taken = re.escape(taken_text(row))
+    with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{taken}, not "):
         setattr(setting, row.keyword, below)
     for function in (tftsim.Setting, tftsim.transition_table):
-        with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}"):
+        with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{taken}"):
             function(**{row.keyword: below})
-    with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not str"):
-        tftsim.Setting(**{row.keyword: str(row.default)})
+    wrong, wrong_type = (0, "int") if row.type is str else (str(row.default), "str")
+    with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not {wrong_type}"):
+        tftsim.Setting(**{row.keyword: wrong})
     # Every value survives repr, pickle and replace.
     changed = tftsim.Setting().replace(**{row.keyword: row.highest})
     assert getattr(eval(repr(changed), {"tftsim": tftsim}), row.keyword) == row.highest
@@ -775,7 +829,7 @@ def test_help_shows_real_signatures_with_the_ranges():
         text = pydoc.render_doc(function, renderer=pydoc.plaintext)
         assert "PyCapsule" not in text and ": object" not in text
         rows = [row for row in ROWS if row.listable or function is not tftsim.setting_grid]
-        assert all(row.range in text for row in rows)
+        assert all(taken_text(row) in " ".join(text.split()) for row in rows)
     assert "panel: tftsim._tftsim.Panel | None = None" in str(inspect.signature(tftsim.simulate))
     # Every public function has a signature that inspect reads, with its types.
     for name in tftsim.__all__:

@@ -370,8 +370,9 @@ def test_the_lists_are_the_table_s_settings_with_their_ranges_and_defaults():
                 action.help)
             assert ("each panel file's own" in action.help) == row.panel_holds
         # A value out of its range is refused by the option's name, with the range.
+        past = row.highest + "s" if row.type is str else str(row.highest + 1)
         with pytest.raises(ValueError, match=f"{row.option} must be {re.escape(row.range)}, not"):
-            sweep.setting_list(row, str(row.highest + 1))
+            sweep.setting_list(row, past)
 
 
 @pytest.mark.parametrize("options, lists", [
@@ -380,6 +381,8 @@ def test_the_lists_are_the_table_s_settings_with_their_ranges_and_defaults():
      {"speed": [1, 2], "gray_gray": [3, 12], "duty": [50.0, 100.0]}),
     (["--overdrive", "0,50", "--black-gray", "2-4", "--duty", "20"],
      {"black_gray": [2, 3, 4], "overdrive": [0, 50], "duty": [20.0]}),
+    (["--direction", "down, right", "--speed", "2"],
+     {"speed": [2], "direction": ["down", "right"]}),
 ])
 def test_the_settings_are_the_product_of_the_lists_in_the_table_s_order(options, lists):
     parser = sweep.argument_parser()
@@ -420,6 +423,23 @@ def test_a_sweep_writes_the_csv_and_the_names_it_always_has(tmp_path, monkeypatc
         row + later(row) for row in rows]
     names = [row["perceived"] for row in csv.DictReader(io.StringIO(text))]
     assert sorted(os.listdir(tmp_path / "out")) == sorted(names + [sweep.CSV_NAME])
+
+
+@pytest.mark.parametrize("text, message", [
+    ("north", "--direction must be right|left|down|up, not 'north'"),
+    ("down,up,down", "--direction names down twice"),
+    ("", "not ''"),
+])
+def test_a_bad_list_of_names_says_what_it_takes(text, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        sweep.setting_list(sweep.row_of("direction"), text)
+
+
+def test_a_direction_away_from_right_is_named_in_the_file_name():
+    settings = sweep.settings_of([2], [7], [8], [0], [100])
+    down = tftsim.Setting(speed=2, direction="down")
+    assert [t.output for t in sweep.tasks_of(["x.bmp"], settings + [down])] == [
+        "x-speed2-gg7-bg8-od0-duty100.png", "x-speed2-gg7-bg8-od0-duty100-directiondown.png"]
 
 
 def test_a_later_setting_is_named_only_away_from_its_default():

@@ -41,15 +41,16 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
-    "                     [--overdrive PERCENT] [--duty PERCENT] [--size WxH] [--fit HOW]\n"
-    "                     [--refresh-rate HZ] [--pixels-per-second PPS]\n"
+    "                     [--overdrive PERCENT] [--duty PERCENT] [--direction WAY]\n"
+    "                     [--size WxH] [--fit HOW] [--refresh-rate HZ]\n"
+    "                     [--pixels-per-second PPS]\n"
     "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
     "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
     "                     [--black-gray LIST] [--panel FILE,...] [--overdrive LIST]\n"
-    "                     [--duty LIST] [--refresh-rate LIST] [--pixels-per-second LIST]\n"
-    "                     [--zoom K] [--size WxH] [--fit HOW] [--source FILE]\n"
-    "                     [--quiet] INPUT [OUTPUT]\n"
+    "                     [--duty LIST] [--direction LIST] [--refresh-rate LIST]\n"
+    "                     [--pixels-per-second LIST] [--zoom K] [--size WxH]\n"
+    "                     [--fit HOW] [--source FILE] [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
@@ -90,7 +91,8 @@ constexpr const char* kUsageTail =
     "  --version          show the version\n"
     "\n"
     "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
-    "--duty LIST is values separated by commas (100,50,25). A sheet holds at most 1,000 tiles.\n";
+    "--duty LIST is values separated by commas (100,50,25), a --direction LIST names\n"
+    "separated by commas (right,down). A sheet holds at most 1,000 tiles.\n";
 
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
 // replaces.
@@ -181,11 +183,13 @@ struct Plan {
   PictureFileType displayedType = PictureFileType::ResultFile;
   PictureFileType sourceType = PictureFileType::ResultFile;
 
-  const std::vector<double>& speeds() const {
+  const std::vector<double>& speeds() const { return valuesOf("speed"); }
+  const std::vector<double>& directions() const { return valuesOf("direction"); }
+  const std::vector<double>& valuesOf(std::string_view keyword) const {
     for (const SettingAxis& axis : axes) {
-      if (axis.row == &settingRow("speed")) return axis.values;
+      if (axis.row == &settingRow(keyword)) return axis.values;
     }
-    throw std::logic_error("a plan without speeds");
+    throw std::logic_error("a plan without " + std::string(keyword));
   }
   /// The speeds of the pixels per second at the one refresh rate of the run: the one given,
   /// else the panel files' own, else 60 Hz.
@@ -310,6 +314,24 @@ void requireSpeedsWithin(const std::vector<double>& speeds, int width) {
   }
 }
 
+// The same for the height, where the picture moves down or up.
+void requireSpeedsWithin(const std::vector<double>& speeds, const std::vector<double>& directions,
+                         PlaneSize size) {
+  for (const double way : directions) {
+    const Direction direction = static_cast<Direction>(way);
+    if (!isVertical(direction)) requireSpeedsWithin(speeds, size.width);
+    for (const double value : speeds) {
+      const int speed = static_cast<int>(value);
+      if (isVertical(direction) && speed > size.height) {
+        throw UsageError{"--speed must be at most the model's height, " +
+                         std::to_string(size.height) + ", when it moves " +
+                         std::string(directionName(direction)) + ", not " + std::to_string(speed) +
+                         " (see --size)"};
+      }
+    }
+  }
+}
+
 Plan planOf(const Options& options) {
   const bool sheet = options.sheetFile.has_value();
   const ModelSetting defaults;
@@ -329,9 +351,9 @@ Plan planOf(const Options& options) {
       continue;
     }
     plan.axes.push_back({&row, options.settings.values(row, defaults, sheet, "with --sheet"), {}});
-    if (row.keyword == "speed" && plan.size.given) {
-      requireSpeedsWithin(plan.axes.back().values, plan.size.given->width);
-    }
+  }
+  if (plan.size.given) {
+    requireSpeedsWithin(plan.speeds(), plan.directions(), *plan.size.given);
   }
   if (options.panel) {
     plan.panelFiles = panelFileList(*options.panel, sheet);
@@ -466,7 +488,7 @@ void run(const Options& options) {
   }
 
   SourcePicture picture = readSource(options, plan);
-  requireSpeedsWithin(plan.speeds(), picture.planes.width());
+  requireSpeedsWithin(plan.speeds(), plan.directions(), picture.planes.size());
   std::optional<ContactSheet> sheet;
   if (options.sheetFile) {
     sheet.emplace(sheetOf(picture.size, picture.planes.size()));

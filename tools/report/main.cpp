@@ -91,12 +91,16 @@ constexpr const char* kUsageTail =
     "complete.\n"
     "The pictures are PNG: their names end in .png, unless one is a pipe, a device or '-'.\n";
 
+// The report's edges move right: the figures of every direction are theirs, mirrored or turned.
+constexpr std::string_view kNotReported = "direction";
+
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
 // replaces, with what the report adds of each.
 std::string usage() {
   std::string text = kUsageHead;
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].keyword == kNotReported) continue;
     SettingHelpNote note;
     note.column = 22;
     if (rows[i].keyword == "refresh_rate") {
@@ -142,7 +146,7 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser, {"refresh_rate"});
+  options.settings.declare(parser, {"refresh_rate", kNotReported});
   parser.value("--pixels-per-second", [&](const std::string& text) {
     options.pixelsPerSecond = parsePixelsPerSecond(text, false).front();
   });
