@@ -793,6 +793,8 @@ void MainWindow::applyNativeGeometry() {
 void MainWindow::placeNativeArea() {
   const int width = nativeClient_.width();
   const int height = std::max(3, nativeClient_.height() - kControlsHeight);
+  // The view knows its rows at once, before a tick has drawn them.
+  nativeRows_.view().setRow(NativeRows::rowRect(QSize(width, height), 0).size());
   displayArea.setTop(kControlsHeight);
   displayArea.setLeft(0);
   displayArea.setWidth(width);
