@@ -106,9 +106,6 @@ void DisplayMenu::popUp(const QPoint& globalPosition) {
   menu_ = std::make_unique<QMenu>(&window_);
   QMenu& menu = *menu_;
   menu.addAction(&window_.openPictureAction);
-  menu.addAction(&window_.actualSizeAction);
-  zooms_ = std::make_unique<QActionGroup>(nullptr);
-  addZooms(menu, zooms_.get(), window_);
   addPanels(menu, window_);
   addOverdrives(menu, overdrives_.get(), window_);
   addDuties(menu, duties_.get(), window_);
@@ -122,6 +119,11 @@ void DisplayMenu::popUp(const QPoint& globalPosition) {
   save->setEnabled(hasPicture);
   connect(save, &QAction::triggered, &menu,
           [this] { reportingErrors([this] { window_.savePerceivedPictureAsPng(); }); });
+  // Last, so that the entries above keep their places for the arrow keys.
+  menu.addSeparator();
+  menu.addAction(&window_.actualSizeAction);
+  zooms_ = std::make_unique<QActionGroup>(nullptr);
+  addZooms(menu, zooms_.get(), window_);
   menu.popup(globalPosition);
 }
 

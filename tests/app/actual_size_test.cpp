@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QTest>
+#include <QToolTip>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "app/error_box.h"
@@ -41,6 +47,14 @@ PicturePlanes literalPerceived(const PicturePlanes& source) {
   PicturePlanes perceived(source.size());
   literal::simulateMotion(source, table, state.Speed, 0, 100, displayed, perceived);
   return perceived;
+}
+
+QString tipOf(QWidget& widget) {
+  QToolTip::hideText();
+  const QPoint inside(widget.width() / 2, widget.height() / 2);
+  QHelpEvent event(QEvent::ToolTip, inside, widget.mapToGlobal(inside));
+  QApplication::sendEvent(&widget, &event);
+  return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 PicturePlanes planesOfFile(const QString& path) {
@@ -83,6 +97,10 @@ TEST_F(ActualSizeTest, SavesThePerceivedPictureAtItsOwnSizeAsTheModelDefinesIt) 
   EXPECT_EQ(wrong, 0);
   EXPECT_FALSE(QFile::exists(inFolder("~wide.bmp")));
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("TFT - wide.png, actual size"));
+  EXPECT_TRUE(tipOf(window_->saveButton)
+                  .startsWith("Save: writes the perceived picture (the middle row) as ~wide.png, "
+                              "a 420 x 150 PNG,"))
+      << tipOf(window_->saveButton).toStdString();
 }
 
 TEST_F(ActualSizeTest, SaveBeforeTheRunEndsWritesNothingAndKeepsTheFileBefore) {
@@ -210,14 +228,54 @@ TEST_F(ActualSizeTest, TheFramesGoOnWhileALargeRunIsUnderWay) {
   ASSERT_TRUE(waitForResult());
   // A new run: frames must come while it runs, the rows showing the result before it.
   std::uint64_t frames = 0;
-  window_->setTickObserver([&](auto, auto) { ++frames; });
+  LiveDisplay::Clock::time_point last;
+  LiveDisplay::Clock::duration longest{};
+  window_->setTickObserver([&](LiveDisplay::Clock::time_point start, auto) {
+    if (frames++ > 0) longest = std::max(longest, start - last);
+    last = start;
+  });
   const auto presentsBefore = window_->displayArea.presentCount();
   QTest::keyClick(&window_->speedSlider, Qt::Key_Right);
   ASSERT_FALSE(window_->nativeResultCurrent());
   ASSERT_TRUE(waitForResult());
   window_->setTickObserver({});
+  // A figure for the record, not a goal: the machine's load decides it.
+  RecordProperty(
+      "longest_tick_interval_us",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(longest).count()));
   EXPECT_GE(frames, 2u);
   EXPECT_GE(window_->displayArea.presentCount(), presentsBefore + 2);
+}
+
+QAction* entry(const QMenu& menu, const QString& text) {
+  for (QAction* action : menu.actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+TEST_F(ActualSizeTest, TheMenuTurnsActualSizeOnAndSetsTheZoom) {
+  path_ = inFolder("wide.png");
+  ASSERT_TRUE(ownPicture().save(path_, "PNG"));
+  startUp();
+  window_->openPicture(QFile::encodeName(path_).toStdString());
+  window_->displayMenu().popUp(QPoint(100, 100));
+  QAction* actual = entry(*window_->displayMenu().menu(), "&Actual size");
+  ASSERT_NE(actual, nullptr);
+  EXPECT_FALSE(actual->isChecked());
+  actual->trigger();
+  EXPECT_TRUE(window_->showsNativeRows());
+  window_->displayMenu().menu()->close();
+  window_->displayMenu().popUp(QPoint(100, 100));
+  const QMenu& menu = *window_->displayMenu().menu();
+  EXPECT_TRUE(entry(menu, "&Actual size")->isChecked());
+  QAction* zoom = entry(menu, "&Zoom");
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_TRUE(zoom->isEnabled());
+  QAction* four = entry(*zoom->menu(), "&4:1");
+  ASSERT_NE(four, nullptr);
+  four->trigger();
+  EXPECT_EQ(window_->nativeRows().view().zoom(), ViewZoom::Four);
 }
 
 TEST_F(ActualSizeTest, APictureOfTheWindowsSizeShowsAndSavesAsWithout) {

@@ -94,7 +94,8 @@ TEST_F(DisplayMenuTest, HoldsTheEntriesInTheirOrderAndChecksWhatIsInForce) {
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(entriesOf(*menu),
             (std::vector<QString>{"&Open picture...", "&Panel", "O&verdrive", "&Backlight",
-                                  "&Copy perceived picture", "&Save perceived picture as PNG..."}));
+                                  "&Copy perceived picture", "&Save perceived picture as PNG...",
+                                  "&Actual size", "&Zoom"}));
   EXPECT_EQ(menu->actions().front()->shortcut(), QKeySequence(QKeySequence::Open));
   const QMenu* overdrive = submenu(*menu, "O&verdrive");
   ASSERT_NE(overdrive, nullptr);
@@ -232,8 +233,9 @@ TEST_F(DisplayMenuTest, CopyAndSaveAreOffWhileNoPictureHasLoaded) {
   const QMenu* menu = window_->displayMenu().menu();
   ASSERT_NE(menu, nullptr);
   for (const QAction* action : menu->actions()) {
-    const bool writesTheResult =
-        action->text().startsWith("&Copy") || action->text().startsWith("&Save");
+    // Zoom is for a picture at its own size alone.
+    const bool writesTheResult = action->text().startsWith("&Copy") ||
+                                 action->text().startsWith("&Save") || action->text() == "&Zoom";
     EXPECT_EQ(action->isEnabled(), !writesTheResult) << action->text().toStdString();
   }
 }
