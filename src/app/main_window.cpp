@@ -717,6 +717,10 @@ void MainWindow::runNative() {
   setting.panel.overdrivePercent = state.OverdrivePercent;
   setting.motion.speed = state.Speed;
   setting.motion.dutyPercent = state.DutyPercent;
+  // Until this setting's run has ended, no result is the settings' in force, also when the
+  // setting is refused.
+  nativeRun_ = 0;
+  progressPercent_.reset();
   checkSetting(setting, nativeSource_->width());
   nativeRun_ = background_->start(nativeSource_, setting);
   progressPercent_ = 0;

@@ -247,6 +247,23 @@ TEST_F(ActualSizeTest, TheFramesGoOnWhileALargeRunIsUnderWay) {
   EXPECT_GE(window_->displayArea.presentCount(), presentsBefore + 2);
 }
 
+// The model takes a speed of at most the picture's width.
+TEST_F(ActualSizeTest, ASpeedPastThePicturesWidthIsRefusedAndLeavesNothingToSave) {
+  openAtActualSize(ownPicture(6, 40), QStringLiteral("narrow.png"));
+  ASSERT_TRUE(waitForResult());
+  QTest::keyClick(&window_->speedSlider, Qt::Key_Right);
+  EXPECT_TRUE(errors_.empty());
+  QTest::keyClick(&window_->speedSlider, Qt::Key_Right);
+  // Said at the key's press and at its release, the end of the slider's track.
+  ASSERT_FALSE(errors_.empty());
+  EXPECT_NE(errors_.front().find('6'), std::string::npos) << errors_.front();
+  EXPECT_FALSE(window_->nativeResultCurrent());
+  QTest::qWait(200);
+  EXPECT_FALSE(window_->nativeResultCurrent());
+  EXPECT_THROW(window_->save(), DetailedError);
+  EXPECT_FALSE(QFile::exists(inFolder("~narrow.png")));
+}
+
 QAction* entry(const QMenu& menu, const QString& text) {
   for (QAction* action : menu.actions()) {
     if (action->text() == text) return action;
