@@ -22,7 +22,8 @@
 namespace {
 
 constexpr const char* kUsageHead =
-    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [PICTURE]\n"
+    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [--size native]\n"
+    "              [PICTURE]\n"
     "\n"
     "Opens the window that shows a picture moving across a slowly responding LCD panel: the\n"
     "sharp picture moving, what an eye that follows it perceives, and the picture at rest. It\n"
@@ -43,6 +44,9 @@ const std::vector<std::string_view> kNotInTheWindow{"speed", "gray_gray", "black
                                                     "direction"};
 
 constexpr const char* kUsageTail =
+    "  --size native      show the picture at its own pixels (Actual size in the menu, Ctrl+1):\n"
+    "                     the model runs at its size, the window can be resized, and the view\n"
+    "                     pans and zooms; Save then writes ~NAME.png\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
@@ -69,6 +73,7 @@ struct WindowRequest {
   double dutyPercent = 100;
   std::optional<double> refreshRateHz;  // else the screen's
   std::optional<std::string> picture;
+  bool actualSize = false;
 };
 
 std::string absolutePath(const std::string& path) {
@@ -86,6 +91,12 @@ int main(int argc, char** argv) {
   settings.declare(parser, kNotInTheWindow);
   std::optional<std::string> panelFile;
   parser.value("--panel", [&](const std::string& text) { panelFile = text; });
+  parser.value("--size", [&](const std::string& text) {
+    if (text != "native") {
+      throw UsageError{"--size takes native, the picture's own size, not '" + text + "'"};
+    }
+    request.actualSize = true;
+  });
   bool opensTheWindow = false;
   const int status =
       runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
@@ -135,6 +146,10 @@ int main(int argc, char** argv) {
   if (request.picture) {
     // A picture that cannot be read is shown in the error box, over the window with 1.bmp.
     reportingErrors([&] { mainWindow.openPicture(*request.picture); });
+  }
+  // After the picture, so that only it is read at its own size.
+  if (request.actualSize) {
+    reportingErrors([&] { mainWindow.setActualSize(true); });
   }
   return application.exec();
 }

@@ -35,6 +35,17 @@ QString windowCaption(const CaptionParts& parts) {
     const QString picture = QFile::decodeName(QByteArray::fromStdString(parts.pictureName));
     differs = differs.isEmpty() ? picture : differs + QStringLiteral(", ") + picture;
   }
+  QStringList more;
+  if (!parts.view.empty()) {
+    more << QString::fromStdString(parts.view);
+  }
+  if (parts.progressPercent) {
+    more << QStringLiteral("computing %1 %").arg(*parts.progressPercent);
+  }
+  if (!more.isEmpty()) {
+    differs = differs.isEmpty() ? more.join(QStringLiteral(", "))
+                                : differs + QStringLiteral(", ") + more.join(QStringLiteral(", "));
+  }
   return differs.isEmpty() ? QStringLiteral("TFT") : QStringLiteral("TFT - ") + differs;
 }
 
