@@ -19,14 +19,14 @@ struct CaptionParts {
   int overdrivePercent = 0;        // 0: off
   double dutyPercent = kFullDuty;  // below 100: strobed
   std::string pictureName;         // an own picture's file name; empty for N.bmp
-  /// A panel file's own rate and the rate it runs at, where the two differ; else none.
-  std::optional<double> panelRateHz = std::nullopt;
-  std::optional<double> runRateHz = std::nullopt;
   /// The view of a picture at its own size: "actual size", "actual size 2:1", "actual size fit";
   /// empty at 200 x 100.
   std::string view;
   /// How far the model's run at the picture's own size has come, while one is under way.
   std::optional<int> progressPercent;
+  /// A panel file's own rate and the rate it runs at, where the two differ; else none.
+  std::optional<double> panelRateHz = std::nullopt;
+  std::optional<double> runRateHz = std::nullopt;
 };
 
 /// The settings part alone, "panel office-ips, overdrive 50 %, strobed 25 %"; empty at the
