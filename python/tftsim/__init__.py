@@ -14,8 +14,10 @@ transition_table the panel's 256 x 256 table, target-major
 report          the figures of tftsim-report --json, as a dict
 read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
-mean_absolute_difference, psnr
+mean_absolute_difference, psnr, ssim
                 how far one picture is from another, as the sweep's CSV gives it
+mad_source_aligned, psnr_source_aligned, ssim_source_aligned
+                the same of the perceived picture against the source as the window shows it
 write_file      bytes to a file, replaced atomically as the programs replace theirs
 Setting         one setting, as every function takes it
 setting_grid    every combination of lists of settings, in the order of the sheets and sweeps
@@ -61,16 +63,20 @@ __all__ = [
     "Setting",
     "SettingRow",
     "load_panel",
+    "mad_source_aligned",
     "match",
     "mean_absolute_difference",
     "picture_bytes",
     "psnr",
+    "psnr_source_aligned",
     "read_picture",
     "report",
     "set_run_threads",
     "setting_grid",
     "setting_table",
     "simulate",
+    "ssim",
+    "ssim_source_aligned",
     "transition_table",
     "write_file",
     "write_picture",
@@ -222,6 +228,26 @@ def mean_absolute_difference(a: numpy.ndarray, b: numpy.ndarray) -> float:
 @_documented
 def psnr(a: numpy.ndarray, b: numpy.ndarray) -> float:
     return _tftsim.psnr(a, b)
+
+
+@_documented
+def mad_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int) -> float:
+    return _tftsim.mad_source_aligned(source, perceived, speed)
+
+
+@_documented
+def psnr_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int) -> float:
+    return _tftsim.psnr_source_aligned(source, perceived, speed)
+
+
+@_documented
+def ssim(a: numpy.ndarray, b: numpy.ndarray) -> float:
+    return _tftsim.ssim(a, b)
+
+
+@_documented
+def ssim_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int) -> float:
+    return _tftsim.ssim_source_aligned(source, perceived, speed)
 
 
 @_documented

@@ -57,7 +57,10 @@ LATER = [row for row in ROWS if row.keyword not in NAMED]
 CSV_FIELDS = [
     "picture", "width", "height", "speed", "panel", "gray_gray", "black_gray", "gray_response",
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
-] + [row.keyword for row in LATER] + ["mean_response_ms"]
+] + [row.keyword for row in LATER] + [
+    "mean_response_ms", "mad_source_aligned", "psnr_source_aligned", "ssim_source_aligned",
+    "ssim_instant",
+]
 
 
 @dataclass(frozen=True)
@@ -72,6 +75,7 @@ class Task:
     fit: str | None = None  # with size: as read_picture takes them
     size: tuple[int, int] | None = None  # none: the picture's own
     picture_wanted: bool = True  # false: the figures alone, no PNG
+    ssim_wanted: bool = True  # false: the SSIM columns stay empty, for speed
 
 
 @dataclass
@@ -86,6 +90,10 @@ class Row:
     mad_instant: float | None = None
     psnr_instant: float | None = None
     mean_response_ms: float | None = None  # the panel's, at the report's refresh rate
+    mad_source_aligned: float | None = None  # against the source as the window shows it
+    psnr_source_aligned: float | None = None
+    ssim_source_aligned: float | None = None  # none: no scikit-image, or a picture under 11 x 11
+    ssim_instant: float | None = None
     error: str | None = None
     png: bytes | None = field(default=None, repr=False)
 
@@ -121,6 +129,15 @@ def run_task(task):
     row.mad_instant = tftsim.mean_absolute_difference(instant, perceived)
     row.psnr_instant = tftsim.psnr(instant, perceived)
     row.mean_response_ms = tftsim.report(task.setting)["summary"]["mean_response_ms"]
+    speed = task.setting.speed
+    row.mad_source_aligned = tftsim.mad_source_aligned(source, perceived, speed)
+    row.psnr_source_aligned = tftsim.psnr_source_aligned(source, perceived, speed)
+    if task.ssim_wanted:
+        try:
+            row.ssim_source_aligned = tftsim.ssim_source_aligned(source, perceived, speed)
+            row.ssim_instant = tftsim.ssim(instant, perceived)
+        except (ImportError, ValueError):
+            pass  # the columns stay empty: the sweep said why when it started
     if task.picture_wanted:
         # Of a sweep's many files each is written once and read by programs: the fast writer.
         row.png = tftsim.picture_bytes(perceived, "png", compression="fast")
@@ -229,10 +246,12 @@ def panel_text(setting, panel_names):
     return panel_names.get(setting.panel_name, "panel")
 
 
-def tasks_of(pictures, settings, fit=None, size=None, panel_names=None, picture_wanted=True):
+def tasks_of(pictures, settings, fit=None, size=None, panel_names=None, picture_wanted=True,
+             ssim_wanted=True):
     """Every picture x setting, pictures outer, in the order given; each picture at its own size
     unless a size or a fit is given, as read_picture takes them. panel_names: the file name part
-    of each panel's name; picture_wanted false: the tasks make no PNG."""
+    of each panel's name; picture_wanted false: the tasks make no PNG; ssim_wanted false: no
+    SSIM figures."""
     tasks = []
     for picture, stem in zip(pictures, output_names(pictures)):
         for setting in settings:
@@ -240,7 +259,7 @@ def tasks_of(pictures, settings, fit=None, size=None, panel_names=None, picture_
                     f"-od{setting.overdrive}-duty{duty_text(setting.duty)}"
                     f"{later_text(setting)}.png")
             tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit,
-                              size, picture_wanted))
+                              size, picture_wanted, ssim_wanted))
     return tasks
 
 
@@ -518,6 +537,8 @@ def csv_text(rows):
             row.error or "",
             *(value_text(later, getattr(setting, later.keyword)) for later in LATER),
             number_text(row.mean_response_ms),
+            number_text(row.mad_source_aligned), number_text(row.psnr_source_aligned),
+            number_text(row.ssim_source_aligned), number_text(row.ssim_instant),
         ])
     return out.getvalue()
 
@@ -532,7 +553,8 @@ def write_csv(rows, path):
 
 # The figures of a row, as the journal keeps them; JSON's numbers give each double back exactly.
 JOURNAL_FIGURES = ("width", "height", "mad_source", "psnr_source", "mad_instant", "psnr_instant",
-                   "mean_response_ms")
+                   "mean_response_ms", "mad_source_aligned", "psnr_source_aligned",
+                   "ssim_source_aligned", "ssim_instant")
 
 
 def journal_key(task):
@@ -626,6 +648,8 @@ def resumed_rows(tasks, kept, folder):
             continue
         if task.picture_wanted and not os.path.isfile(os.path.join(folder, task.output)):
             continue
+        if task.ssim_wanted and figures["ssim_instant"] is None:
+            continue  # made with --no-ssim
         rows[task.index] = Row(task, **figures)
     return rows
 
@@ -700,8 +724,10 @@ def argument_parser():
                f"DIR/{CSV_NAME}, has a row per picture and setting: the setting, the picture's "
                "size, the perceived picture's file, and the mean absolute difference and PSNR "
                "of the perceived picture against the source and against the instant panel's "
-               "perceived picture at the same speed and duty, and the panel's mean response "
-               "time. Exit status: 0 when every task "
+               "perceived picture at the same speed and duty, the panel's mean response "
+               "time, and the MAD, PSNR and SSIM against the source moved by speed/2 columns "
+               "as the window shows it (blur without shift) and the SSIM against the instant "
+               "panel. Exit status: 0 when every task "
                "succeeded, 1 when a picture could not be read or a file written, 2 for bad "
                "arguments, 130 when interrupted (Ctrl-C).")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
@@ -736,6 +762,9 @@ def argument_parser():
                              "ones; the CSV is the one an uninterrupted sweep writes")
     parser.add_argument("--no-pictures", dest="pictures_wanted", action="store_false",
                         help="write only the CSV, no perceived pictures")
+    parser.add_argument("--no-ssim", dest="ssim_wanted", action="store_false",
+                        help="leave the SSIM columns empty: scikit-image's SSIM of a large "
+                             "picture takes many times as long as its run")
     parser.add_argument("--dashboard", action="store_true",
                         help="serve the local cluster's Dask dashboard on this machine's loopback, "
                              "at port 8787 or a free one, as the line it prints says (it needs "
@@ -956,7 +985,7 @@ def sweep_command(argv):
     except ValueError as error:
         parser.error(str(error))
     tasks = tasks_of(pictures, settings, arguments.fit, arguments.size, panel_names,
-                     arguments.pictures_wanted)
+                     arguments.pictures_wanted, arguments.ssim_wanted)
     try:
         make_folder(arguments.out)
     except OSError as error:
@@ -979,6 +1008,11 @@ def sweep_command(argv):
         print(f"{PROGRAM}: cannot resume from {journal.path}: {error.strerror or error}",
               file=sys.stderr)
         return 1
+    import importlib.util
+
+    if arguments.ssim_wanted and importlib.util.find_spec("skimage") is None:
+        print(f"{PROGRAM}: SSIM needs scikit-image (Debian's python3-skimage), which is not "
+              "installed: the SSIM columns stay empty", file=sys.stderr)
     started = time.monotonic()
     bar = ProgressBar(len(tasks), resumed=len(resumed))
     problems = []

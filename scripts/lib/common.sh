@@ -8,6 +8,7 @@ TFTSIM_RUN_PACKAGES=(
   libisal-dev
   fonts-liberation fonts-dejavu-core
   python3 python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
+  python3-skimage
 )
 
 # Only the tests, the benchmarks and the fuzzing need these.

@@ -387,6 +387,49 @@ def test_the_picture_figures_are_the_quotients_of_exact_sums(a, b):
     assert (tftsim.mean_absolute_difference(b, a), tftsim.psnr(b, a)) == (mad, psnr)
 
 
+# The source as the window shows it beside the perceived picture: column x from (x + speed // 2)
+# mod width, literally.
+def aligned_source(source, speed):
+    width = source.shape[1]
+    return source[:, [(x + speed // 2) % width for x in range(width)]]
+
+
+@pytest.mark.parametrize("source, perceived, speed", [
+    (random_picture(11, 100, 200), random_picture(12, 100, 200), 16),
+    (random_picture(13, 37, 53), random_picture(14, 37, 53), 7),  # odd sizes and speed
+    (random_picture(15, 12, 13), random_picture(16, 12, 13), 13),  # the width: a whole turn
+    (random_picture(17, 20, 50)[:, ::2], random_picture(18, 20, 25), 1),  # a view, no shift
+    (random_picture(19, 11, 11), random_picture(19, 11, 11), 4),  # equal, but shifted
+], ids=["window size", "odd", "speed of the width", "view", "equal"])
+def test_the_aligned_figures_compare_the_source_as_the_window_shows_it(source, perceived, speed):
+    shown = aligned_source(source, speed)
+    mad, psnr = figures_of_sums(shown, perceived)
+    assert tftsim.mad_source_aligned(source, perceived, speed) == mad
+    assert tftsim.psnr_source_aligned(source, perceived, speed) == psnr
+    skimage = pytest.importorskip("skimage.metrics")
+    expected = skimage.structural_similarity(
+        shown, perceived, gaussian_weights=True, sigma=1.5, use_sample_covariance=False,
+        data_range=255, channel_axis=2)
+    assert tftsim.ssim_source_aligned(source, perceived, speed) == expected
+    assert tftsim.ssim(shown, perceived) == expected
+    # The mean of the three channels' own.
+    assert tftsim.ssim(shown, perceived) == pytest.approx(numpy.mean([
+        skimage.structural_similarity(shown[:, :, c], perceived[:, :, c], gaussian_weights=True,
+                                      sigma=1.5, use_sample_covariance=False, data_range=255)
+        for c in range(3)]), rel=1e-12)
+
+
+def test_the_aligned_figures_take_out_the_shift_of_the_integration():
+    # A bright bar perceived on the instant panel: each edge a ramp of speed columns that ends
+    # at the edge; the source moved by speed // 2 has its edges in the ramps' middles.
+    source = numpy.zeros((20, 40, 3), numpy.uint8)
+    source[:, 10:30] = 255
+    perceived = tftsim.simulate(source, speed=8, gray_gray=3, black_gray=2).perceived
+    assert tftsim.mad_source_aligned(source, perceived, 8) < (
+        tftsim.mean_absolute_difference(source, perceived))
+    assert tftsim.ssim_source_aligned(source, perceived, 8) > tftsim.ssim(source, perceived)
+
+
 def test_write_file_replaces_a_file_whole_keeping_its_mode(tmp_path):
     new = tmp_path / "new.csv"
     tftsim.write_file(new, b"a,b\n")
@@ -499,6 +542,14 @@ ERRORS = [
      "a must be a numpy array of uint8 .* float64"),
     (lambda: tftsim.mean_absolute_difference(PICTURE, [[0, 0, 0]]), TypeError,
      "b must be a numpy array of uint8 .*not list"),
+    (lambda: tftsim.mad_source_aligned(PICTURE, PICTURE, 201), ValueError,
+     "speed must be a whole number 1..200, not 201"),
+    (lambda: tftsim.psnr_source_aligned(PICTURE, PICTURE[:50], 3), ValueError,
+     r"perceived must be of source's shape"),
+    (lambda: tftsim.ssim_source_aligned(PICTURE, PICTURE, 2.0), TypeError, "speed must be"),
+    (lambda: tftsim.ssim(PICTURE[:10, :30], PICTURE[:10, :30]), ValueError,
+     "at least 11 x 11 pixels, its window, not 30 x 10"),
+    (lambda: tftsim.ssim(PICTURE, PICTURE.astype(float)), TypeError, "b must be a numpy array"),
     (lambda: tftsim.write_file("/nonexistent/out.csv", b""), OSError, "Invalid filename"),
     (lambda: tftsim.write_file("out.csv", "text"), TypeError, "data must be bytes .* not str"),
     (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),

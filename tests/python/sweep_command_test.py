@@ -19,7 +19,7 @@ from conftest import PICTURES
 
 # Ten pictures at eight speeds, each task a few tenths of a second at this size: a sweep that is
 # still running when its first picture is written.
-LONG_SWEEP = [str(PICTURES), "--speed", "1-8", "--size", "960x540"]
+LONG_SWEEP = [str(PICTURES), "--speed", "1-8", "--size", "960x540", "--no-ssim"]
 
 
 def start_sweep(*arguments, **options):
@@ -129,7 +129,7 @@ def csv_of(folder):
 def test_a_killed_sweep_resumes_with_only_the_missing_rows_and_the_uninterrupted_csv(
         tmp_path, monkeypatch, capsys):
     arguments = [PICTURES / "1.bmp", PICTURES / "2.bmp", "--speed", "1-6", "--size", "960x540",
-                 "--workers", "0"]
+                 "--workers", "0", "--no-ssim"]
     whole = tmp_path / "whole"
     assert sweep.main([*map(str, arguments), "--out", str(whole)]) == 0
     assert re.fullmatch(rf"swept 12 of 12 tasks in \d+\.\d s: {whole / sweep.CSV_NAME}\n",
@@ -163,12 +163,17 @@ def test_a_killed_sweep_resumes_with_only_the_missing_rows_and_the_uninterrupted
         assert (out / name).read_bytes() == (whole / name).read_bytes(), name
 
 
-def test_a_sweep_without_pictures_writes_only_the_csv_with_the_same_figures(tmp_path, capsys):
+@pytest.mark.parametrize("option, emptied, files", [
+    ("--no-pictures", ["perceived"], 1),
+    ("--no-ssim", ["ssim_source_aligned", "ssim_instant"], 5),
+])
+def test_a_sweep_without_pictures_or_ssim_leaves_out_only_those(tmp_path, capsys, option,
+                                                                  emptied, files):
     arguments = [str(PICTURES / "3.bmp"), "--speed", "2,7", "--duty", "100,40", "--workers", "0"]
     assert sweep.main([*arguments, "--out", str(tmp_path / "with")]) == 0
-    assert sweep.main([*arguments, "--out", str(tmp_path / "without"), "--no-pictures"]) == 0
-    assert os.listdir(tmp_path / "without") == [sweep.CSV_NAME]
-    with_pictures, without = (list(csv.DictReader(io.StringIO(csv_of(tmp_path / name))))
-                              for name in ("with", "without"))
-    assert len(without) == 4 and all(row["perceived"] == "" for row in without)
-    assert [{**row, "perceived": ""} for row in with_pictures] == without
+    assert sweep.main([*arguments, "--out", str(tmp_path / "without"), option]) == 0
+    assert len(os.listdir(tmp_path / "without")) == files
+    with_all, without = (list(csv.DictReader(io.StringIO(csv_of(tmp_path / name))))
+                         for name in ("with", "without"))
+    assert len(without) == 4 and all(row[name] for row in with_all for name in emptied)
+    assert [{**row, **dict.fromkeys(emptied, "")} for row in with_all] == without

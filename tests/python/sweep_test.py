@@ -66,7 +66,8 @@ def test_rows_come_in_the_order_of_pictures_then_settings():
 
 def figures(rows):
     return [(r.task.index, r.width, r.height, r.mad_source, r.psnr_source, r.mad_instant,
-             r.psnr_instant, r.mean_response_ms, r.error, r.png) for r in rows]
+             r.psnr_instant, r.mean_response_ms, r.mad_source_aligned, r.psnr_source_aligned,
+             r.ssim_source_aligned, r.ssim_instant, r.error, r.png) for r in rows]
 
 
 @pytest.fixture(scope="module")
@@ -172,6 +173,15 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
         instant = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]),
                                   gray_gray=3, black_gray=2).perceived
         assert float(row["psnr_instant"]) == sweep.psnr(instant, perceived.perceived)
+        speed = int(row["speed"])
+        assert [float(row[name]) for name in ("mad_source_aligned", "psnr_source_aligned",
+                                              "ssim_source_aligned", "ssim_instant")] == [
+            tftsim.mad_source_aligned(picture, perceived.perceived, speed),
+            tftsim.psnr_source_aligned(picture, perceived.perceived, speed),
+            tftsim.ssim_source_aligned(picture, perceived.perceived, speed),
+            tftsim.ssim(instant, perceived.perceived)]
+        assert float(row["mean_response_ms"]) == tftsim.report(
+            speed=speed, duty=float(row["duty"]))["summary"]["mean_response_ms"]
         assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
     assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
                                                                  if r["perceived"]])
