@@ -161,10 +161,35 @@ _replace.__signature__ = inspect.signature(_replace).replace(parameters=[
 Setting.replace = _replace
 
 
+_MAX8, _MAX16 = 255, 65535
+
+
+def _model_picture(picture):
+    """The picture as the compiled functions take it, uint8 of (height, width) or
+    (height, width, 3): a uint16 level v becomes round(v / 257), and (height, width, 4) is
+    composed over white as read_picture composes a file's transparency, in one rounding:
+    round((c * a + M * (M - a)) / (M * D)), M the channel maximum and D 257 for uint16, else 1.
+    No exact half occurs, for the divisors are odd. Anything else is left to the compiled
+    function's TypeError or ValueError."""
+    if not isinstance(picture, numpy.ndarray) or picture.dtype not in (numpy.uint8, numpy.uint16):
+        return picture
+    wide = picture.dtype == numpy.uint16
+    maximum, divisor = (_MAX16, 257) if wide else (_MAX8, 1)
+    if picture.ndim == 3 and picture.shape[2] == 4:
+        channels = picture[:, :, :3].astype(numpy.uint64)
+        alpha = picture[:, :, 3:].astype(numpy.uint64)
+        numerator = channels * alpha + maximum * (maximum - alpha)
+        denominator = maximum * divisor
+        return ((2 * numerator + denominator) // (2 * denominator)).astype(numpy.uint8)
+    if wide:
+        return ((2 * picture.astype(numpy.uint32) + 257) // 514).astype(numpy.uint8)
+    return picture
+
+
 @_taking_settings()
 def simulate(picture: numpy.ndarray, setting: Setting | None = None, *,
              out: tuple[numpy.ndarray, numpy.ndarray] | None = None, **settings) -> Rendering:
-    return _tftsim.simulate(picture, setting, out=out, **settings)
+    return _tftsim.simulate(_model_picture(picture), setting, out=out, **settings)
 
 
 @_taking_settings()
@@ -211,13 +236,13 @@ def read_picture(file: _Path, fit: str | None = None,
 
 @_documented
 def write_picture(file: _Path, picture: numpy.ndarray) -> None:
-    return _tftsim.write_picture(file, picture)
+    return _tftsim.write_picture(file, _model_picture(picture))
 
 
 @_documented
 def picture_bytes(picture: numpy.ndarray, format: str = "png", *,
                   compression: str = "default") -> bytes:
-    return _tftsim.picture_bytes(picture, format, compression=compression)
+    return _tftsim.picture_bytes(_model_picture(picture), format, compression=compression)
 
 
 @_documented

@@ -36,6 +36,8 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import numpy
+
 import tftsim
 
 PROGRAM = "tftsim.sweep"
@@ -68,8 +70,8 @@ class Task:
     """One picture at one setting: the row `index` of the CSV."""
 
     index: int
-    picture: str  # the file, as the workers open it
-    shown: str  # the file as the user named it, for the CSV and the messages
+    picture: object  # the file, as the workers open it, or an array
+    shown: str  # the file as the user named it (arrayN for an array), for the CSV and messages
     output: str  # the perceived picture's file name in the output folder
     setting: tftsim.Setting
     fit: str | None = None  # with size: as read_picture takes them
@@ -107,14 +109,29 @@ psnr = tftsim.psnr
 INSTANT_PANEL = {"gray_gray": 3, "black_gray": 2, "overdrive": 0}
 
 
+def array_picture(array):
+    """An array as a task's source: its levels as simulate takes them (grey, RGBA over white,
+    16 bits rounded), grey made RGB, so that every figure is of three channels alike."""
+    source = tftsim._model_picture(array)
+    if not (isinstance(source, numpy.ndarray) and source.dtype == numpy.uint8 and source.size
+            and (source.ndim == 2 or source.ndim == 3 and source.shape[2] == 3)):
+        raise TypeError("a picture array must be of uint8 or uint16, of shape (height, width), "
+                        "(height, width, 3) or (height, width, 4), with pixels")
+    return numpy.repeat(source[:, :, None], 3, axis=2) if source.ndim == 2 else source
+
+
 def run_task(task):
     """Runs one task where it is called: returns its Row, with the perceived picture's PNG."""
     row = Row(task)
     try:
-        source = tftsim.read_picture(task.picture, fit=task.fit, size=task.size)
-    except (OSError, ValueError) as error:
+        if isinstance(task.picture, str):
+            source = tftsim.read_picture(task.picture, fit=task.fit, size=task.size)
+        else:
+            source = array_picture(task.picture)
+    except (OSError, ValueError, TypeError) as error:
         # The workers open the absolute name; the user knows the one given.
-        row.error = str(error).replace(task.picture, task.shown)
+        row.error = (str(error).replace(task.picture, task.shown)
+                     if isinstance(task.picture, str) else f"{task.shown}: {error}")
         return row
     try:
         perceived = tftsim.simulate(source, task.setting).perceived
@@ -232,11 +249,15 @@ def later_text(setting, rows=None):
 def output_names(pictures):
     """A name stem per file, unique among them: its own, then -2, -3 for later namesakes."""
     stems, seen = [], {}
-    for picture in pictures:
-        stem = Path(picture).stem or "picture"
+    for place, picture in enumerate(pictures, 1):
+        stem = (Path(picture).stem or "picture") if is_file_name(picture) else f"array{place}"
         seen[stem] = seen.get(stem, 0) + 1
         stems.append(stem if seen[stem] == 1 else f"{stem}-{seen[stem]}")
     return stems
+
+
+def is_file_name(picture):
+    return isinstance(picture, (str, os.PathLike))
 
 
 def panel_text(setting, panel_names):
@@ -253,13 +274,19 @@ def tasks_of(pictures, settings, fit=None, size=None, panel_names=None, picture_
     of each panel's name; picture_wanted false: the tasks make no PNG; ssim_wanted false: no
     SSIM figures."""
     tasks = []
+    if (fit is not None or size is not None) and not all(map(is_file_name, pictures)):
+        raise ValueError("an array is taken at its own size: give no fit or size with arrays")
     for picture, stem in zip(pictures, output_names(pictures)):
+        # An array (grey, RGB or RGBA, uint8 or uint16, as simulate takes it) is named by its
+        # place among the pictures.
+        given, shown = ((os.path.abspath(picture), os.fspath(picture)) if is_file_name(picture)
+                        else (picture, stem))
         for setting in settings:
             name = (f"{stem}-speed{setting.speed}-{panel_text(setting, panel_names or {})}"
                     f"-od{setting.overdrive}-duty{duty_text(setting.duty)}"
                     f"{later_text(setting)}.png")
-            tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit,
-                              size, picture_wanted, ssim_wanted))
+            tasks.append(Task(len(tasks), given, shown, name, setting, fit, size,
+                              picture_wanted, ssim_wanted))
     return tasks
 
 
@@ -561,6 +588,8 @@ def journal_key(task):
     """What makes a task's row: the picture (its name, and its file's size and time, so that a
     changed picture runs again), how it is read, the setting as the CSV tells it and the PNG's
     name. None when the picture cannot be looked at: such a row always runs."""
+    if not isinstance(task.picture, str):
+        return None  # an array of a notebook's: it runs again
     try:
         status = os.stat(task.picture)
     except OSError:

@@ -430,6 +430,82 @@ def test_the_aligned_figures_take_out_the_shift_of_the_integration():
     assert tftsim.ssim_source_aligned(source, perceived, 8) > tftsim.ssim(source, perceived)
 
 
+def rgb_of_grey(grey):
+    return numpy.repeat(grey[:, :, None], 3, axis=2)
+
+
+@pytest.mark.parametrize("grey, options", [
+    (random_picture(21, 100, 200)[:, :, 0], {"speed": 8}),
+    (random_picture(22, 37, 53)[:, :, 1], {"speed": 53, "overdrive": 60, "duty": 35.5}),
+    (random_picture(23, 30, 80)[::2, ::3, 2], {"speed": 4, "gray_gray": 12}),  # a view
+], ids=["window size", "odd, wrapping, overdrive and duty", "view"])
+def test_a_grey_picture_gives_grey_results_equal_to_its_rgb_one_s(grey, options, tmp_path):
+    rgb = tftsim.simulate(rgb_of_grey(grey), **options)
+    for channel in range(3):  # the model keeps the three alike
+        numpy.testing.assert_array_equal(rgb.perceived[:, :, channel], rgb.perceived[:, :, 0])
+    rendering = tftsim.simulate(grey, **options)
+    assert rendering.perceived.shape == rendering.displayed.shape == grey.shape
+    numpy.testing.assert_array_equal(rendering.perceived, rgb.perceived[:, :, 0])
+    numpy.testing.assert_array_equal(rendering.displayed, rgb.displayed[:, :, 0])
+    out = (numpy.empty_like(grey, order="C"), numpy.empty_like(grey, order="C"))
+    assert tftsim.simulate(grey, **options, out=out).perceived is out[0]
+    numpy.testing.assert_array_equal(out[0], rgb.perceived[:, :, 0])
+    tftsim.write_picture(tmp_path / "grey.png", grey)
+    assert tftsim.picture_bytes(grey) == tftsim.picture_bytes(rgb_of_grey(grey))
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "grey.png"),
+                                     rgb_of_grey(grey))
+
+
+def literal_levels(values, alphas=None, maximum=65535):
+    """Python's round() of the exact fractions, which rounds ties to even: v / 257, or the
+    channel composed over white, (c * a + M * (M - a)) / M, in eight bits."""
+    from fractions import Fraction
+
+    to_eight = Fraction(255, maximum)
+    if alphas is None:
+        return numpy.vectorize(lambda v: round(Fraction(int(v)) * to_eight))(values).astype(
+            numpy.uint8)
+    return numpy.vectorize(lambda c, a: round(
+        Fraction(int(c) * int(a) + maximum * (maximum - int(a)), maximum) * to_eight))(
+        values, alphas).astype(numpy.uint8)
+
+
+LEVELS16 = numpy.array([0, 1, 128, 129, 385, 386, 32767, 32896, 65407, 65535] * 6,
+                       numpy.uint16).reshape(12, 5)
+
+
+@pytest.mark.parametrize("case", ["uint16 grey", "uint16 rgb", "uint8 rgba", "uint16 rgba"])
+def test_sixteen_bit_and_transparent_arrays_are_the_levels_a_picture_file_gives(case):
+    random = numpy.random.default_rng(31)
+    if case == "uint16 grey":
+        picture = numpy.tile(LEVELS16, (2, 3))
+        expected = literal_levels(picture)
+    elif case == "uint16 rgb":
+        picture = numpy.stack([LEVELS16, LEVELS16[::-1], LEVELS16.T.reshape(12, 5)], axis=2)
+        expected = literal_levels(picture)
+    else:
+        maximum = 255 if case == "uint8 rgba" else 65535
+        picture = random.integers(0, maximum + 1, (12, 13, 4)).astype(
+            numpy.uint8 if maximum == 255 else numpy.uint16)
+        picture[0, :, 3] = 0  # clear: white
+        picture[1, :, 3] = maximum  # opaque: the colour
+        expected = literal_levels(picture[:, :, :3], picture[:, :, 3:], maximum)
+        assert (expected[0] == 255).all()
+    assert tftsim.picture_bytes(picture, "bmp") == tftsim.picture_bytes(expected, "bmp")
+    for given, literal in zip(tftsim.simulate(picture, speed=3),
+                              tftsim.simulate(expected, speed=3)):
+        numpy.testing.assert_array_equal(given, literal)
+
+
+def test_a_transparent_array_is_composed_as_the_picture_reader_composes_a_file(tmp_path):
+    image = pytest.importorskip("PIL.Image")
+    rgba = numpy.random.default_rng(32).integers(0, 256, (20, 30, 4), dtype=numpy.uint8)
+    image.fromarray(rgba, "RGBA").save(tmp_path / "rgba.png")
+    tftsim.write_picture(tmp_path / "composed.png", rgba)
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "composed.png"),
+                                     tftsim.read_picture(tmp_path / "rgba.png"))
+
+
 def test_write_file_replaces_a_file_whole_keeping_its_mode(tmp_path):
     new = tmp_path / "new.csv"
     tftsim.write_file(new, b"a,b\n")
@@ -477,8 +553,16 @@ ERRORS = [
      "do not overlap"),
     (lambda: tftsim.simulate([[0, 0, 0]]), TypeError, "numpy array of uint8 .*not list"),
     (lambda: tftsim.simulate(PICTURE.astype(float)), TypeError, "not an array of float64"),
-    (lambda: tftsim.simulate(PICTURE[:, :, 0]), ValueError, r"shape \(height, width, 3\)"),
-    (lambda: tftsim.simulate(numpy.zeros((100, 200, 4), numpy.uint8)), ValueError, "4"),
+    (lambda: tftsim.simulate(PICTURE[:, :, :2]), ValueError, r"shape \(height, width, 3\)"),
+    (lambda: tftsim.simulate(numpy.zeros((100, 200, 5), numpy.uint8)), ValueError, "5"),
+    (lambda: tftsim.simulate(PICTURE[0, :, 0]), ValueError,
+     r"\(height, width\) for grey, \(height, width, 3\) or \(height, width, 4\), not of shape"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0].astype(numpy.int16)), TypeError,
+     "not an array of int16"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0], out=(OUT, OUT.copy())), ValueError,
+     r"picture's shape \(100, 200\), not \(100, 200, 3\)"),
+    (lambda: tftsim.write_picture("out.png", numpy.zeros((4, 5, 4), numpy.uint32)), TypeError,
+     "uint32"),
     (lambda: tftsim.simulate(numpy.zeros((0, 200, 3), numpy.uint8)), ValueError, "no pixels"),
     (lambda: tftsim.simulate(PICTURE, speed=0), ValueError, "speed must be a whole number 1..10"),
     (lambda: tftsim.simulate(PICTURE, speed=1001), ValueError, "1..1000, not 1001"),

@@ -480,3 +480,24 @@ def test_a_resumed_sweep_keeps_only_the_rows_of_the_same_task_and_picture(tmp_pa
     fresh = sweep.run_tasks(tasks)
     for index, row in resumed.items():  # the figures exactly, without the PNG
         assert figures([row])[0][:-1] == figures([fresh[index]])[0][:-1]
+
+
+def test_arrays_as_researchers_have_them_are_swept_as_the_files_of_their_levels(tmp_path):
+    rgb = tftsim.read_picture(PICTURES / "5.bmp")
+    grey = rgb[:, :, 1].copy()
+    wide = grey.astype(numpy.uint16) * 257 + 100  # round(v / 257) gives grey back
+    rgba = numpy.dstack([rgb, numpy.full(grey.shape, 255, numpy.uint8)])  # opaque
+    settings = sweep.settings_of([4], [7], [8], [0], [100])
+    rows = sweep.run_tasks(sweep.tasks_of([grey, wide, rgba, numpy.zeros((3, 3, 2))], settings))
+    assert [r.task.shown for r in rows] == ["array1", "array2", "array3", "array4"]
+    assert rows[0].task.output == "array1-speed4-gg7-bg8-od0-duty100.png"
+    tftsim.write_picture(tmp_path / "grey.png", grey)
+    tftsim.write_picture(tmp_path / "rgb.png", rgb)
+    files = sweep.run_tasks(sweep.tasks_of([str(tmp_path / "grey.png"), str(tmp_path / "rgb.png")],
+                                           settings))
+    assert figures(rows[:2])[0][1:] == figures(files[:1])[0][1:]
+    assert figures(rows[1:2])[0][1:] == figures(files[:1])[0][1:]
+    assert figures(rows[2:3])[0][1:] == figures(files[1:])[0][1:]
+    assert rows[3].error.startswith("array4: a picture array must be of uint8 or uint16")
+    with pytest.raises(ValueError, match="at its own size"):
+        sweep.tasks_of([grey], settings, size=(20, 10))
