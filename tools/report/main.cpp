@@ -3,8 +3,6 @@
 // (blurred-edge) times, and their summary, for a person on standard output and for machines in
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
-#include <QPainter>
-#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <memory>
