@@ -64,9 +64,10 @@ struct PythonRendering {
 
 // The arrays given by out=(perceived, displayed): two writable C-contiguous arrays of uint8 of
 // the picture's shape that do not overlap; checked before the model runs.
-std::pair<py::array, py::array> outArrays(const py::object& out, const PictureView& view) {
+std::pair<py::array, py::array> outArrays(const py::object& out, const PictureView& view,
+                                          bool grey) {
   const std::string shape =
-      "(" + std::to_string(view.rows) + ", " + std::to_string(view.columns) + ", 3)";
+      "(" + std::to_string(view.rows) + ", " + std::to_string(view.columns) + (grey ? ")" : ", 3)");
   if (!py::isinstance<py::tuple>(out) || py::len(out) != 2) {
     throw py::type_error("out must be a tuple (perceived, displayed) of two arrays, not " +
                          typeName(out));
@@ -84,8 +85,8 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
       throw py::type_error(std::string(name) + " must be an array of uint8, not of " +
                            std::string(py::str(array.dtype())));
     }
-    if (array.ndim() != 3 || array.shape(0) != view.rows || array.shape(1) != view.columns ||
-        array.shape(2) != 3) {
+    if (array.ndim() != (grey ? 2 : 3) || array.shape(0) != view.rows ||
+        array.shape(1) != view.columns || (!grey && array.shape(2) != 3)) {
       throw py::value_error(std::string(name) + " must have the picture's shape " + shape +
                             ", not " + std::string(py::str(array.attr("shape"))));
     }
@@ -98,7 +99,7 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
   }
   const auto* first = static_cast<const std::uint8_t*>(arrays[0].data());
   const auto* second = static_cast<const std::uint8_t*>(arrays[1].data());
-  const std::ptrdiff_t bytes = view.rows * view.columns * 3;
+  const std::ptrdiff_t bytes = view.rows * view.columns * (grey ? 1 : 3);
   if (first < second + bytes && second < first + bytes) {
     throw py::value_error("out's perceived and displayed must be two arrays that do not overlap");
   }
@@ -107,7 +108,8 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
 
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
                                 const SettingArguments& arguments, const py::object& out) {
-  const PictureView view = pictureArgument(picture);
+  bool grey = false;
+  const PictureView view = modelPictureArgument(picture, grey);
   requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
   if (!isVertical(model.motion.direction) && model.motion.speed > view.columns) {
@@ -123,11 +125,14 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
   }
   checkSetting(model, static_cast<int>(view.columns), static_cast<int>(view.rows));
   py::array perceived, displayed;
-  if (out.is_none()) {
+  if (out.is_none() && grey) {
+    perceived = py::array_t<std::uint8_t>({view.rows, view.columns});
+    displayed = py::array_t<std::uint8_t>({view.rows, view.columns});
+  } else if (out.is_none()) {
     perceived = newPicture(view.rows, view.columns);
     displayed = newPicture(view.rows, view.columns);
   } else {
-    std::tie(perceived, displayed) = outArrays(out, view);
+    std::tie(perceived, displayed) = outArrays(out, view, grey);
   }
   auto* perceivedBytes = static_cast<std::uint8_t*>(perceived.mutable_data());
   auto* displayedBytes = static_cast<std::uint8_t*>(displayed.mutable_data());
@@ -140,8 +145,10 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
         engine.scratch({static_cast<int>(view.columns), static_cast<int>(view.rows)});
     planesOfPicture(view, scratch->source);
     engine.run(scratch->source, model, scratch->rendering);
-    pictureOfPlanes(scratch->rendering.perceived, perceivedBytes);
-    pictureOfPlanes(scratch->rendering.displayed, displayedBytes);
+    // A grey picture's three planes stay alike through the model: one of them is the result.
+    const auto result = grey ? greyOfPlanes : pictureOfPlanes;
+    result(scratch->rendering.perceived, perceivedBytes);
+    result(scratch->rendering.displayed, displayedBytes);
   }
   return {std::move(perceived), std::move(displayed)};
 }
@@ -308,7 +315,8 @@ PictureFileType formatArgument(const py::object& format) {
 
 std::vector<std::uint8_t> pictureBytes(const py::object& picture, PictureFileType type,
                                        bool fastPng = false) {
-  const PictureView view = pictureArgument(picture);
+  bool grey = false;
+  const PictureView view = modelPictureArgument(picture, grey);
   requirePlaneSize(view);
   const py::gil_scoped_release released;
   PicturePlanes planes;
@@ -1041,7 +1049,9 @@ constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the 
 
 picture is a numpy array of uint8 of shape (height, width, 3): rows, columns, red/green/blue,
 as imaging libraries give pictures, of any size up to 16,384 pixels a side and 40,000,000 in
-all; read_picture(file) makes one of any file. The model runs at the picture's own size; the
+all; read_picture(file) makes one of any file. A (height, width) grey array gives grey results
+of its shape, a (height, width, 4) one is composed over white as read_picture composes a file's
+transparency, and a uint16 level v is taken as round(v / 257). The model runs at the picture's own size; the
 picture repeats every width columns. The setting (a Setting, or the defaults) with the keyword
 arguments given put in decides the run; the speed must be at most the width. A keyword
 argument that is None leaves the setting's value:
@@ -1097,7 +1107,7 @@ constexpr const char* kWriteDoc = R"(Writes a picture array to a file.
 
 The format follows the name, as in tftsim-render: .bmp a 24-bit BMP (at 200 x 100 the
 60,054-byte file that the window's Save writes), .png a PNG of the same pixels. picture is a
-uint8 array of shape (height, width, 3). The file is replaced atomically: a failed write leaves an earlier file as it
+uint8 array of shape (height, width, 3), or grey, RGBA or uint16 as simulate takes it. The file is replaced atomically: a failed write leaves an earlier file as it
 was, and raises OSError.)";
 
 constexpr const char* kBytesDoc = R"(The bytes of the file write_picture writes.

@@ -439,6 +439,125 @@ def test_the_picture_figures_are_the_quotients_of_exact_sums(a, b):
     assert (tftsim.mean_absolute_difference(b, a), tftsim.psnr(b, a)) == (mad, psnr)
 
 
+# The source as the window shows it beside the perceived picture: column x from (x + speed // 2)
+# mod width, literally.
+def aligned_source(source, speed):
+    width = source.shape[1]
+    return source[:, [(x + speed // 2) % width for x in range(width)]]
+
+
+@pytest.mark.parametrize("source, perceived, speed", [
+    (random_picture(11, 100, 200), random_picture(12, 100, 200), 16),
+    (random_picture(13, 37, 53), random_picture(14, 37, 53), 7),  # odd sizes and speed
+    (random_picture(15, 12, 13), random_picture(16, 12, 13), 13),  # the width: a whole turn
+    (random_picture(17, 20, 50)[:, ::2], random_picture(18, 20, 25), 1),  # a view, no shift
+    (random_picture(19, 11, 11), random_picture(19, 11, 11), 4),  # equal, but shifted
+], ids=["window size", "odd", "speed of the width", "view", "equal"])
+def test_the_aligned_figures_compare_the_source_as_the_window_shows_it(source, perceived, speed):
+    shown = aligned_source(source, speed)
+    mad, psnr = figures_of_sums(shown, perceived)
+    assert tftsim.mad_source_aligned(source, perceived, speed) == mad
+    assert tftsim.psnr_source_aligned(source, perceived, speed) == psnr
+    skimage = pytest.importorskip("skimage.metrics")
+    expected = skimage.structural_similarity(
+        shown, perceived, gaussian_weights=True, sigma=1.5, use_sample_covariance=False,
+        data_range=255, channel_axis=2)
+    assert tftsim.ssim_source_aligned(source, perceived, speed) == expected
+    assert tftsim.ssim(shown, perceived) == expected
+    # The mean of the three channels' own.
+    assert tftsim.ssim(shown, perceived) == pytest.approx(numpy.mean([
+        skimage.structural_similarity(shown[:, :, c], perceived[:, :, c], gaussian_weights=True,
+                                      sigma=1.5, use_sample_covariance=False, data_range=255)
+        for c in range(3)]), rel=1e-12)
+
+
+def test_the_aligned_figures_take_out_the_shift_of_the_integration():
+    # A bright bar perceived on the instant panel: each edge a ramp of speed columns that ends
+    # at the edge; the source moved by speed // 2 has its edges in the ramps' middles.
+    source = numpy.zeros((20, 40, 3), numpy.uint8)
+    source[:, 10:30] = 255
+    perceived = tftsim.simulate(source, speed=8, gray_gray=3, black_gray=2).perceived
+    assert tftsim.mad_source_aligned(source, perceived, 8) < (
+        tftsim.mean_absolute_difference(source, perceived))
+    assert tftsim.ssim_source_aligned(source, perceived, 8) > tftsim.ssim(source, perceived)
+
+
+def rgb_of_grey(grey):
+    return numpy.repeat(grey[:, :, None], 3, axis=2)
+
+
+@pytest.mark.parametrize("grey, options", [
+    (random_picture(21, 100, 200)[:, :, 0], {"speed": 8}),
+    (random_picture(22, 37, 53)[:, :, 1], {"speed": 53, "overdrive": 60, "duty": 35.5}),
+    (random_picture(23, 30, 80)[::2, ::3, 2], {"speed": 4, "gray_gray": 12}),  # a view
+], ids=["window size", "odd, wrapping, overdrive and duty", "view"])
+def test_a_grey_picture_gives_grey_results_equal_to_its_rgb_one_s(grey, options, tmp_path):
+    rgb = tftsim.simulate(rgb_of_grey(grey), **options)
+    for channel in range(3):  # the model keeps the three alike
+        numpy.testing.assert_array_equal(rgb.perceived[:, :, channel], rgb.perceived[:, :, 0])
+    rendering = tftsim.simulate(grey, **options)
+    assert rendering.perceived.shape == rendering.displayed.shape == grey.shape
+    numpy.testing.assert_array_equal(rendering.perceived, rgb.perceived[:, :, 0])
+    numpy.testing.assert_array_equal(rendering.displayed, rgb.displayed[:, :, 0])
+    out = (numpy.empty_like(grey, order="C"), numpy.empty_like(grey, order="C"))
+    assert tftsim.simulate(grey, **options, out=out).perceived is out[0]
+    numpy.testing.assert_array_equal(out[0], rgb.perceived[:, :, 0])
+    tftsim.write_picture(tmp_path / "grey.png", grey)
+    assert tftsim.picture_bytes(grey) == tftsim.picture_bytes(rgb_of_grey(grey))
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "grey.png"),
+                                     rgb_of_grey(grey))
+
+
+def literal_levels(values, alphas=None, maximum=65535):
+    """Python's round() of the exact fractions, which rounds ties to even: v / 257, or the
+    channel composed over white, (c * a + M * (M - a)) / M, in eight bits."""
+    from fractions import Fraction
+
+    to_eight = Fraction(255, maximum)
+    if alphas is None:
+        return numpy.vectorize(lambda v: round(Fraction(int(v)) * to_eight))(values).astype(
+            numpy.uint8)
+    return numpy.vectorize(lambda c, a: round(
+        Fraction(int(c) * int(a) + maximum * (maximum - int(a)), maximum) * to_eight))(
+        values, alphas).astype(numpy.uint8)
+
+
+LEVELS16 = numpy.array([0, 1, 128, 129, 385, 386, 32767, 32896, 65407, 65535] * 6,
+                       numpy.uint16).reshape(12, 5)
+
+
+@pytest.mark.parametrize("case", ["uint16 grey", "uint16 rgb", "uint8 rgba", "uint16 rgba"])
+def test_sixteen_bit_and_transparent_arrays_are_the_levels_a_picture_file_gives(case):
+    random = numpy.random.default_rng(31)
+    if case == "uint16 grey":
+        picture = numpy.tile(LEVELS16, (2, 3))
+        expected = literal_levels(picture)
+    elif case == "uint16 rgb":
+        picture = numpy.stack([LEVELS16, LEVELS16[::-1], LEVELS16.T.reshape(12, 5)], axis=2)
+        expected = literal_levels(picture)
+    else:
+        maximum = 255 if case == "uint8 rgba" else 65535
+        picture = random.integers(0, maximum + 1, (12, 13, 4)).astype(
+            numpy.uint8 if maximum == 255 else numpy.uint16)
+        picture[0, :, 3] = 0  # clear: white
+        picture[1, :, 3] = maximum  # opaque: the colour
+        expected = literal_levels(picture[:, :, :3], picture[:, :, 3:], maximum)
+        assert (expected[0] == 255).all()
+    assert tftsim.picture_bytes(picture, "bmp") == tftsim.picture_bytes(expected, "bmp")
+    for given, literal in zip(tftsim.simulate(picture, speed=3),
+                              tftsim.simulate(expected, speed=3)):
+        numpy.testing.assert_array_equal(given, literal)
+
+
+def test_a_transparent_array_is_composed_as_the_picture_reader_composes_a_file(tmp_path):
+    image = pytest.importorskip("PIL.Image")
+    rgba = numpy.random.default_rng(32).integers(0, 256, (20, 30, 4), dtype=numpy.uint8)
+    image.fromarray(rgba, "RGBA").save(tmp_path / "rgba.png")
+    tftsim.write_picture(tmp_path / "composed.png", rgba)
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "composed.png"),
+                                     tftsim.read_picture(tmp_path / "rgba.png"))
+
+
 def test_write_file_replaces_a_file_whole_keeping_its_mode(tmp_path):
     new = tmp_path / "new.csv"
     tftsim.write_file(new, b"a,b\n")
@@ -486,8 +605,16 @@ ERRORS = [
      "do not overlap"),
     (lambda: tftsim.simulate([[0, 0, 0]]), TypeError, "numpy array of uint8 .*not list"),
     (lambda: tftsim.simulate(PICTURE.astype(float)), TypeError, "not an array of float64"),
-    (lambda: tftsim.simulate(PICTURE[:, :, 0]), ValueError, r"shape \(height, width, 3\)"),
-    (lambda: tftsim.simulate(numpy.zeros((100, 200, 4), numpy.uint8)), ValueError, "4"),
+    (lambda: tftsim.simulate(PICTURE[:, :, :2]), ValueError, r"shape \(height, width, 3\)"),
+    (lambda: tftsim.simulate(numpy.zeros((100, 200, 5), numpy.uint8)), ValueError, "5"),
+    (lambda: tftsim.simulate(PICTURE[0, :, 0]), ValueError,
+     r"\(height, width\) for grey, \(height, width, 3\) or \(height, width, 4\), not of shape"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0].astype(numpy.int16)), TypeError,
+     "not an array of int16"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0], out=(OUT, OUT.copy())), ValueError,
+     r"picture's shape \(100, 200\), not \(100, 200, 3\)"),
+    (lambda: tftsim.write_picture("out.png", numpy.zeros((4, 5, 4), numpy.uint32)), TypeError,
+     "uint32"),
     (lambda: tftsim.simulate(numpy.zeros((0, 200, 3), numpy.uint8)), ValueError, "no pixels"),
     (lambda: tftsim.simulate(PICTURE, speed=0), ValueError, "speed must be a whole number 1..10"),
     (lambda: tftsim.simulate(PICTURE, speed=1001), ValueError, "1..1000, not 1001"),
@@ -557,6 +684,14 @@ ERRORS = [
      "a must be a numpy array of uint8 .* float64"),
     (lambda: tftsim.mean_absolute_difference(PICTURE, [[0, 0, 0]]), TypeError,
      "b must be a numpy array of uint8 .*not list"),
+    (lambda: tftsim.mad_source_aligned(PICTURE, PICTURE, 201), ValueError,
+     "speed must be a whole number 1..200, not 201"),
+    (lambda: tftsim.psnr_source_aligned(PICTURE, PICTURE[:50], 3), ValueError,
+     r"perceived must be of source's shape"),
+    (lambda: tftsim.ssim_source_aligned(PICTURE, PICTURE, 2.0), TypeError, "speed must be"),
+    (lambda: tftsim.ssim(PICTURE[:10, :30], PICTURE[:10, :30]), ValueError,
+     "at least 11 x 11 pixels, its window, not 30 x 10"),
+    (lambda: tftsim.ssim(PICTURE, PICTURE.astype(float)), TypeError, "b must be a numpy array"),
     (lambda: tftsim.write_file("/nonexistent/out.csv", b""), OSError, "Invalid filename"),
     (lambda: tftsim.write_file("out.csv", "text"), TypeError, "data must be bytes .* not str"),
     (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),

@@ -66,7 +66,8 @@ def test_rows_come_in_the_order_of_pictures_then_settings():
 
 def figures(rows):
     return [(r.task.index, r.width, r.height, r.mad_source, r.psnr_source, r.mad_instant,
-             r.psnr_instant, r.error, r.png) for r in rows]
+             r.psnr_instant, r.mean_response_ms, r.mad_source_aligned, r.psnr_source_aligned,
+             r.ssim_source_aligned, r.ssim_instant, r.error, r.png) for r in rows]
 
 
 @pytest.fixture(scope="module")
@@ -198,6 +199,15 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
         instant = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]),
                                   gray_gray=3, black_gray=2).perceived
         assert float(row["psnr_instant"]) == sweep.psnr(instant, perceived.perceived)
+        speed = int(row["speed"])
+        assert [float(row[name]) for name in ("mad_source_aligned", "psnr_source_aligned",
+                                              "ssim_source_aligned", "ssim_instant")] == [
+            tftsim.mad_source_aligned(picture, perceived.perceived, speed),
+            tftsim.psnr_source_aligned(picture, perceived.perceived, speed),
+            tftsim.ssim_source_aligned(picture, perceived.perceived, speed),
+            tftsim.ssim(instant, perceived.perceived)]
+        assert float(row["mean_response_ms"]) == tftsim.report(
+            speed=speed, duty=float(row["duty"]))["summary"]["mean_response_ms"]
         assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
     assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
                                                                  if r["perceived"]])
@@ -418,9 +428,14 @@ def test_a_sweep_writes_the_csv_and_the_names_it_always_has(tmp_path, monkeypatc
         return "".join("," + own.get(each.keyword, sweep.value_text(each, each.default))
                        for each in sweep.LATER)
 
-    assert (tmp_path / "out" / sweep.CSV_NAME).read_text().splitlines() == [
+    # And a figure the sweep gains is a column after them, checked on its own.
+    written = [line.split(",") for line in
+               (tmp_path / "out" / sweep.CSV_NAME).read_text().splitlines()]
+    columns = len(header.split(",")) + len(sweep.LATER)
+    assert [",".join(line[:columns]) for line in written] == [
         header + "".join("," + each.keyword for each in sweep.LATER)] + [
         row + later(row) for row in rows]
+    assert written[0][columns:] == sweep.CSV_FIELDS[columns:]
     names = [row["perceived"] for row in csv.DictReader(io.StringIO(text))]
     assert sorted(os.listdir(tmp_path / "out")) == sorted(names + [sweep.CSV_NAME])
 
@@ -450,3 +465,91 @@ def test_a_later_setting_is_named_only_away_from_its_default():
     assert sweep.later_text(types.SimpleNamespace(refresh=59.94, phase=0), rows) == "-refresh59.94"
     assert sweep.later_text(types.SimpleNamespace(refresh=50.0, phase=3), rows) == (
         "-refresh50-phase3")
+
+
+@pytest.mark.parametrize("resumed, done, seconds, expected", [
+    (0, 0, 0.0, "[........] 0/8 0.0 s"),
+    (0, 2, 3.0, "[##......] 2/8 3.0 s, about 9.0 s left"),
+    (4, 4, 5.0, "[####....] 4/8 5.0 s"),  # resumed alone: no estimate yet
+    (4, 6, 5.0, "[######..] 6/8 5.0 s, about 5.0 s left"),
+    (0, 1, 61.0, "[#.......] 1/8 1 min 01 s, about 7 min 07 s left"),
+    (0, 8, 7322.0, "[########] 8/8 2 h 02 min"),
+])
+def test_the_progress_bar_tells_the_time_so_far_and_an_estimate_of_the_rest(
+        monkeypatch, resumed, done, seconds, expected):
+    now = [100.0]
+    monkeypatch.setattr(sweep.ProgressBar, "WIDTH", 8)
+    bar = sweep.ProgressBar(8, io.StringIO(), resumed=resumed, clock=lambda: now[0])
+    now[0] += seconds
+    assert bar.text(done) == f"tftsim.sweep: {expected}"
+
+
+@pytest.mark.parametrize("swept, total, resumed, failures, expected", [
+    (50, 50, 0, 0, "swept 50 of 50 tasks in 12.3 s: out/sweep.csv"),
+    (48, 50, 0, 2, "swept 48 of 50 tasks in 12.3 s, 2 failed: out/sweep.csv"),
+    (50, 50, 30, 0, "swept 50 of 50 tasks in 12.3 s, 30 of them from the journal: out/sweep.csv"),
+])
+def test_the_closing_line_counts_the_tasks_and_the_failures(swept, total, resumed, failures,
+                                                           expected):
+    assert sweep.closing_line(swept, total, resumed, failures, 12.34, "out/sweep.csv") == expected
+
+
+def journal_case(tmp_path, case):
+    """A journal of one sweep of two tasks, and the tasks of a resumed run after `case`."""
+    picture = tmp_path / "2.bmp"
+    picture.write_bytes((PICTURES / "2.bmp").read_bytes())
+    settings = sweep.settings_of([3, 4], [7], [8], [0], [100])
+    tasks = sweep.tasks_of([str(picture)], settings)
+    out = tmp_path / "out"
+    out.mkdir()
+    journal = sweep.Journal(str(out))
+    journal.start({})
+    for row in sweep.run_tasks(tasks):
+        (out / row.task.output).write_bytes(row.png)
+        journal.add(row)
+    journal.close()
+    if case == "picture changed":
+        os.utime(picture, ns=(0, 0))
+    elif case == "png missing":
+        (out / tasks[0].output).unlink()
+    elif case == "other setting":
+        tasks = sweep.tasks_of([str(picture)], sweep.settings_of([3, 4], [7], [8], [0], [50]))
+    elif case == "no pictures":
+        for task in tasks:
+            (out / task.output).unlink()
+        tasks = sweep.tasks_of([str(picture)], settings, picture_wanted=False)
+    return tasks, journal, out
+
+
+@pytest.mark.parametrize("case, kept", [
+    ("same", [0, 1]), ("picture changed", []), ("png missing", [1]), ("other setting", []),
+    ("no pictures", [0, 1]),
+])
+def test_a_resumed_sweep_keeps_only_the_rows_of_the_same_task_and_picture(tmp_path, case, kept):
+    tasks, journal, out = journal_case(tmp_path, case)
+    resumed = sweep.resumed_rows(tasks, journal.read(), str(out))
+    assert sorted(resumed) == kept
+    fresh = sweep.run_tasks(tasks)
+    for index, row in resumed.items():  # the figures exactly, without the PNG
+        assert figures([row])[0][:-1] == figures([fresh[index]])[0][:-1]
+
+
+def test_arrays_as_researchers_have_them_are_swept_as_the_files_of_their_levels(tmp_path):
+    rgb = tftsim.read_picture(PICTURES / "5.bmp")
+    grey = rgb[:, :, 1].copy()
+    wide = grey.astype(numpy.uint16) * 257 + 100  # round(v / 257) gives grey back
+    rgba = numpy.dstack([rgb, numpy.full(grey.shape, 255, numpy.uint8)])  # opaque
+    settings = sweep.settings_of([4], [7], [8], [0], [100])
+    rows = sweep.run_tasks(sweep.tasks_of([grey, wide, rgba, numpy.zeros((3, 3, 2))], settings))
+    assert [r.task.shown for r in rows] == ["array1", "array2", "array3", "array4"]
+    assert rows[0].task.output == "array1-speed4-gg7-bg8-od0-duty100.png"
+    tftsim.write_picture(tmp_path / "grey.png", grey)
+    tftsim.write_picture(tmp_path / "rgb.png", rgb)
+    files = sweep.run_tasks(sweep.tasks_of([str(tmp_path / "grey.png"), str(tmp_path / "rgb.png")],
+                                           settings))
+    assert figures(rows[:2])[0][1:] == figures(files[:1])[0][1:]
+    assert figures(rows[1:2])[0][1:] == figures(files[:1])[0][1:]
+    assert figures(rows[2:3])[0][1:] == figures(files[1:])[0][1:]
+    assert rows[3].error.startswith("array4: a picture array must be of uint8 or uint16")
+    with pytest.raises(ValueError, match="at its own size"):
+        sweep.tasks_of([grey], settings, size=(20, 10))

@@ -233,6 +233,10 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       // A picture's name says PNG, as tftsim-render's do.
       {"--heatmap", path("h.bmp")},
       {"--edges", path("e")},
+      {"--edges", path("e.svgz")},
+      {"--heatmap", path("h.png"), "--figure-scale", "0.2"},
+      {"--heatmap", path("h.png"), "--figure-scale", "9"},
+      {"--heatmap", path("h.png"), "--figure-scale", "big"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());

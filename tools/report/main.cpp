@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,12 +28,12 @@
 #include "core/panel_file.h"
 #include "core/panel_rate.h"
 #include "core/setting_table.h"
+#include "figures/chart_file.h"
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
 #include "figures/offscreen_application.h"
 #include "figures/response_heatmap.h"
 #include "pictures/picture_file.h"
-#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
@@ -44,10 +45,10 @@ constexpr const char* kUsageHead =
     "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
-    "                     [--osrtt FILE]\n"
+    "                     [--osrtt FILE] [--figure-scale K]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
-    "                     [--json FILE] [--csv FILE] [--heatmap FILE.png]\n"
+    "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--figure-scale K]\n"
     "       tftsim-report --match-mean MS [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
     "\n"
@@ -74,6 +75,7 @@ constexpr const char* kUsageTail =
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
     "  --osrtt FILE        write the response times and overshoot as OSRTT's results CSV\n"
     "                      ('-' as for --json)\n"
+    "  --figure-scale K    draw the charts K times as large, 0.25..8, for print (default 1)\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too), or OSRTT's results CSV; prints the\n"
@@ -89,7 +91,8 @@ constexpr const char* kUsageTail =
     "\n"
     "Files are written all or none; an existing file is replaced only when every one is "
     "complete.\n"
-    "The pictures are PNG: their names end in .png, unless one is a pipe, a device or '-'.\n";
+    "The charts are PNG, or SVG or PDF for print, as their names end (.png, .svg, .pdf); a\n"
+    "pipe, a device or '-' takes PNG.\n";
 
 // The report's edges move right: the figures of every direction are theirs, mirrored or turned.
 constexpr std::string_view kNotReported = "direction";
@@ -142,6 +145,7 @@ struct Options {
   std::optional<std::string> heatmapFile;
   std::optional<std::string> edgesFile;
   std::optional<std::string> osrttFile;
+  double figureScale = 1;
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
@@ -178,14 +182,28 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
   parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
   parser.value("--osrtt", [&](const std::string& text) { options.osrttFile = text; });
+  parser.value("--figure-scale", [&](const std::string& text) {
+    options.figureScale = parseDecimal("--figure-scale", text, kLeastFigureScale, kMostFigureScale);
+  });
 }
 
-// The pictures are PNG, so their names say so, as tftsim-render's say their format; a pipe, a
-// device or standard output takes one whatever its name.
-void requirePngName(const std::string& option, const std::optional<std::string>& file) {
-  if (file && *file != "-" && !endsWithIgnoringCase(*file, ".png") && !namesAStream(*file)) {
-    throw UsageError{option + " must end in .png, not '" + *file + "'"};
+// A chart's name says its format, as tftsim-render's pictures' do; a pipe, a device or standard
+// output takes a PNG whatever its name.
+ChartFormat chartFormat(const std::string& file) {
+  if (file == "-" || namesAStream(file)) return ChartFormat::Png;
+  return chartFormatOf(file).value_or(ChartFormat::Png);
+}
+
+void requireChartName(const std::string& option, const std::optional<std::string>& file) {
+  if (file && *file != "-" && !chartFormatOf(*file) && !namesAStream(*file)) {
+    throw UsageError{option + " must end in .png, .svg or .pdf, not '" + *file + "'"};
   }
+}
+
+std::vector<std::uint8_t> chartBytes(const std::string& file, QSize size, double scale,
+                                     const std::function<void(QPainter&)>& paint,
+                                     const char* title) {
+  return chartFileBytes(chartFormat(file), size, scale, paint, QString::fromLatin1(title));
 }
 
 // The settings given, each checked: the report's edges move at the window's speeds.
@@ -271,8 +289,8 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   if (options.allSettings && options.osrttFile) {
     throw UsageError{"--osrtt writes one setting; it cannot be used with --all-settings"};
   }
-  requirePngName("--heatmap", options.heatmapFile);
-  requirePngName("--edges", options.edgesFile);
+  requireChartName("--heatmap", options.heatmapFile);
+  requireChartName("--edges", options.edgesFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
@@ -374,7 +392,11 @@ void writeMatch(int& argc, char** argv, const Options& options) {
   }
   if (options.heatmapFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
-    outputs.add(*options.heatmapFile, encodePng(drawMatchHeatmap(match)));
+    outputs.add(*options.heatmapFile,
+                chartBytes(
+                    *options.heatmapFile, matchHeatmapSize(match), options.figureScale,
+                    [&](QPainter& painter) { paintMatchHeatmap(painter, match); },
+                    "tftsim-report match heatmap"));
   }
   outputs.write(matchText(match));
 }
@@ -437,10 +459,21 @@ void writeReport(int& argc, char** argv, Options options) {
   if (options.heatmapFile || options.edgesFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
-      outputs.add(*options.heatmapFile, encodePng(drawResponseHeatmap(reports.front())));
+      const PanelReport& report = reports.front();
+      outputs.add(
+          *options.heatmapFile,
+          chartBytes(
+              *options.heatmapFile, {kHeatmapWidth, heatmapHeight(report)}, options.figureScale,
+              [&](QPainter& painter) { paintResponseHeatmap(painter, report); },
+              "tftsim-report heatmap"));
     }
     if (options.edgesFile) {
-      outputs.add(*options.edgesFile, encodePng(drawEdgeChart(reports.front())));
+      const PanelReport& report = reports.front();
+      outputs.add(
+          *options.edgesFile,
+          chartBytes(
+              *options.edgesFile, {kEdgeChartWidth, kEdgeChartHeight}, options.figureScale,
+              [&](QPainter& painter) { paintEdgeChart(painter, report); }, "tftsim-report edges"));
     }
   }
   outputs.write(options.allSettings ? sweepText(reports) : reportText(reports.front()));
