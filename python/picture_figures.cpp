@@ -65,19 +65,22 @@ constexpr const char* kMadSourceAlignedDoc =
     R"(The mean absolute difference of the perceived picture and the source as the window
 shows them, in levels.
 
-mad_source_aligned(source, perceived, speed) -> float
+mad_source_aligned(source, perceived, speed, direction="right") -> float
 
 The eye that follows the motion integrates columns x..x+speed-1 into column x, so the perceived
 picture sits about speed/2 columns to the left of the source; the window shows it moved right by
 speed // 2. This compares perceived column x with source column (x + speed // 2) mod width, the
 wrapped columns included, so that the figure is the blur without the shift; otherwise as
-mean_absolute_difference. speed is the run's, 1..width. It is the sweep's mad_source_aligned.)";
+mean_absolute_difference. speed is the run's, 1..width. direction is the run's: of a run left,
+down or up the two pictures are compared as those of the right-moving run that defines it
+(mirrored, or rows and columns exchanged), so the source is moved by speed // 2 the other way
+or along the columns. It is the sweep's mad_source_aligned.)";
 
 constexpr const char* kPsnrSourceAlignedDoc =
     R"(The peak signal-to-noise ratio of the perceived picture and the source as the window
 shows them, in dB.
 
-psnr_source_aligned(source, perceived, speed) -> float
+psnr_source_aligned(source, perceived, speed, direction="right") -> float
 
 psnr of the perceived picture against the source moved by speed // 2 columns, as
 mad_source_aligned compares them. It is the sweep's psnr_source_aligned.)";
@@ -130,7 +133,7 @@ panel's.)";
 constexpr const char* kSsimSourceAlignedDoc =
     R"(The structural similarity of the perceived picture and the source as the window shows them.
 
-ssim_source_aligned(source, perceived, speed) -> float
+ssim_source_aligned(source, perceived, speed, direction="right") -> float
 
 ssim of the perceived picture against the source moved by speed // 2 columns, wrapped, as
 mad_source_aligned compares them: the blur without the shift. It is the sweep's

@@ -264,14 +264,37 @@ def psnr(a: numpy.ndarray, b: numpy.ndarray) -> float:
     return _tftsim.psnr(a, b)
 
 
-@_documented
-def mad_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int) -> float:
-    return _tftsim.mad_source_aligned(source, perceived, speed)
+def _moving_right(source, perceived, direction):
+    """The two pictures of a run in another direction as those of the right-moving run it is
+    defined by: mirrored left to right (left), rows and columns exchanged (down), both (up)."""
+    if direction == "right":
+        return source, perceived
+    if direction not in ("left", "down", "up"):
+        raise ValueError(f"direction must be one of right, left, down, up, not {direction!r}")
+
+    def turned(picture):
+        picture = numpy.asarray(picture)
+        if picture.ndim not in (2, 3):
+            return picture  # the compiled function names what it takes
+        if direction == "left":
+            return numpy.ascontiguousarray(picture[:, ::-1])
+        if direction == "up":
+            picture = picture[::-1]
+        return numpy.ascontiguousarray(picture.swapaxes(0, 1))
+
+    return turned(source), turned(perceived)
 
 
 @_documented
-def psnr_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int) -> float:
-    return _tftsim.psnr_source_aligned(source, perceived, speed)
+def mad_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int,
+                       direction: str = "right") -> float:
+    return _tftsim.mad_source_aligned(*_moving_right(source, perceived, direction), speed)
+
+
+@_documented
+def psnr_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int,
+                        direction: str = "right") -> float:
+    return _tftsim.psnr_source_aligned(*_moving_right(source, perceived, direction), speed)
 
 
 @_documented
@@ -280,8 +303,9 @@ def ssim(a: numpy.ndarray, b: numpy.ndarray) -> float:
 
 
 @_documented
-def ssim_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int) -> float:
-    return _tftsim.ssim_source_aligned(source, perceived, speed)
+def ssim_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int,
+                        direction: str = "right") -> float:
+    return _tftsim.ssim_source_aligned(*_moving_right(source, perceived, direction), speed)
 
 
 @_documented

@@ -145,13 +145,16 @@ def run_task(task):
     row.psnr_source = tftsim.psnr(source, perceived)
     row.mad_instant = tftsim.mean_absolute_difference(instant, perceived)
     row.psnr_instant = tftsim.psnr(instant, perceived)
-    row.mean_response_ms = tftsim.report(task.setting)["summary"]["mean_response_ms"]
-    speed = task.setting.speed
-    row.mad_source_aligned = tftsim.mad_source_aligned(source, perceived, speed)
-    row.psnr_source_aligned = tftsim.psnr_source_aligned(source, perceived, speed)
+    # The report's edges move right; its response times are the panel's in any direction.
+    row.mean_response_ms = tftsim.report(task.setting.replace(direction="right"))[
+        "summary"]["mean_response_ms"]
+    speed, direction = task.setting.speed, task.setting.direction
+    row.mad_source_aligned = tftsim.mad_source_aligned(source, perceived, speed, direction)
+    row.psnr_source_aligned = tftsim.psnr_source_aligned(source, perceived, speed, direction)
     if task.ssim_wanted:
         try:
-            row.ssim_source_aligned = tftsim.ssim_source_aligned(source, perceived, speed)
+            row.ssim_source_aligned = tftsim.ssim_source_aligned(source, perceived, speed,
+                                                                 direction)
             row.ssim_instant = tftsim.ssim(instant, perceived)
         except (ImportError, ValueError):
             pass  # the columns stay empty: the sweep said why when it started

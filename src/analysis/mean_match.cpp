@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "core/engine.h"
+#include "core/simulation_state.h"
 #include "core/slider_conversion.h"
+#include "core/transition_table.h"
 #include "decimal_text.h"
 #include "step_response.h"
 
@@ -59,7 +63,21 @@ std::string rangeEndText(double ms) {
 }  // namespace
 
 double meanResponseMs(const PanelSetting& panel, const Measurement& measurement) {
-  const LevelTable& table = *modelEngine().tablesFor(panel).transition;
+  // The search visits a few dozen entries of many panels: single entries, not whole tables,
+  // where the dark level lets them be computed alone (bit for bit the same).
+  SimulationStateRecord state;
+  applyPanelSetting(panel, state);
+  std::optional<TransitionEntries> entries;
+  std::shared_ptr<const LevelTable> table;
+  if (state.DarkLevel >= 1 && state.DarkLevel <= 254) {
+    entries.emplace(state);
+  } else {
+    table = modelEngine().tablesFor(panel).transition;
+  }
+  const auto step = [&](int from, int to) {
+    return entries ? stepResponse(*entries, from, to, panel.overdrivePercent)
+                   : stepResponse(*table, from, to, panel.overdrivePercent);
+  };
   double sum = 0;
   int reached = 0;
   for (int from : kReportLevels) {
@@ -67,8 +85,7 @@ double meanResponseMs(const PanelSetting& panel, const Measurement& measurement)
       if (from == to) {
         continue;
       }
-      const ResponseTime time = responseTime(stepResponse(table, from, to, panel.overdrivePercent),
-                                             measurement.threshold);
+      const ResponseTime time = responseTime(step(from, to), measurement.threshold);
       if (time.responseFrames) {
         sum += framesToMs(*time.responseFrames, measurement.refreshRateHz);
         ++reached;

@@ -452,7 +452,11 @@ void MainWindow::setRefreshRate(double hz) {
     throw std::invalid_argument("the refresh rate must be 1..1000 Hz");
   }
   refreshRateHz_ = hz;
-  takeResponses();
+  // Only a panel file's responses depend on the rate; before the start-up the sliders' are not
+  // yet set.
+  if (panel_) {
+    takeResponses();
+  }
   recomputeIfRunning();
   updateCaption();
 }

@@ -602,8 +602,8 @@ TEST_F(ReportTool, MatchesOneMeanAndSavesThePanel) {
   const Outcome tooFast = report({"--match-mean", "0.1"});
   EXPECT_EQ(tooFast.exitCode, 2);
   EXPECT_TRUE(
-      tooFast.err.startsWith("tftsim-report: --match-mean: a mean response time of 0.1 "
-                             "ms at 60 Hz is out of reach: a panel's mean is "))
+      tooFast.err.startsWith("tftsim-report: --match-mean: no panel of this kind has a mean "
+                             "response time within 0.05 ms of 0.1 ms at 60 Hz\n"))
       << text(tooFast.err);
   const Outcome tooSlow = report({"--match-mean", "100000"});
   EXPECT_EQ(tooSlow.exitCode, 2);
