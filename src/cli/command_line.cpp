@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -52,10 +53,18 @@ std::vector<std::string> OptionParser::parse(int argc, char** argv) {
       continue;
     }
     if (argument == "--help" || argument == "-h") {
-      // A usage longer than the stream's buffer meets a full disk here, whose cause a later
-      // flush no longer knows.
-      if (std::fputs(usage_.c_str(), stdout) == EOF) {
-        throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
+      // One write, larger than the stream's buffer: a reader that takes the first lines and
+      // closes the pipe (head) then does so after it, not between two writes, which would end
+      // the program with SIGPIPE; and a full disk is met here, with its cause.
+      std::fflush(stdout);
+      std::string_view rest = usage_;
+      while (!rest.empty()) {
+        const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+        if (written < 0) {
+          if (errno == EINTR) continue;
+          throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
       }
       answered_ = true;
       return {};
