@@ -38,8 +38,10 @@ constexpr const char* kUsageHead =
     "                     is given\n";
 
 // The window's sliders set the speed and the two responses; the table's other settings are
-// options, their help lines the table's.
-const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray"};
+// options, their help lines the table's, but for the flash's moment and the scan-out, which the
+// window does not show: it lights each refresh's end, the model's own strobe.
+const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray", "scan_out",
+                                                    "strobe_phase"};
 
 constexpr const char* kUsageTail =
     "  --help             show this text\n"

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "drive_table.h"
+#include "strobed_integration.h"
 
 namespace tftsim {
 
@@ -65,7 +66,13 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
     throw std::invalid_argument("a run needs the panel's transition table");
   }
   const int threads = threadsFor(control);
-  if (threads == 1) {
+  if (motion.hasStrobePhase()) {
+    // A flash at a moment of the refresh; without one the model's own kernels run, unchanged.
+    simulatePhasedMotion(source, *tables.transition, tables.driveOrNull(), motion.speed,
+                         {motion.strobePhasePercent, motion.scanOutPercent, motion.dutyPercent},
+                         displayed, perceived, threads);
+    if (control.progress) control.progress(1, 1);
+  } else if (threads == 1) {
     SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
                               motion.dutyPercent, tables.driveOrNull());
     if (control.progress) control.progress(1, 1);

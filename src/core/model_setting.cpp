@@ -76,7 +76,8 @@ void checkTableRows(const ModelSetting& setting) {
   for (const SettingRow& row : settingTable()) {
     const bool givenByResponses =
         row.replacedByPanel && !setting.panel.hasSliderPositions();  // the file's responses hold
-    if (!givenByResponses) {
+    const bool off = row.read(setting) == row.byDefault;  // a default holds, in range or not
+    if (!givenByResponses && !off) {
       checkRowValue(row, row.read(setting));
     }
   }

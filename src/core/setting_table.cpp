@@ -10,7 +10,7 @@ namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 5> kRows{{
+constexpr std::array<SettingRow, 7> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -102,6 +102,40 @@ constexpr std::array<SettingRow, 5> kRows{{
      .sheetMeaning = "duty: the share of each frame that the backlight is lit",
      .read = [](const ModelSetting& s) -> double { return s.motion.dutyPercent; },
      .write = [](ModelSetting& s, double v) { s.motion.dutyPercent = v; }},
+    {.option = "--scan-out",
+     .keyword = "scan_out",
+     .label = "Scan-out",
+     .type = SettingType::Decimal,
+     .unit = "percent",
+     .lowest = 0,
+     .highest = 100,
+     .byDefault = 0,
+     .help = "share of each refresh over which the rows are refreshed, top to bottom, as the "
+             "strobe phase sees them; 0 refreshes every row at once",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "scan-out: the share of a refresh over which the rows are refreshed",
+     .read = [](const ModelSetting& s) -> double { return s.motion.scanOutPercent; },
+     .write = [](ModelSetting& s, double v) { s.motion.scanOutPercent = v; }},
+    {.option = "--strobe-phase",
+     .keyword = "strobe_phase",
+     .label = "Strobe phase",
+     .type = SettingType::Decimal,
+     .unit = "percent",
+     .lowest = 0,
+     .highest = 100,
+     .byDefault = kNoStrobePhase,
+     .help = "when the backlight flashes, in percent of a refresh after the top row's refresh "
+             "begins; each row then shows its level at that moment of its transition",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "strobe phase: when in each refresh the backlight flashes",
+     .read = [](const ModelSetting& s) -> double { return s.motion.strobePhasePercent; },
+     .write = [](ModelSetting& s, double v) { s.motion.strobePhasePercent = v; }},
 }};
 
 }  // namespace
@@ -129,6 +163,8 @@ std::string decimal(double value) {
 }  // namespace
 
 std::string valueText(const SettingRow& row, double value) {
+  // Only a default lies outside its range: a setting that is off unless given.
+  if (value < row.lowest) return "none";
   return row.type == SettingType::Whole ? std::to_string(static_cast<long long>(value))
                                         : decimal(value);
 }
