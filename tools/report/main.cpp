@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/crosstalk.h"
 #include "analysis/match_text.h"
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
@@ -24,6 +25,7 @@
 #include "core/model_setting.h"
 #include "core/panel_file.h"
 #include "core/setting_table.h"
+#include "figures/crosstalk_chart.h"
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
 #include "figures/offscreen_application.h"
@@ -38,7 +40,8 @@ constexpr const char* kUsageHead =
     "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--speed N] [--duty PERCENT]\n"
     "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
-    "                     [--all-settings]\n"
+    "                     [--all-settings] [--scan-out PERCENT] [--strobe-phase PERCENT]\n"
+    "                     [--best-phase] [--crosstalk FILE.png]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
@@ -64,6 +67,9 @@ constexpr const char* kUsageTail =
     "  --csv FILE          write one row per transition as CSV ('-' as for --json)\n"
     "  --heatmap FILE.png  draw the two matrices as heatmaps\n"
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
+    "  --best-phase        add the strobe crosstalk at the whole phase 0..99 that makes its mean\n"
+    "                      at 50 % height least\n"
+    "  --crosstalk FILE.png draw the mean strobe crosstalk against the height on the screen\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too); prints the panel, its cost and the\n"
@@ -92,6 +98,10 @@ std::string usage() {
       note.more = "adds the perceived response, the overshoot and the edge overshoot (the corona)";
     } else if (rows[i].keyword == "duty") {
       note.more = "it changes the edges, not the response times";
+    } else if (rows[i].keyword == "scan_out") {
+      note.more = "adds the strobe crosstalk by height";
+    } else if (rows[i].keyword == "strobe_phase") {
+      note.more = "adds the strobe crosstalk by height, taken at 100 - duty without it";
     }
     text += settingHelp(rows[i], false, note);
     if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
@@ -116,6 +126,14 @@ struct Options {
   std::optional<std::string> csvFile;
   std::optional<std::string> heatmapFile;
   std::optional<std::string> edgesFile;
+  bool bestPhase = false;
+  std::optional<std::string> crosstalkFile;
+
+  /// Whether the report adds the strobe crosstalk.
+  bool crosstalk() const {
+    return bestPhase || crosstalkFile || setting.motion.hasStrobePhase() ||
+           setting.motion.scanOutPercent > 0;
+  }
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
@@ -145,6 +163,8 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--csv", [&](const std::string& text) { options.csvFile = text; });
   parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
   parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
+  parser.flag("--best-phase", [&] { options.bestPhase = true; });
+  parser.value("--crosstalk", [&](const std::string& text) { options.crosstalkFile = text; });
 }
 
 // The pictures are PNG, so their names say so, as tftsim-render's say their format; a pipe, a
@@ -189,6 +209,8 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.panelFile.has_value(), "--panel");
     leftOut.emplace_back(options.allSettings, "--all-settings");
     leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
+    leftOut.emplace_back(options.bestPhase, "--best-phase");
+    leftOut.emplace_back(options.crosstalkFile.has_value(), "--crosstalk");
     for (const auto& [given, option] : leftOut) {
       if (given) {
         throw UsageError{"--match finds the panel from the measurement; leave out " + option};
@@ -207,16 +229,23 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
         "--heatmap and --edges draw one setting; they cannot be used with "
         "--all-settings"};
   }
+  if (options.allSettings && options.crosstalk()) {
+    throw UsageError{
+        "the strobe crosstalk is of one setting; leave out --all-settings, or --scan-out, "
+        "--strobe-phase, --best-phase and --crosstalk"};
+  }
   requirePngName("--heatmap", options.heatmapFile);
   requirePngName("--edges", options.edgesFile);
+  requirePngName("--crosstalk", options.crosstalkFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
                            {"--edges", options.edgesFile},
+                           {"--crosstalk", options.crosstalkFile},
                            {"--save-panel", options.savePanelFile}});
   int toStandardOutput = 0;
   for (const auto* file : {&options.jsonFile, &options.csvFile, &options.heatmapFile,
-                           &options.edgesFile, &options.savePanelFile}) {
+                           &options.edgesFile, &options.crosstalkFile, &options.savePanelFile}) {
     toStandardOutput += *file == "-" ? 1 : 0;
   }
   if (toStandardOutput > 1) {
@@ -321,14 +350,21 @@ void writeReport(int& argc, char** argv, Options options) {
                                 options.setting.panel.overdrivePercent)
           : std::vector<PanelReport>{panelReport(options.setting, options.measurement)};
 
+  std::optional<CrosstalkReport> crosstalk;
+  if (options.crosstalk()) {
+    crosstalk = crosstalkReport(options.setting, options.bestPhase);
+  }
+  const CrosstalkReport* crosstalkOrNull = crosstalk ? &*crosstalk : nullptr;
+
   ProgramOutputs outputs;
   if (options.jsonFile) {
-    outputs.add(*options.jsonFile, bytesOf(reportsJson(reports, options.allSettings)));
+    outputs.add(*options.jsonFile,
+                bytesOf(reportsJson(reports, options.allSettings, crosstalkOrNull)));
   }
   if (options.csvFile) {
-    outputs.add(*options.csvFile, bytesOf(reportsCsv(reports)));
+    outputs.add(*options.csvFile, bytesOf(reportsCsv(reports, crosstalkOrNull)));
   }
-  if (options.heatmapFile || options.edgesFile) {
+  if (options.heatmapFile || options.edgesFile || options.crosstalkFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
       outputs.add(*options.heatmapFile, encodePng(drawResponseHeatmap(reports.front())));
@@ -336,8 +372,14 @@ void writeReport(int& argc, char** argv, Options options) {
     if (options.edgesFile) {
       outputs.add(*options.edgesFile, encodePng(drawEdgeChart(reports.front())));
     }
+    if (options.crosstalkFile) {
+      outputs.add(*options.crosstalkFile,
+                  encodePng(drawCrosstalkChart(*crosstalk, options.setting.panel)));
+    }
   }
-  outputs.write(options.allSettings ? sweepText(reports) : reportText(reports.front()));
+  outputs.write(options.allSettings ? sweepText(reports)
+                : crosstalk         ? reportText(reports.front()) + "\n" + crosstalkText(*crosstalk)
+                                    : reportText(reports.front()));
 }
 
 }  // namespace
