@@ -190,7 +190,9 @@ def duty_text(duty):
 
 
 def value_text(row, value):
-    """A row's value as a user writes it: 5, 50.5."""
+    """A row's value as a user writes it: 5, 50.5; nothing for a setting that is off (None)."""
+    if value is None:
+        return ""
     return str(value) if row.type is int else f"{value:.15g}"
 
 

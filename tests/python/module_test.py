@@ -33,12 +33,14 @@ RUNS = [
     (4, {"speed": 5, "overdrive": 100}),
     (6, {"speed": 7, "duty": 37.5, "gray_gray": 4}),
     (9, {"speed": 10, "overdrive": 400, "duty": 20}),
+    (5, {"speed": 6, "gray_gray": 11, "duty": 25, "strobe_phase": 70, "scan_out": 90}),
 ]
 
 
 def options_of(arguments):
     names = {"speed": "--speed", "gray_gray": "--gray-gray", "black_gray": "--black-gray",
-             "overdrive": "--overdrive", "duty": "--duty"}
+             "overdrive": "--overdrive", "duty": "--duty", "scan_out": "--scan-out",
+             "strobe_phase": "--strobe-phase"}
     return [text for key, value in arguments.items() for text in (names[key], value)]
 
 
@@ -202,6 +204,9 @@ REPORTS = [
     ({"duty": 50, "refresh_rate": 144, "tolerance": 5},
      ["--duty", 50, "--refresh-rate", 144, "--tolerance", 5]),
     ({"all_settings": True, "speed": 3}, ["--all-settings", "--speed", 3]),
+    ({"duty": 20, "scan_out": 90, "best_phase": True},
+     ["--duty", 20, "--scan-out", 90, "--best-phase"]),
+    ({"strobe_phase": 35, "overdrive": 60}, ["--strobe-phase", 35, "--overdrive", 60]),
 ]
 
 
@@ -690,6 +695,8 @@ TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tfts
 
 
 def default_text(row):
+    if row.default is None:  # a setting that is off unless given
+        return "none"
     return str(row.default) if row.type is int else f"{row.default:.15g}"
 
 
@@ -710,8 +717,11 @@ def test_the_table_of_settings_is_the_programs_options():
         bounds = (row.lowest, row.highest) if row.type is int else (
             f"{row.lowest:.15g}", f"{row.highest:.15g}")
         assert row.range == "..".join(map(str, bounds))
-        assert type(row.lowest) is type(row.highest) is type(row.default) is row.type
-        assert row.lowest <= row.default <= row.highest
+        assert type(row.lowest) is type(row.highest) is row.type
+        # A default is in range, or None for a setting that is off unless given.
+        if row.default is not None:
+            assert type(row.default) is row.type
+            assert row.lowest <= row.default <= row.highest
         assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
 
 
