@@ -169,9 +169,11 @@ def transition_table(setting: Setting | None = None, **settings) -> numpy.ndarra
 @_taking_settings()
 def report(setting: Setting | None = None, *, refresh_rate: float | None = None,
            threshold: float | None = None, tolerance: int | None = None,
-           all_settings: bool = False, **settings) -> dict[str, Any] | list[dict[str, Any]]:
+           all_settings: bool = False, best_phase: bool = False,
+           **settings) -> dict[str, Any] | list[dict[str, Any]]:
     return _tftsim.report(setting, refresh_rate=refresh_rate, threshold=threshold,
-                          tolerance=tolerance, all_settings=all_settings, **settings)
+                          tolerance=tolerance, all_settings=all_settings, best_phase=best_phase,
+                          **settings)
 
 
 @_taking_settings(lists=True)

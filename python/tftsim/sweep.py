@@ -568,7 +568,7 @@ def argument_parser():
         held = ", or each panel file's own" if row.panel_holds else ""
         parser.add_argument(row.option, dest=row.keyword, metavar="LIST",
                             help=f"{row.help}, {row.range} "
-                                 f"(default {value_text(row, row.default)}{held})")
+                                 f"(default {value_text(row, row.default) if row.default is not None else "none"}{held})")
     replaced = " and ".join(row.label for row in ROWS if row.replaced_by_panel)
     parser.add_argument("--panel", metavar="FILE,...",
                         help=f"panel files (docs/model.md), each in place of the {replaced} "

@@ -110,8 +110,7 @@ constexpr std::array<SettingRow, 7> kRows{{
      .lowest = 0,
      .highest = 100,
      .byDefault = 0,
-     .help = "share of each refresh over which the rows are refreshed, top to bottom, as the "
-             "strobe phase sees them; 0 refreshes every row at once",
+     .help = "share of each refresh over which the rows are refreshed, top to bottom",
      .listable = true,
      .panelHolds = false,
      .replacedByPanel = false,
@@ -127,8 +126,7 @@ constexpr std::array<SettingRow, 7> kRows{{
      .lowest = 0,
      .highest = 100,
      .byDefault = kNoStrobePhase,
-     .help = "when the backlight flashes, in percent of a refresh after the top row's refresh "
-             "begins; each row then shows its level at that moment of its transition",
+     .help = "when the backlight flashes, after the top row's refresh begins",
      .listable = true,
      .panelHolds = false,
      .replacedByPanel = false,

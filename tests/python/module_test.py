@@ -563,12 +563,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "panel"),
+     "scan_out, strobe_phase, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "panel"),
+     "scan_out, strobe_phase, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
@@ -741,7 +741,9 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     # The property: the default, the type, a docstring with the range, a check on setting.
     setting = tftsim.Setting()
     assert getattr(setting, row.keyword) == row.default
-    assert type(getattr(setting, row.keyword)) is row.type
+    # A setting off unless given reads None until it is given.
+    assert type(getattr(setting, row.keyword)) is (row.type if row.default is not None
+                                                   else type(None))
     doc = getattr(tftsim.Setting, row.keyword).__doc__
     assert documents(f"{row.keyword} {doc}", row)
     setattr(setting, row.keyword, row.highest)
@@ -804,7 +806,8 @@ def test_the_stubs_name_every_setting_where_the_module_takes_it():
             for row in ROWS:
                 assert keywords[row.keyword] == f"{row.type.__name__} | None", (name, row.keyword)
     for row in ROWS:
-        assert fields[row.keyword] == row.type.__name__
+        assert fields[row.keyword] == row.type.__name__ + (" | None" if row.default is None
+                                                            else "")
         assert (functions["setting_grid"][0].get(row.keyword) ==
                 (f"Iterable[{row.type.__name__}] | None" if row.listable else None))
 

@@ -67,9 +67,8 @@ constexpr const char* kUsageTail =
     "  --csv FILE          write one row per transition as CSV ('-' as for --json)\n"
     "  --heatmap FILE.png  draw the two matrices as heatmaps\n"
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
-    "  --best-phase        add the strobe crosstalk at the whole phase 0..99 that makes its mean\n"
-    "                      at 50 % height least\n"
-    "  --crosstalk FILE.png draw the mean strobe crosstalk against the height on the screen\n"
+    "  --best-phase        add the phase 0..99 of the least crosstalk at 50 % height\n"
+    "  --crosstalk FILE.png draw the mean crosstalk by height\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too); prints the panel, its cost and the\n"
@@ -99,9 +98,9 @@ std::string usage() {
     } else if (rows[i].keyword == "duty") {
       note.more = "it changes the edges, not the response times";
     } else if (rows[i].keyword == "scan_out") {
-      note.more = "adds the strobe crosstalk by height";
+      note.more = "adds the strobe crosstalk";
     } else if (rows[i].keyword == "strobe_phase") {
-      note.more = "adds the strobe crosstalk by height, taken at 100 - duty without it";
+      note.more = "adds the strobe crosstalk, taken at 100 - duty unless given";
     }
     text += settingHelp(rows[i], false, note);
     if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
