@@ -196,6 +196,11 @@ def value_text(row, value):
     return str(value) if row.type is int else f"{value:.15g}"
 
 
+def default_text(row):
+    """A row's default as help gives it: none for a setting that is off unless given."""
+    return "none" if row.default is None else value_text(row, row.default)
+
+
 def later_text(setting, rows=None):
     """The file name part of the later settings (LATER, unless rows are given): -KEYWORDVALUE for
     each not at its default."""
@@ -568,7 +573,7 @@ def argument_parser():
         held = ", or each panel file's own" if row.panel_holds else ""
         parser.add_argument(row.option, dest=row.keyword, metavar="LIST",
                             help=f"{row.help}, {row.range} "
-                                 f"(default {value_text(row, row.default) if row.default is not None else "none"}{held})")
+                                 f"(default {default_text(row)}{held})")
     replaced = " and ".join(row.label for row in ROWS if row.replaced_by_panel)
     parser.add_argument("--panel", metavar="FILE,...",
                         help=f"panel files (docs/model.md), each in place of the {replaced} "
