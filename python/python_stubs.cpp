@@ -25,7 +25,7 @@ namespace tftsim {
 namespace {
 
 std::string pythonType(const SettingRow& row) {
-  return row.type == SettingType::Whole ? "int" : "float";
+  return row.type == SettingType::Whole ? "int" : row.type == SettingType::Choice ? "str" : "float";
 }
 
 // The lines a mark stands for, or none for a line that is not a mark.

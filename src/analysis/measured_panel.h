@@ -13,6 +13,15 @@
 // 1.25e1); a cell in double quotes is taken as it stands, commas, line breaks and doubled quotes
 // inside it included, as the report's CSV quotes a panel's name. A row has no more cells than the
 // header, and at least as many as its last named column.
+//
+// OSRTT's results file is told by its first column, "Starting RGB": the columns `Starting RGB`,
+// `End RGB` and `Initial Response Time - TOL (ms)` are needed, `Overshoot (RGB)` (levels past the
+// target, made a percent of the step), `Overshoot (RGB %)` or `Overshoot (%)` used when present,
+// the others left alone. TOL (`3%`, `10%`, `RGB5`, `RGB10`) gives the threshold, the same in every
+// column that names one. A line of JSON after the rows may give the run's `RefreshRate` and
+// `MonitorName`; both give way to what the user states.
+//
+// Every file may start with a UTF-8 byte-order mark and end its lines in LF, CRLF or CR.
 
 #include <optional>
 #include <string>
@@ -46,6 +55,11 @@ struct MeasuredPanel {
   /// The refresh rate and threshold the file states, where it has the columns.
   std::optional<double> refreshRateHz;
   std::optional<Threshold> threshold;
+  /// The panel's name the file gives (OSRTT's MonitorName).
+  std::optional<std::string> name;
+  /// Whether the refresh rate and threshold stated give way to ones the user gives, as OSRTT's
+  /// run settings do; a report's own columns are the figures' and must agree.
+  bool statedAsDefaults = false;
 
   /// Whether any transition gives its overshoot.
   bool withOvershoot() const;

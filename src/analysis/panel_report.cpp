@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine.h"
+#include "core/panel_rate.h"
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "edge_profile.h"
@@ -79,6 +80,18 @@ ReportSummary summarise(const PanelReport& report) {
   summary.meanResponseMs = mean(responses);
   summary.withinOneRefresh = static_cast<double>(within) / kReportTransitions;
   summary.meanEdgeTimeMs = mean(edgeTimes);
+  std::vector<double> deviations;
+  double compliance = 0;
+  for (const TransitionFigures& figures : report.transitions) {
+    deviations.push_back(figures.deviation.ms);
+    compliance += figures.deviation.compliancePercent;
+  }
+  std::sort(deviations.begin(), deviations.end());
+  constexpr std::ptrdiff_t kTenth = kReportTransitions / 10;
+  summary.meanDeviationMs = *mean(deviations);
+  summary.bestDeviationMs = *mean({deviations.begin(), deviations.begin() + kTenth});
+  summary.worstDeviationMs = *mean({deviations.end() - kTenth, deviations.end()});
+  summary.meanCompliancePercent = compliance / kReportTransitions;
   return summary;
 }
 
@@ -131,7 +144,8 @@ std::optional<double> PanelReport::edgeTimeMs(const std::optional<double>& width
 
 PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
                         const Measurement& measurement) {
-  checkSetting(setting);
+  // The edges move at any speed the model takes; those by speed stay at the window's.
+  checkSetting(setting, kModelSpeedRange.max);
   checkMeasurement(measurement);
   PanelReport report;
   report.setting = setting;
@@ -162,6 +176,7 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       figures.overshootLevels = overshootLevels(step);
       figures.overshootPercent = 100.0 * figures.overshootLevels / step.span();
       figures.edgeOvershootLevels = edgeOvershootLevels(profile);
+      figures.deviation = cumulativeDeviation(step, measurement.refreshRateHz);
       report.transitions.push_back(figures);
     }
   }
@@ -184,6 +199,11 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       report.edges = edges;
     }
   }
+  if (!kSpeedRange.contains(reportSpeed)) {
+    report.edges = {edgeProfile(rising, reportSpeed, duty), edgeProfile(falling, reportSpeed, duty),
+                    edgeProfile(instantRising, reportSpeed, duty),
+                    edgeProfile(instantFalling, reportSpeed, duty)};
+  }
   if (overdrive > 0) {
     report.midLevelEdges = midLevelEdges(report, table);
   }
@@ -192,8 +212,11 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
 }
 
 PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement) {
-  checkSetting(setting);
-  return panelReport(*modelEngine().tablesFor(setting.panel).transition, setting, measurement);
+  checkSetting(setting, kModelSpeedRange.max);
+  // A panel set in time runs at the report's rate, which its milliseconds are at.
+  ModelSetting run = setting;
+  run.motion.refreshRateHz = measurement.refreshRateHz;
+  return panelReport(*modelEngine().tablesFor(runPanel(run)).transition, setting, measurement);
 }
 
 std::vector<PanelReport> gridReports(const SettingGrid& grid, const Measurement& measurement) {

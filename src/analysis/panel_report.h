@@ -25,6 +25,7 @@
 #include "core/model_setting.h"
 #include "core/setting_grid.h"
 #include "core/transition_table.h"
+#include "cumulative_deviation.h"
 #include "edge_profile.h"
 #include "threshold.h"
 
@@ -64,7 +65,8 @@ struct TransitionFigures {
   std::optional<double> perceivedFrames;
   int overshootLevels = 0;
   double overshootPercent = 0;
-  int edgeOvershootLevels = 0;  // at the report's speed
+  int edgeOvershootLevels = 0;    // at the report's speed
+  CumulativeDeviation deviation;  // at the report's refresh rate
 };
 
 struct EdgesAtSpeed {
@@ -110,6 +112,12 @@ struct ReportSummary {
   double meanEdgeOvershootLevels = 0;
   int worstEdgeOvershootLevels = 0;
   int overshootingTransitions = 0;  // with an overshoot of at least one level
+  // The transitions' deviation in ms: the mean, and the means of the 3 lowest and 3 highest of
+  // the 30 (the best and worst 10 %); and the mean refresh compliance.
+  double meanDeviationMs = 0;
+  double bestDeviationMs = 0;
+  double worstDeviationMs = 0;
+  double meanCompliancePercent = 0;
 };
 
 struct PanelReport {

@@ -7,6 +7,7 @@
 
 #include "core/json_text.h"
 #include "decimal_text.h"
+#include "report_text.h"
 
 namespace tftsim {
 namespace {
@@ -66,6 +67,10 @@ std::string transitionJson(const PanelReport& report, const TransitionFigures& f
       .add("overshoot_levels", figures.overshootLevels)
       .add("overshoot_percent", figureText(figures.overshootPercent))
       .add("edge_overshoot_levels", figures.edgeOvershootLevels)
+      .add("cad_refresh", figureText(figures.deviation.refreshLevelMs))
+      .add("cad_100ms", figureText(figures.deviation.first100MsLevelMs))
+      .add("cad_ms", figureText(figures.deviation.ms))
+      .add("refresh_compliance_percent", figureText(figures.deviation.compliancePercent))
       .close();
 }
 
@@ -85,6 +90,10 @@ std::string summaryJson(const ReportSummary& summary) {
       .add("mean_edge_overshoot_levels", figureText(summary.meanEdgeOvershootLevels))
       .add("worst_edge_overshoot_levels", summary.worstEdgeOvershootLevels)
       .add("overshooting_transitions", summary.overshootingTransitions)
+      .add("mean_cad_ms", figureText(summary.meanDeviationMs))
+      .add("best_10_percent_cad_ms", figureText(summary.bestDeviationMs))
+      .add("worst_10_percent_cad_ms", figureText(summary.worstDeviationMs))
+      .add("mean_refresh_compliance_percent", figureText(summary.meanCompliancePercent))
       .close();
 }
 
@@ -288,6 +297,7 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
                      "perceived_response_ms,overshoot_levels,overshoot_percent,"
                      "edge_overshoot_levels,overdrive_percent" +
                      (panels ? ",panel_name,gray_response,black_response" : "") +
+                     ",cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent" +
                      crosstalkCsvHeader(crosstalk) + "\n";
   for (const PanelReport& report : reports) {
     const PanelSetting& panel = report.setting.panel;
@@ -315,9 +325,39 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
           csvFigure(report.toMs(figures.perceivedFrames)) + "," +
           std::to_string(figures.overshootLevels) + "," + figureText(figures.overshootPercent) +
           "," + std::to_string(figures.edgeOvershootLevels) + "," +
-          std::to_string(panel.overdrivePercent) + panelColumns + crosstalkCsv(crosstalk, i) + "\n";
+          std::to_string(panel.overdrivePercent) + panelColumns + "," +
+          figureText(figures.deviation.refreshLevelMs) + "," +
+          figureText(figures.deviation.first100MsLevelMs) + "," + figureText(figures.deviation.ms) +
+          "," + figureText(figures.deviation.compliancePercent) + crosstalkCsv(crosstalk, i) + "\n";
     }
   }
+  return text;
+}
+
+std::string reportOsrttCsv(const PanelReport& report) {
+  const Threshold& threshold = report.measurement.threshold;
+  const std::string tolerance = threshold.kind() == Threshold::Kind::Levels
+                                    ? "RGB" + std::to_string(static_cast<int>(threshold.value()))
+                                    : decimalText(threshold.value()) + "%";
+  std::string text = "Starting RGB,End RGB,Complete Response Time (ms),Initial Response Time - " +
+                     tolerance + " (ms),Perceived Response Time - " + tolerance +
+                     " (ms),Overshoot (RGB),Visual Response Rating,Input Lag (ms)\n";
+  for (const TransitionFigures& figures : report.transitions) {
+    text += std::to_string(figures.from) + "," + std::to_string(figures.to) + "," +
+            csvFigure(report.toMs(figures.settledFrames)) + "," +
+            csvFigure(report.toMs(figures.responseFrames)) + "," +
+            csvFigure(report.toMs(figures.perceivedFrames)) + "," +
+            std::to_string(figures.overshootLevels) + ",,\n";
+  }
+  const PanelSetting& panel = report.setting.panel;
+  const std::string name = panel.name.empty() ? panelText(panel) : panel.name;
+  text += JsonObject()
+              .add("RefreshRate", jsonNumberText(report.measurement.refreshRateHz))
+              .add("MonitorName", jsonString(name))
+              .add("OverdriveMode", jsonString(printed("%d %%", panel.overdrivePercent)))
+              .add("Tolerance", jsonString(tolerance))
+              .close() +
+          "\n";
   return text;
 }
 

@@ -25,6 +25,17 @@
 // a panel, and any panel with a name, adds "panel_name", "gray_response" and "black_response"
 // (the singles the model takes, as their shortest decimals) at the end of its JSON object and as
 // the last three CSV columns; a report of the sliders' panels is as before, byte for byte.
+//
+// Each transition's cumulative deviation and refresh compliance (cumulative_deviation.h) come
+// after all of these: "cad_refresh", "cad_100ms" (level ms), "cad_ms" and
+// "refresh_compliance_percent" per transition and as the last CSV columns, and the summary's
+// "mean_cad_ms", "best_10_percent_cad_ms", "worst_10_percent_cad_ms" and
+// "mean_refresh_compliance_percent".
+//
+// OSRTT's layout gives a row a transition, from and to levels first, with the initial response,
+// the perceived one and the complete one (the settled time) in ms under the report's tolerance
+// ("10%", "RGB5"), the overshoot in levels, its own rating and input lag empty, and after the rows
+// one line of JSON with the refresh rate, the panel's name and the tolerance.
 
 #include <optional>
 #include <span>
@@ -49,5 +60,8 @@ std::string reportsJson(std::span<const PanelReport> reports, bool asArray,
 /// "best_phase_percent" and "best_crosstalk_0_percent" to "best_crosstalk_100_percent" after them.
 std::string reportsCsv(std::span<const PanelReport> reports,
                        const CrosstalkReport* crosstalk = nullptr);
+
+/// One report in the layout of OSRTT's results file.
+std::string reportOsrttCsv(const PanelReport& report);
 
 }  // namespace tftsim

@@ -94,6 +94,11 @@ std::string summaryText(const PanelReport& report) {
   line("within one refresh",
        printed("%.0f %% (%d of %d; one refresh is %.1f ms)", summary.withinOneRefresh * 100, within,
                kReportTransitions, report.toMs(1)));
+  line("mean CAD",
+       printed("%.1f ms (best 10 %% %.1f ms, worst 10 %% %.1f ms), in the first 100 ms",
+               summary.meanDeviationMs, summary.bestDeviationMs, summary.worstDeviationMs));
+  line("refresh compliance", printed("%.0f %% of the step in the first refresh, the mean",
+                                     summary.meanCompliancePercent));
   line("mean edge time", msText(summary.meanEdgeTimeMs) +
                              printed(" at %d px/frame", report.setting.motion.speed) +
                              dutySuffix(report.setting.motion.dutyPercent));
@@ -258,6 +263,11 @@ std::string reportText(const PanelReport& report) {
     text += overdriveMatrices(report);
   }
   text += "\n";
+  text += matrix(report, "Cumulative deviation (ms) in the first 100 ms, rows from, columns to",
+                 [](const PanelReport&, const TransitionFigures& f) {
+                   return std::optional<double>(f.deviation.ms);
+                 });
+  text += "\n";
   text += summaryText(report);
   text += "\n";
   text += edgesBySpeedText(report);
@@ -352,6 +362,22 @@ std::string sweepText(std::span<const PanelReport> reports) {
   if (marked) {
     text += printed("*: the mean of the transitions reached; some are %s within %d frames.\n",
                     kNotReachedWords, StepResponse::kFrames);
+  }
+  text += "\nMean CAD (ms): level ms from the target in the first 100 ms over the step\n";
+  text += printed("%10s", "GG \\ BG");
+  for (int blackGray = kBlackGrayRange.min; blackGray <= kBlackGrayRange.max; ++blackGray) {
+    text += printed("%8d", blackGray);
+  }
+  text += "\n";
+  for (int grayGray = kGrayGrayRange.min; grayGray <= kGrayGrayRange.max; ++grayGray) {
+    text += printed("%10d", grayGray);
+    for (const PanelReport& report : reports) {
+      if (report.setting.panel.grayGray == grayGray) {
+        text += printed("%7.1f ", report.summary.meanDeviationMs);
+      }
+    }
+    text.erase(text.find_last_not_of(' ') + 1);
+    text += "\n";
   }
   return text;
 }

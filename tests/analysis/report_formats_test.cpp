@@ -82,7 +82,8 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
               setOf({"from", "to", "response_frames", "response_ms", "settled_frames", "settled_ms",
                      "edge_width_px", "edge_time_ms", "instant_edge_width_px",
                      "perceived_response_frames", "perceived_response_ms", "overshoot_levels",
-                     "overshoot_percent", "edge_overshoot_levels"}));
+                     "overshoot_percent", "edge_overshoot_levels", "cad_refresh", "cad_100ms",
+                     "cad_ms", "refresh_compliance_percent"}));
     EXPECT_EQ(t["from"].toInt(), e.from);
     EXPECT_EQ(t["to"].toInt(), e.to);
     expectFigure(t["response_frames"], e.responseFrames, "response_frames");
@@ -98,15 +99,22 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
     EXPECT_EQ(t["overshoot_levels"].toInt(-1), e.overshootLevels);
     expectFigure(t["overshoot_percent"], e.overshootPercent, "overshoot_percent");
     EXPECT_EQ(t["edge_overshoot_levels"].toInt(-1), e.edgeOvershootLevels);
+    expectFigure(t["cad_refresh"], e.deviation.refreshLevelMs, "cad_refresh");
+    expectFigure(t["cad_100ms"], e.deviation.first100MsLevelMs, "cad_100ms");
+    expectFigure(t["cad_ms"], e.deviation.ms, "cad_ms");
+    expectFigure(t["refresh_compliance_percent"], e.deviation.compliancePercent,
+                 "refresh_compliance_percent");
   }
 
   const QJsonObject summary = json["summary"].toObject();
-  EXPECT_EQ(keysOf(summary),
-            setOf({"mean_response_ms", "worst_response_ms", "not_reached", "within_one_refresh",
-                   "mean_edge_time_ms", "mean_perceived_response_ms", "worst_perceived_response_ms",
-                   "mean_overshoot_levels", "worst_overshoot_levels", "mean_overshoot_percent",
-                   "worst_overshoot_percent", "mean_edge_overshoot_levels",
-                   "worst_edge_overshoot_levels", "overshooting_transitions"}));
+  EXPECT_EQ(
+      keysOf(summary),
+      setOf({"mean_response_ms", "worst_response_ms", "not_reached", "within_one_refresh",
+             "mean_edge_time_ms", "mean_perceived_response_ms", "worst_perceived_response_ms",
+             "mean_overshoot_levels", "worst_overshoot_levels", "mean_overshoot_percent",
+             "worst_overshoot_percent", "mean_edge_overshoot_levels", "worst_edge_overshoot_levels",
+             "overshooting_transitions", "mean_cad_ms", "best_10_percent_cad_ms",
+             "worst_10_percent_cad_ms", "mean_refresh_compliance_percent"}));
   const ReportSummary& s = expected.summary;
   expectFigure(summary["mean_perceived_response_ms"], s.meanPerceivedMs, "mean_perceived");
   expectFigure(summary["worst_perceived_response_ms"], s.worstPerceivedMs, "worst_perceived");
@@ -118,6 +126,11 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
                "mean_edge_overshoot_levels");
   EXPECT_EQ(summary["worst_edge_overshoot_levels"].toInt(-1), s.worstEdgeOvershootLevels);
   EXPECT_EQ(summary["overshooting_transitions"].toInt(-1), s.overshootingTransitions);
+  expectFigure(summary["mean_cad_ms"], s.meanDeviationMs, "mean_cad_ms");
+  expectFigure(summary["best_10_percent_cad_ms"], s.bestDeviationMs, "best_10_percent_cad_ms");
+  expectFigure(summary["worst_10_percent_cad_ms"], s.worstDeviationMs, "worst_10_percent_cad_ms");
+  expectFigure(summary["mean_refresh_compliance_percent"], s.meanCompliancePercent,
+               "mean_refresh_compliance_percent");
   expectFigure(summary["mean_response_ms"], expected.summary.meanResponseMs, "mean_response_ms");
   expectFigure(summary["worst_response_ms"], expected.summary.worstResponseMs, "worst_response_ms");
   EXPECT_EQ(summary["not_reached"].toInt(-1), expected.summary.notReached);
@@ -212,11 +225,12 @@ TEST_P(ReportCsv, HasAHeaderAndARowPerTransition) {
                 "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
                 "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,edge_time_ms,"
                 "instant_edge_width_px,perceived_response_frames,perceived_response_ms,"
-                "overshoot_levels,overshoot_percent,edge_overshoot_levels,overdrive_percent");
+                "overshoot_levels,overshoot_percent,edge_overshoot_levels,overdrive_percent,"
+                "cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent");
   const int first = strobed ? 7 : 6;  // the column of `from`
   for (int i = 0; i < 30; ++i) {
     const QList<QByteArray> cells = rows[i + 1].split(',');
-    ASSERT_EQ(cells.size(), first + 15) << rows[i + 1].toStdString();
+    ASSERT_EQ(cells.size(), first + 19) << rows[i + 1].toStdString();
     const TransitionFigures& e = report.transitions[static_cast<std::size_t>(i)];
     EXPECT_EQ(cells[0].toInt(), report.setting.panel.grayGray);
     EXPECT_EQ(cells[2].toInt(), report.setting.motion.speed);
@@ -244,6 +258,10 @@ TEST_P(ReportCsv, HasAHeaderAndARowPerTransition) {
     expectCell(first + 12, e.overshootPercent);
     EXPECT_EQ(cells[first + 13], QByteArray::number(e.edgeOvershootLevels));
     EXPECT_EQ(cells[first + 14], QByteArray::number(report.setting.panel.overdrivePercent));
+    expectCell(first + 15, e.deviation.refreshLevelMs);
+    expectCell(first + 16, e.deviation.first100MsLevelMs);
+    expectCell(first + 17, e.deviation.ms);
+    expectCell(first + 18, e.deviation.compliancePercent);
   }
 }
 

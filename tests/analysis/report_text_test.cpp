@@ -56,7 +56,7 @@ TEST(ReportText, TablesAreAlignedWithinAHundredColumns) {
     const std::vector<std::string> cells = cellsOf(line);
     if (line.size() != 11 + 6 * 7 || cells.size() != 7 || cells[1] == "51") continue;
     const int from = std::stoi(cells[0]);
-    const bool responses = matrixRows < 6;
+    const int matrix = matrixRows / 6;  // response, edge and cumulative deviation
     ++matrixRows;
     for (int column = 0; column < 6; ++column) {
       const int to = kReportLevels[static_cast<std::size_t>(column)];
@@ -66,12 +66,13 @@ TEST(ReportText, TablesAreAlignedWithinAHundredColumns) {
         continue;
       }
       const TransitionFigures& figures = report.transition(from, to);
-      EXPECT_EQ(shown, cell(responses ? *report.toMs(figures.responseFrames)
-                                      : *report.edgeTimeMs(figures)))
+      EXPECT_EQ(shown, cell(matrix == 0   ? *report.toMs(figures.responseFrames)
+                            : matrix == 1 ? *report.edgeTimeMs(figures)
+                                          : figures.deviation.ms))
           << line;
     }
   }
-  EXPECT_EQ(matrixRows, 12);
+  EXPECT_EQ(matrixRows, 18);
   EXPECT_NE(text.find("  mean response time       " + msText(report.summary.meanResponseMs)),
             std::string::npos);
   EXPECT_NE(text.find("  worst response time      " + msText(report.summary.worstResponseMs) +
@@ -197,22 +198,30 @@ TEST(ReportText, TheSweepIsATableOfEverySettingsMean) {
   const std::vector<PanelReport> reports = everySettingReports({4}, {});
   const std::vector<std::string> lines = linesOf(sweepText(reports));
   EXPECT_EQ(lines[0], "Mean response time (ms), 10-90 % of the step, 60 Hz, every setting");
+  // The mean response times, then the mean cumulative deviations.
   int tableRows = 0;
+  int tables = 0;
   for (const std::string& line : lines) {
     EXPECT_LE(line.size(), 100u) << line;
     const std::vector<std::string> cells = cellsOf(line);
+    if (line.starts_with("Mean CAD (ms)")) {
+      EXPECT_EQ(tableRows, 10);
+      tableRows = 0;
+      ++tables;
+    }
     if (cells.size() != 11 || cells[0] == "GG") continue;
     const int grayGray = std::stoi(cells[0]);
     EXPECT_EQ(grayGray, 3 + tableRows);
     for (int blackGray = 2; blackGray <= 11; ++blackGray) {
-      const PanelReport& report =
-          reports[static_cast<std::size_t>((grayGray - 3) * 10 + blackGray - 2)];
-      std::string mean = cell(*report.summary.meanResponseMs);
+      const ReportSummary& summary =
+          reports[static_cast<std::size_t>((grayGray - 3) * 10 + blackGray - 2)].summary;
+      std::string mean = cell(tables == 0 ? *summary.meanResponseMs : summary.meanDeviationMs);
       mean.erase(0, mean.find_first_not_of(' '));
       EXPECT_TRUE(cells[blackGray - 1] == mean || cells[blackGray - 1] == mean + "*") << line;
     }
     ++tableRows;
   }
+  EXPECT_EQ(tables, 1);
   EXPECT_EQ(tableRows, 10);
 }
 

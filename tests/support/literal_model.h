@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/colour_planes.h"
+#include "core/direction.h"
 #include "core/picture_planes.h"
 #include "core/simulation_state.h"
 #include "core/transition_table.h"
@@ -64,6 +65,13 @@ Row simulatePhasedRow(const PicturePlanes& source, const LevelTable& table, int 
 /// Every row of planes of any size so, into planes of the source's size.
 void simulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
+                    PicturePlanes& perceived);
+
+/// The same for a picture moving in a direction, by the identities that define it: the picture
+/// mirrored left to right (left), with rows and columns exchanged (down), or mirrored top to bottom
+/// and then exchanged (up), run right as above, and turned back the same way.
+void simulateMotion(Direction direction, const PicturePlanes& source, const LevelTable& table,
+                    int speed, int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
                     PicturePlanes& perceived);
 
 }  // namespace tftsim::literal
