@@ -644,6 +644,8 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, direction=2), TypeError, "direction .* not int"),
     (lambda: tftsim.simulate(PICTURE, speed=101, direction="down"), ValueError,
      "speed must be at most the picture's height, 100, when it moves down, not 101"),
+    (lambda: tftsim.simulate(PICTURE, direction="left", strobe_phase=50), ValueError,
+     "the strobe phase needs the picture moving right"),
     (lambda: tftsim.Setting(5), TypeError, "incompatible"),
     (lambda: setattr(tftsim.Setting(), "duty", 101), ValueError, "duty"),
     (lambda: tftsim.transition_table(gray_gray=13), ValueError, "gray_gray"),
