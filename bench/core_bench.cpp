@@ -582,6 +582,37 @@ void BM_SimulateMotion4k(benchmark::State& bench) {
 }
 BENCHMARK(BM_SimulateMotion4k)->ArgName("speed")->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// A run with a strobe phase against the same strobed run without one, on the window's planes on
+// one thread, in turns: the phased integration samples each column's curve, so its cost grows
+// with the integrated width; `ratio` is the median of the phased run's time over the other's.
+void BM_PhasedRunAgainstStrobed(benchmark::State& bench) {
+  using Clock = std::chrono::steady_clock;
+  PicturePlanes source(kWindowPlaneSize);
+  std::mt19937 random(5);
+  for (Level& level : source.levels()) level = static_cast<Level>(random());
+  ModelSetting strobed;
+  strobed.motion.dutyPercent = 20;
+  strobed.motion.speed = static_cast<int>(bench.range(0));
+  ModelSetting phased = strobed;
+  phased.motion.strobePhasePercent = 80;
+  phased.motion.scanOutPercent = 90;
+  PictureRendering out;
+  const RunControl oneThread{.progress = {}, .threads = 1};
+  auto timed = [&](const ModelSetting& setting) {
+    const auto begin = Clock::now();
+    modelEngine().run(source, setting, out, oneThread);
+    benchmark::DoNotOptimize(out.perceived);
+    return std::chrono::duration<double>(Clock::now() - begin).count();
+  };
+  std::vector<double> ratios;
+  for (auto _ : bench) {
+    const double plain = timed(strobed);
+    ratios.push_back(timed(phased) / plain);
+  }
+  bench.counters["ratio"] = median(ratios);
+}
+BENCHMARK(BM_PhasedRunAgainstStrobed)->ArgName("speed")->Arg(5)->Arg(10)->MinTime(0.5);
+
 // One run of the engine at 1920 x 1080 at the default setting on its threads, the tables and
 // the results' planes made before the timing, as Python's simulate(..., out=...) finds them from
 // its second call on: that call's yardstick in bench/python_bench.py, on the same levels.

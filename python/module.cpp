@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/crosstalk.h"
 #include "analysis/decimal_text.h"
 #include "analysis/match_text.h"
 #include "analysis/mean_match.h"
@@ -408,8 +409,15 @@ py::object optionalObject(const std::optional<float>& value) {
 
 py::object reportOf(const py::object& setting, const SettingArguments& arguments,
                     const py::object& refreshRate, const py::object& threshold,
-                    const py::object& tolerance, bool allSettings) {
+                    const py::object& tolerance, bool allSettings, bool bestPhase) {
   ModelSetting model = settingOf(setting, arguments);
+  const bool crosstalk =
+      bestPhase || model.motion.hasStrobePhase() || model.motion.scanOutPercent > 0;
+  if (allSettings && crosstalk) {
+    throw py::value_error(
+        "the strobe crosstalk is of one setting; leave out all_settings, or scan_out, "
+        "strobe_phase and best_phase");
+  }
   if (!kModelSpeedRange.contains(model.motion.speed)) {
     throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
                           std::to_string(model.motion.speed));
@@ -453,7 +461,9 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
     const std::vector<PanelReport> reports =
         allSettings ? everySettingReports(model.motion, measurement, model.panel.overdrivePercent)
                     : std::vector<PanelReport>{panelReport(model, measurement)};
-    json = reportsJson(reports, allSettings);
+    std::optional<CrosstalkReport> figures;
+    if (crosstalk) figures = crosstalkReport(model, bestPhase);
+    json = reportsJson(reports, allSettings, figures ? &*figures : nullptr);
   }
   // A panel of its own responses reports them, and its name, as tftsim-report --panel does.
   return py::module_::import("json").attr("loads")(json);
@@ -647,11 +657,18 @@ const ResponseInPlace* responseInPlaceOf(const SettingRow& row) {
 
 // Every row in the table's order; the panel's name before the rows a panel gives, and its
 // responses in the places of the positions they replace.
+bool firstPickled(const SettingRow& row);
+
 std::string reprOf(const ModelSetting& setting) {
   const PanelSetting& panel = setting.panel;
   std::string text;
   bool named = false;
   for (const SettingRow& row : settingTable()) {
+    // The settings the table has gained are named only away from their defaults, as a pickle
+    // holds them, so that a setting's repr reads as it always has.
+    if (!firstPickled(row) && row.read(setting) == row.byDefault) {
+      continue;
+    }
     if (row.replacedByPanel && !named) {
       named = true;
       if (!panel.name.empty()) {
@@ -1083,8 +1100,9 @@ threshold=P, a percentage over 0 and under 50, measures P..100-P % of each step 
 default); tolerance=N, a whole number 1..25, from N levels after the start to N before the
 target; refresh_rate, in Hz 1..1000 (60 by default, or a panel's own), is the rate the panel
 runs at and every ms is at, a panel file's responses converted to it. all_settings=True gives
-the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does. The
-settings (the edges by speed stay at 1..10):
+the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does. A
+strobe_phase or a scan_out adds "crosstalk", the strobe crosstalk by height, and best_phase=True
+adds its best phase, as tftsim-report does. The settings (the edges by speed stay at 1..10):
 
 {settings})";
 
@@ -1324,13 +1342,14 @@ PYBIND11_MODULE(_tftsim, m) {
   m.def(
       "report",
       [](const py::object& setting, const py::object& refreshRate, const py::object& threshold,
-         const py::object& tolerance, bool allSettings, const py::kwargs& settings) {
+         const py::object& tolerance, bool allSettings, bool bestPhase,
+         const py::kwargs& settings) {
         return reportOf(setting, settingArgumentsOf(settings, "report"), refreshRate, threshold,
-                        tolerance, allSettings);
+                        tolerance, allSettings, bestPhase);
       },
       withSettings(kReportDoc).c_str(), "setting"_a = py::none(), py::kw_only(),
       "refresh_rate"_a = py::none(), "threshold"_a = py::none(), "tolerance"_a = py::none(),
-      "all_settings"_a = false);
+      "all_settings"_a = false, "best_phase"_a = false);
 
   m.def(
       "set_run_threads",

@@ -170,6 +170,7 @@ double rowArgument(const SettingRow& row, const py::handle& value) {
 }
 
 py::object rowValue(const SettingRow& row, double value) {
+  if (value < row.lowest) return py::none();  // a setting that is off unless given
   if (row.type == SettingType::Choice) {
     return py::str(valueText(row, value));
   }

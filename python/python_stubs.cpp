@@ -47,7 +47,9 @@ bool expandMark(const std::string& line, std::string& out) {
     if (mark == "# @settings") {
       out += margin + keyword + ": " + pythonType(row) + " | None = None,\n";
     } else if (mark == "# @setting-fields") {
-      out += margin + keyword + ": " + pythonType(row) + "\n";
+      // A setting that is off unless given reads None while off.
+      const bool canBeOff = row.byDefault < row.lowest;
+      out += margin + keyword + ": " + pythonType(row) + (canBeOff ? " | None" : "") + "\n";
     } else if (row.listable) {
       out += margin + keyword + ": Iterable[" + pythonType(row) + "] | None = None,\n";
     }

@@ -200,11 +200,11 @@ def transition_table(setting: Setting | None = None, **settings) -> numpy.ndarra
 
 @_taking_settings()
 def report(setting: Setting | None = None, *, threshold: float | None = None,
-           tolerance: int | None = None, all_settings: bool = False,
+           tolerance: int | None = None, all_settings: bool = False, best_phase: bool = False,
            **settings) -> dict[str, Any] | list[dict[str, Any]]:
     # refresh_rate is one of the settings, which the report's ms are at.
     return _tftsim.report(setting, threshold=threshold, tolerance=tolerance,
-                          all_settings=all_settings, **settings)
+                          all_settings=all_settings, best_phase=best_phase, **settings)
 
 
 @_taking_settings(lists=True)

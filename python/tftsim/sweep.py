@@ -253,7 +253,10 @@ def duty_text(duty):
 
 
 def value_text(row, value):
-    """A row's value as a user writes it: 5, 50.5."""
+    """A row's value as a user writes it: 5, 50.5, 'down'; nothing for a setting that is off
+    (None)."""
+    if value is None:
+        return ""
     return str(value) if row.type in (int, str) else f"{value:.15g}"
 
 
@@ -262,6 +265,11 @@ def later_default(setting, row):
     if row.keyword == "refresh_rate" and setting.panel_refresh_rate is not None:
         return setting.panel_refresh_rate
     return row.default
+
+
+def default_text(row):
+    """A row's default as help gives it: none for a setting that is off unless given."""
+    return "none" if row.default is None else value_text(row, row.default)
 
 
 def later_text(setting, rows=None):
@@ -844,7 +852,7 @@ def argument_parser():
         held = ", or each panel file's own" if row.panel_holds else ""
         parser.add_argument(row.option, dest=row.keyword, metavar="LIST",
                             help=f"{row.help}, {row.range} "
-                                 f"(default {value_text(row, row.default)}{held})")
+                                 f"(default {default_text(row)}{held})")
     replaced = " and ".join(row.label for row in ROWS if row.replaced_by_panel)
     parser.add_argument("--panel", metavar="FILE,...",
                         help=f"panel files (docs/model.md), each in place of the {replaced} "

@@ -1,7 +1,9 @@
 #include "report_formats.h"
 
 #include <algorithm>
+#include <array>
 #include <string_view>
+#include <vector>
 
 #include "core/json_text.h"
 #include "decimal_text.h"
@@ -157,9 +159,88 @@ std::string panelFileJson(const PanelSetting& panel, const std::string& indent) 
          "\"black_response\":" + singleText(blackResponseOf(panel));
 }
 
+// One phase's crosstalk: the phase, the means and the worst height, and each transition's row.
+std::string crosstalkAtPhaseJson(const CrosstalkReport& crosstalk, const CrosstalkAtPhase& figures,
+                                 const std::string& indent) {
+  auto heights = [](const std::array<double, kCrosstalkHeights.size()>& values) {
+    std::string text = "[";
+    for (std::size_t h = 0; h < values.size(); ++h) {
+      text += (h == 0 ? "" : ",") + figureText(values[h]);
+    }
+    return text + "]";
+  };
+  std::vector<std::size_t> order(crosstalk.transitions.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::string rows = jsonArray(
+      order,
+      [&](std::size_t i) {
+        std::array<double, kCrosstalkHeights.size()> row{};
+        for (std::size_t h = 0; h < row.size(); ++h) row[h] = figures.byHeight[h][i];
+        return JsonObject()
+            .add("from", crosstalk.transitions[i].from)
+            .add("to", crosstalk.transitions[i].to)
+            .add("percent", heights(row))
+            .close();
+      },
+      indent);
+  return "{\"strobe_phase_percent\":" + jsonNumberText(figures.phasePercent) +
+         ",\"mean_percent\":" + heights(figures.mean) +
+         ",\"worst_height_percent\":" + std::to_string(figures.worstHeightPercent) +
+         ",\"transitions\":" + rows + "}";
+}
+
+std::string crosstalkJson(const CrosstalkReport* crosstalk, const std::string& indent) {
+  if (crosstalk == nullptr) return "";
+  std::string heights = "[";
+  for (std::size_t h = 0; h < kCrosstalkHeights.size(); ++h) {
+    heights += (h == 0 ? "" : ",") + std::to_string(kCrosstalkHeights[h]);
+  }
+  heights += "]";
+  const std::string inner = indent + "  ";
+  std::string text =
+      ",\n" + indent +
+      "\"crosstalk\":{\"scan_out_percent\":" + jsonNumberText(crosstalk->scanOutPercent) +
+      ",\"duty_percent\":" + jsonNumberText(crosstalk->dutyPercent) +
+      ",\"flashes\":" + std::to_string(kCrosstalkFlashes) + ",\"heights_percent\":" + heights +
+      ",\n" + inner + "\"given\":" + crosstalkAtPhaseJson(*crosstalk, crosstalk->given, inner);
+  if (crosstalk->best) {
+    text += ",\n" + inner +
+            "\"best_phase\":" + crosstalkAtPhaseJson(*crosstalk, *crosstalk->best, inner) + ",\n" +
+            inner + "\"best_phase_height_percent\":" + std::to_string(kBestPhaseHeight);
+  }
+  return text + "}";
+}
+
+std::string crosstalkCsvHeader(const CrosstalkReport* crosstalk) {
+  if (crosstalk == nullptr) return "";
+  std::string text = ",strobe_phase_percent,scan_out_percent";
+  for (const int height : kCrosstalkHeights) {
+    text += ",crosstalk_" + std::to_string(height) + "_percent";
+  }
+  if (crosstalk->best) {
+    text += ",best_phase_percent";
+    for (const int height : kCrosstalkHeights) {
+      text += ",best_crosstalk_" + std::to_string(height) + "_percent";
+    }
+  }
+  return text;
+}
+
+std::string crosstalkCsv(const CrosstalkReport* crosstalk, std::size_t transition) {
+  if (crosstalk == nullptr) return "";
+  std::string text = "," + jsonNumberText(crosstalk->given.phasePercent) + "," +
+                     jsonNumberText(crosstalk->scanOutPercent);
+  for (const auto& row : crosstalk->given.byHeight) text += "," + figureText(row[transition]);
+  if (crosstalk->best) {
+    text += "," + jsonNumberText(crosstalk->best->phasePercent);
+    for (const auto& row : crosstalk->best->byHeight) text += "," + figureText(row[transition]);
+  }
+  return text;
+}
+
 }  // namespace
 
-std::string reportJson(const PanelReport& report) {
+std::string reportJson(const PanelReport& report, const CrosstalkReport* crosstalk) {
   const PanelSetting& panel = report.setting.panel;
   const MotionSetting& motion = report.setting.motion;
   const Measurement& measurement = report.measurement;
@@ -185,12 +266,13 @@ std::string reportJson(const PanelReport& report) {
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
          "\"edges_by_speed\":" + edges + ",\n" + indent +
          "\"overdrive_percent\":" + std::to_string(panel.overdrivePercent) +
-         panelFileJson(panel, indent) + "\n}";
+         panelFileJson(panel, indent) + crosstalkJson(crosstalk, indent) + "\n}";
 }
 
-std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
+std::string reportsJson(std::span<const PanelReport> reports, bool asArray,
+                        const CrosstalkReport* crosstalk) {
   if (!asArray) {
-    return reports.empty() ? "{}\n" : reportJson(reports.front()) + "\n";
+    return reports.empty() ? "{}\n" : reportJson(reports.front(), crosstalk) + "\n";
   }
   std::string text = "[";
   for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -200,7 +282,7 @@ std::string reportsJson(std::span<const PanelReport> reports, bool asArray) {
   return text + "\n]\n";
 }
 
-std::string reportsCsv(std::span<const PanelReport> reports) {
+std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkReport* crosstalk) {
   // Every report of a run has the same duty.
   const bool strobed = std::any_of(reports.begin(), reports.end(), [](const PanelReport& report) {
     return isStrobed(report.setting.motion.dutyPercent);
@@ -215,7 +297,8 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
                      "perceived_response_ms,overshoot_levels,overshoot_percent,"
                      "edge_overshoot_levels,overdrive_percent" +
                      (panels ? ",panel_name,gray_response,black_response" : "") +
-                     ",cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent\n";
+                     ",cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent" +
+                     crosstalkCsvHeader(crosstalk) + "\n";
   for (const PanelReport& report : reports) {
     const PanelSetting& panel = report.setting.panel;
     const MotionSetting& motion = report.setting.motion;
@@ -230,7 +313,8 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
                                                   singleText(grayResponseOf(panel)) + "," +
                                                   singleText(blackResponseOf(panel))
                                             : "";
-    for (const TransitionFigures& figures : report.transitions) {
+    for (std::size_t i = 0; i < report.transitions.size(); ++i) {
+      const TransitionFigures& figures = report.transitions[i];
       text +=
           setting + "," + std::to_string(figures.from) + "," + std::to_string(figures.to) + "," +
           csvFigure(figures.responseFrames) + "," + csvFigure(report.toMs(figures.responseFrames)) +
@@ -244,7 +328,7 @@ std::string reportsCsv(std::span<const PanelReport> reports) {
           std::to_string(panel.overdrivePercent) + panelColumns + "," +
           figureText(figures.deviation.refreshLevelMs) + "," +
           figureText(figures.deviation.first100MsLevelMs) + "," + figureText(figures.deviation.ms) +
-          "," + figureText(figures.deviation.compliancePercent) + "\n";
+          "," + figureText(figures.deviation.compliancePercent) + crosstalkCsv(crosstalk, i) + "\n";
     }
   }
   return text;

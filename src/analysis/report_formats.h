@@ -41,19 +41,25 @@
 #include <span>
 #include <string>
 
+#include "crosstalk.h"
 #include "panel_report.h"
 
 namespace tftsim {
 
-/// One report as a JSON object.
-std::string reportJson(const PanelReport& report);
+/// One report as a JSON object; with the strobe crosstalk, its "crosstalk" object last.
+std::string reportJson(const PanelReport& report, const CrosstalkReport* crosstalk = nullptr);
 
 /// One report as a JSON object, or several (the sweep of every setting) as an array of them; ends
-/// with a newline.
-std::string reportsJson(std::span<const PanelReport> reports, bool asArray);
+/// with a newline. The crosstalk, when given, is that of the one report.
+std::string reportsJson(std::span<const PanelReport> reports, bool asArray,
+                        const CrosstalkReport* crosstalk = nullptr);
 
-/// A header row and one row per transition of every report.
-std::string reportsCsv(std::span<const PanelReport> reports);
+/// A header row and one row per transition of every report. The crosstalk, when given, is that of
+/// the one report: "strobe_phase_percent", "scan_out_percent" and a column a height,
+/// "crosstalk_0_percent" to "crosstalk_100_percent", last; with the best phase
+/// "best_phase_percent" and "best_crosstalk_0_percent" to "best_crosstalk_100_percent" after them.
+std::string reportsCsv(std::span<const PanelReport> reports,
+                       const CrosstalkReport* crosstalk = nullptr);
 
 /// One report in the layout of OSRTT's results file.
 std::string reportOsrttCsv(const PanelReport& report);

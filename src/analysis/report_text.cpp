@@ -280,6 +280,53 @@ std::string reportText(const PanelReport& report) {
   return text;
 }
 
+namespace {
+
+std::string crosstalkRow(const char* head,
+                         const std::array<double, kCrosstalkHeights.size()>& row) {
+  std::string text = printed("%-12s", head);
+  for (const double value : row) text += printed("%7.1f", value);
+  return text + "\n";
+}
+
+std::string worstHeightText(const CrosstalkAtPhase& figures) {
+  return printed("phase %s %%: worst at %d %% height, a mean of %.1f %%; %.1f %% at %d %%",
+                 decimalText(figures.phasePercent).c_str(), figures.worstHeightPercent,
+                 figures.meanAt(figures.worstHeightPercent), figures.meanAt(kBestPhaseHeight),
+                 kBestPhaseHeight);
+}
+
+}  // namespace
+
+std::string crosstalkText(const CrosstalkReport& crosstalk) {
+  const CrosstalkAtPhase& given = crosstalk.given;
+  std::string text = printed(
+      "Strobe crosstalk (%% of the step that %d flashes show), flash at %s %% for %s, scan-out "
+      "%s %%,\nrows the transitions, columns the height on the screen (%% from the top)\n",
+      kCrosstalkFlashes, decimalText(given.phasePercent).c_str(),
+      dutyText(crosstalk.dutyPercent).c_str(), decimalText(crosstalk.scanOutPercent).c_str());
+  text += printed("%-12s", "height");
+  for (const int height : kCrosstalkHeights) text += printed("%7d", height);
+  text += "\n";
+  for (std::size_t i = 0; i < crosstalk.transitions.size(); ++i) {
+    std::array<double, kCrosstalkHeights.size()> row{};
+    for (std::size_t h = 0; h < row.size(); ++h) row[h] = given.byHeight[h][i];
+    text += crosstalkRow(transitionText(crosstalk.transitions[i]).c_str(), row);
+  }
+  text += crosstalkRow("mean", given.mean);
+  if (crosstalk.best) {
+    text += crosstalkRow(
+        printed("mean at %s", decimalText(crosstalk.best->phasePercent).c_str()).c_str(),
+        crosstalk.best->mean);
+  }
+  text += "Crosstalk at " + worstHeightText(given) + "\n";
+  if (crosstalk.best) {
+    text += printed("Best phase for %d %% height: ", kBestPhaseHeight) +
+            worstHeightText(*crosstalk.best) + "\n";
+  }
+  return text;
+}
+
 std::string sweepText(std::span<const PanelReport> reports) {
   if (reports.empty()) {
     return {};

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "crosstalk.h"
 #include "panel_report.h"
 
 namespace tftsim {
@@ -56,6 +57,10 @@ std::string settingsText(const ModelSetting& setting, const Measurement& measure
 /// with overdrive also a line that names it, the perceived-response, overshoot and edge-overshoot
 /// matrices and their summary lines, the response-time matrix then titled the initial response.
 std::string reportText(const PanelReport& report);
+
+/// The strobe crosstalk: a line of its timing, a table of the 30 transitions by height with their
+/// means and the worst height, and with the best phase its means and worst height beside them.
+std::string crosstalkText(const CrosstalkReport& crosstalk);
 
 /// The mean response time of every setting, Gray-Gray rows by Black-Gray columns. The reports are
 /// those of Gray-Gray 3..12 (outer) and Black-Gray 2..11 (inner).

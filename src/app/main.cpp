@@ -39,9 +39,11 @@ constexpr const char* kUsageHead =
     "                     is given\n";
 
 // The window's sliders set the speed and the two responses, and its rows animate the picture
-// moving right; the table's other settings are options, their help lines the table's.
-const std::vector<std::string_view> kNotInTheWindow{"speed", "gray_gray", "black_gray",
-                                                    "direction"};
+// moving right; the table's other settings are options, their help lines the table's, but for the
+// flash's moment and the scan-out, which the window does not show: it lights each refresh's end,
+// the model's own strobe.
+const std::vector<std::string_view> kNotInTheWindow{"speed",     "gray_gray", "black_gray",
+                                                    "direction", "scan_out",  "strobe_phase"};
 
 constexpr const char* kUsageTail =
     "  --size native      show the picture at its own pixels (Actual size in the menu, Ctrl+1):\n"

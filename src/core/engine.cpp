@@ -10,6 +10,7 @@
 
 #include "drive_table.h"
 #include "panel_rate.h"
+#include "strobed_integration.h"
 
 namespace tftsim {
 
@@ -66,7 +67,13 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
     throw std::invalid_argument("a run needs the panel's transition table");
   }
   const int threads = threadsFor(control);
-  if (motion.direction != Direction::Right) {
+  if (motion.hasStrobePhase()) {
+    // A flash at a moment of the refresh; without one the model's own kernels run, unchanged.
+    simulatePhasedMotion(source, *tables.transition, tables.driveOrNull(), motion.speed,
+                         {motion.strobePhasePercent, motion.scanOutPercent, motion.dutyPercent},
+                         displayed, perceived, threads);
+    if (control.progress) control.progress(1, 1);
+  } else if (motion.direction != Direction::Right) {
     SimulateMotionInDirection(motion.direction, source, *tables.transition, motion.speed, displayed,
                               perceived, motion.dutyPercent, tables.driveOrNull(), control.progress,
                               threads);

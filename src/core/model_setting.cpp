@@ -92,6 +92,9 @@ std::string speedProblem(int speed, int width, int height, Direction direction) 
 void checkSetting(const MotionSetting& motion, int width, int height) {
   const std::string problem = speedProblem(motion.speed, width, height, motion.direction);
   require(problem.empty(), problem.c_str());
+  // The flash's timing follows the rows' refresh, which sideways motion keeps in place.
+  require(!motion.hasStrobePhase() || motion.direction == Direction::Right,
+          "the strobe phase needs the picture moving right");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
 }
@@ -111,7 +114,8 @@ void checkTableRows(const ModelSetting& setting) {
   for (const SettingRow& row : settingTable()) {
     const bool givenByResponses =
         row.replacedByPanel && !setting.panel.hasSliderPositions();  // the file's responses hold
-    if (!givenByResponses) {
+    const bool off = row.read(setting) == row.byDefault;  // a default holds, in range or not
+    if (!givenByResponses && !off) {
       checkRowValue(row, row.read(setting));
     }
   }

@@ -31,6 +31,8 @@ inline constexpr IntegerRange kBlackGrayRange{2, 11};
 inline constexpr IntegerRange kOverdriveRange{0, 400};
 /// The backlight's duty in percent; decimals are allowed.
 inline constexpr double kLowestDuty = 1;
+/// The strobe phase's value when none is given: the flash lights the level each refresh ends at.
+inline constexpr double kNoStrobePhase = -1;
 /// GrayResponse and BlackResponse given as real numbers: kLowestResponse..1.
 inline constexpr double kLowestResponse = 0.01;
 
@@ -75,6 +77,14 @@ struct MotionSetting {
   Direction direction = Direction::Right;
   /// The refresh rate of the run in Hz; empty for the panel's own (60 for a panel per refresh).
   std::optional<double> refreshRateHz = std::nullopt;
+  /// The share of a refresh over which the rows are refreshed, top to bottom, 0..100; 0: all
+  /// at once.
+  double scanOutPercent = 0;
+  /// When the flash begins, in percent of a refresh after the top row's refresh begins, 0..100;
+  /// kNoStrobePhase: no moment, the model's own strobe (docs/model.md#the-strobe-phase).
+  double strobePhasePercent = kNoStrobePhase;
+
+  bool hasStrobePhase() const { return strobePhasePercent != kNoStrobePhase; }
 
   bool operator==(const MotionSetting&) const = default;
 };

@@ -39,7 +39,8 @@ SettingGrid::SettingGrid(ModelSetting base, std::vector<SettingAxis> axes)
     }
     if (axis.row != nullptr) {
       for (const double value : axis.values) {
-        checkRowValue(*axis.row, value);
+        // A default holds, also one outside the range: a setting that is off unless given.
+        if (value != axis.row->byDefault) checkRowValue(*axis.row, value);
       }
     }
   }

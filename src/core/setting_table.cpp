@@ -13,7 +13,7 @@ namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 7> kRows{{
+constexpr std::array<SettingRow, 9> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -147,6 +147,38 @@ constexpr std::array<SettingRow, 7> kRows{{
      .read = [](const ModelSetting& s) -> double { return static_cast<int>(s.motion.direction); },
      .write = [](ModelSetting& s, double v) { s.motion.direction = static_cast<Direction>(v); },
      .choices = kDirectionNames},
+    {.option = "--scan-out",
+     .keyword = "scan_out",
+     .label = "Scan-out",
+     .type = SettingType::Decimal,
+     .unit = "percent",
+     .lowest = 0,
+     .highest = 100,
+     .byDefault = 0,
+     .help = "share of each refresh over which the rows are refreshed, top to bottom",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "scan-out: the share of a refresh over which the rows are refreshed",
+     .read = [](const ModelSetting& s) -> double { return s.motion.scanOutPercent; },
+     .write = [](ModelSetting& s, double v) { s.motion.scanOutPercent = v; }},
+    {.option = "--strobe-phase",
+     .keyword = "strobe_phase",
+     .label = "Strobe phase",
+     .type = SettingType::Decimal,
+     .unit = "percent",
+     .lowest = 0,
+     .highest = 100,
+     .byDefault = kNoStrobePhase,
+     .help = "when the backlight flashes, after the top row's refresh begins",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "strobe phase: when in each refresh the backlight flashes",
+     .read = [](const ModelSetting& s) -> double { return s.motion.strobePhasePercent; },
+     .write = [](ModelSetting& s, double v) { s.motion.strobePhasePercent = v; }},
 }};
 
 }  // namespace
@@ -181,6 +213,8 @@ std::optional<double> choiceValue(const SettingRow& row, std::string_view name) 
 }
 
 std::string valueText(const SettingRow& row, double value) {
+  // Only a default lies outside its range: a setting that is off unless given.
+  if (value < row.lowest) return "none";
   if (row.type == SettingType::Choice && row.contains(value) && std::floor(value) == value) {
     return std::string(row.choices[static_cast<std::size_t>(value)]);
   }

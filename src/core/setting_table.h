@@ -31,7 +31,7 @@ struct SettingRow {
   std::string_view unit;  // "pixels per frame"; the words a value takes in help
   double lowest;
   double highest;
-  double byDefault;
+  double byDefault;       // below `lowest` for a setting that is off unless given
   std::string_view help;  // one line: what the setting is
   bool listable;          // may be a list: an axis of a sheet, a list of the sweep
   bool panelHolds;        // a panel file's value holds unless the setting is given
@@ -58,7 +58,8 @@ std::optional<double> choiceValue(const SettingRow& row, std::string_view name);
 /// "1..1000", "1..100", "right|left|down|up": the row's range as help and messages give it.
 std::string rangeText(const SettingRow& row);
 
-/// A value as help, labels and messages show it: "5", "59.94", "down".
+/// A value as help, labels and messages show it: "5", "59.94", "down"; "none" for a default below
+/// the row's range, which a setting that is off unless given has.
 std::string valueText(const SettingRow& row, double value);
 
 /// That a value is in the row's range and, for whole numbers, whole: std::invalid_argument

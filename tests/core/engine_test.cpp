@@ -151,8 +151,14 @@ TEST(Engine, RefusesWhatItCannotRunBeforeItWrites) {
   PicturePlanes displayed(PlaneSize{20, 4}), perceived(PlaneSize{19, 4});
   EXPECT_THROW(engine.run(source, ModelSetting{}, displayed, perceived), std::invalid_argument);
   PictureRendering result;
-  for (const ModelSetting& bad : {ModelSetting{{7, 8}, {21}}, ModelSetting{{7, 8, 401}, {5}},
-                                  ModelSetting{{13, 8}, {5}}, ModelSetting{{7, 8}, {5, 0.5}}}) {
+  // A strobe phase runs only on the picture moving right.
+  ModelSetting phasedDown;
+  phasedDown.motion.direction = Direction::Down;
+  phasedDown.motion.speed = 2;
+  phasedDown.motion.strobePhasePercent = 50;
+  for (const ModelSetting& bad :
+       {ModelSetting{{7, 8}, {21}}, ModelSetting{{7, 8, 401}, {5}}, ModelSetting{{13, 8}, {5}},
+        ModelSetting{{7, 8}, {5, 0.5}}, phasedDown}) {
     EXPECT_THROW(engine.run(source, bad, result), std::invalid_argument);
     EXPECT_TRUE(result.displayed.empty());
   }

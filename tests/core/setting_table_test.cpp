@@ -34,6 +34,25 @@ TEST(SettingTable, EachRowIsItsSettingsFieldRangeAndDefault) {
   EXPECT_THROW(settingRow("brightness"), std::out_of_range);
 }
 
+// The strobe phase is off unless given: its default lies below its range, reads "none" and
+// passes the check, while any other value out of range is refused.
+TEST(SettingTable, ASettingOffByDefaultHoldsItsDefaultOutsideItsRange) {
+  const SettingRow& phase = settingRow("strobe_phase");
+  EXPECT_LT(phase.byDefault, phase.lowest);
+  EXPECT_EQ(valueText(phase, phase.byDefault), "none");
+  EXPECT_EQ(valueText(phase, 12.5), "12.5");
+  ModelSetting setting;
+  EXPECT_FALSE(setting.motion.hasStrobePhase());
+  EXPECT_NO_THROW(checkSetting(setting));
+  for (const double value : {-0.5, -2.0, 100.5}) {
+    phase.write(setting, value);
+    EXPECT_THROW(checkSetting(setting), std::invalid_argument) << value;
+  }
+  phase.write(setting, 0);
+  EXPECT_TRUE(setting.motion.hasStrobePhase());
+  EXPECT_NO_THROW(checkSetting(setting));
+}
+
 TEST(SettingTable, ChecksWholeNumbersAndSaysWhatIsWrong) {
   try {
     checkRowValue(settingRow("speed"), 6.5);

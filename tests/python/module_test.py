@@ -33,12 +33,14 @@ RUNS = [
     (4, {"speed": 5, "overdrive": 100}),
     (6, {"speed": 7, "duty": 37.5, "gray_gray": 4}),
     (9, {"speed": 10, "overdrive": 400, "duty": 20}),
+    (5, {"speed": 6, "gray_gray": 11, "duty": 25, "strobe_phase": 70, "scan_out": 90}),
 ]
 
 
 def options_of(arguments):
     names = {"speed": "--speed", "gray_gray": "--gray-gray", "black_gray": "--black-gray",
-             "overdrive": "--overdrive", "duty": "--duty", "direction": "--direction"}
+             "overdrive": "--overdrive", "duty": "--duty", "direction": "--direction",
+             "scan_out": "--scan-out", "strobe_phase": "--strobe-phase"}
     return [text for key, value in arguments.items() for text in (names[key], value)]
 
 
@@ -235,6 +237,9 @@ REPORTS = [
     ({"duty": 50, "refresh_rate": 144, "tolerance": 5},
      ["--duty", 50, "--refresh-rate", 144, "--tolerance", 5]),
     ({"all_settings": True, "speed": 3}, ["--all-settings", "--speed", 3]),
+    ({"duty": 20, "scan_out": 90, "best_phase": True},
+     ["--duty", 20, "--scan-out", 90, "--best-phase"]),
+    ({"strobe_phase": 35, "overdrive": 60}, ["--strobe-phase", 35, "--overdrive", 60]),
 ]
 
 
@@ -639,6 +644,8 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, direction=2), TypeError, "direction .* not int"),
     (lambda: tftsim.simulate(PICTURE, speed=101, direction="down"), ValueError,
      "speed must be at most the picture's height, 100, when it moves down, not 101"),
+    (lambda: tftsim.simulate(PICTURE, direction="left", strobe_phase=50), ValueError,
+     "the strobe phase needs the picture moving right"),
     (lambda: tftsim.Setting(5), TypeError, "incompatible"),
     (lambda: setattr(tftsim.Setting(), "duty", 101), ValueError, "duty"),
     (lambda: tftsim.transition_table(gray_gray=13), ValueError, "gray_gray"),
@@ -751,12 +758,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, direction, panel"),
+     "refresh_rate, direction, scan_out, strobe_phase, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, direction, panel"),
+     "refresh_rate, direction, scan_out, strobe_phase, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
@@ -883,6 +890,8 @@ TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tfts
 
 
 def default_text(row):
+    if row.default is None:  # a setting that is off unless given
+        return "none"
     return str(row.default) if row.type in (int, str) else f"{row.default:.15g}"
 
 
@@ -916,8 +925,11 @@ def test_the_table_of_settings_is_the_programs_options():
             bounds = (row.lowest, row.highest) if row.type is int else (
                 f"{row.lowest:.15g}", f"{row.highest:.15g}")
             assert row.range == "..".join(map(str, bounds))
-        assert type(row.lowest) is type(row.highest) is type(row.default) is row.type
-        assert row.type is str or row.lowest <= row.default <= row.highest
+        assert type(row.lowest) is type(row.highest) is row.type
+        # A default is in range, or None for a setting that is off unless given.
+        if row.default is not None:
+            assert type(row.default) is row.type
+            assert row.type is str or row.lowest <= row.default <= row.highest
         assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
 
 
@@ -937,7 +949,9 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     # The property: the default, the type, a docstring with the range, a check on setting.
     setting = tftsim.Setting()
     assert getattr(setting, row.keyword) == row.default
-    assert type(getattr(setting, row.keyword)) is row.type
+    # A setting off unless given reads None until it is given.
+    assert type(getattr(setting, row.keyword)) is (row.type if row.default is not None
+                                                   else type(None))
     doc = getattr(tftsim.Setting, row.keyword).__doc__
     assert documents(f"{row.keyword} {doc}", row)
     setattr(setting, row.keyword, row.highest)
@@ -1002,7 +1016,8 @@ def test_the_stubs_name_every_setting_where_the_module_takes_it():
             for row in ROWS:
                 assert keywords[row.keyword] == f"{row.type.__name__} | None", (name, row.keyword)
     for row in ROWS:
-        assert fields[row.keyword] == row.type.__name__
+        assert fields[row.keyword] == row.type.__name__ + (" | None" if row.default is None
+                                                            else "")
         assert (functions["setting_grid"][0].get(row.keyword) ==
                 (f"Iterable[{row.type.__name__}] | None" if row.listable else None))
 

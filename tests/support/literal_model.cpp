@@ -198,6 +198,66 @@ Row simulateRow(const PicturePlanes& source, const LevelTable& table, int speed,
   return result;
 }
 
+Row simulatePhasedRow(const PicturePlanes& source, const LevelTable& table, int speed,
+                      int overdrivePercent, double dutyPercent, double phasePercent,
+                      double scanOutPercent, int plane, int row) {
+  constexpr int kSamples = 8;
+  const int width = source.width();
+  Row result{std::vector<Level>(width), std::vector<Level>(width)};
+  std::vector<int> before(width);
+  std::vector<int> driven(width);
+  for (int x = 0; x < width; ++x) {
+    int level = source.at(plane, width - 1, row);
+    int previous = level;
+    for (int k = 14; k >= 0; --k) {
+      const int target = source.at(plane, (x + k * speed) % width, row);
+      const double step = std::nearbyint(overdrivePercent * (target - previous) / 100.0);
+      driven[x] = std::min(255, std::max(0, target + static_cast<int>(step)));
+      before[x] = level;
+      level = table.at(driven[x], level);
+      previous = target;
+    }
+    result.displayed[x] = level;
+  }
+  // l(u) of column j's last refresh, u in (0, 1].
+  auto curve = [&](int j, double u) -> double {
+    const double a = before[j], d = driven[j], c = result.displayed[j];
+    if (a == d || u == 1) return u == 1 ? c : a;
+    const double e = (c - d) / (a - d);
+    return e == 0 ? d : d + (a - d) * std::pow(e, u);
+  };
+  const double offset = static_cast<double>(row) / source.height() * scanOutPercent / 100;
+  const double start = phasePercent / 100 - offset;
+  // The mean square of column x + r over `length` columns of the stretch from its r-th column.
+  auto meanSquare = [&](int x, int r, double length) {
+    double sum = 0;
+    for (int k = 0; k < kSamples; ++k) {
+      const double moment = start + (r + (k + 0.5) / kSamples * length) / speed;
+      double u = moment - std::floor(moment);
+      if (u == 0) u = 1;
+      const double l = curve((x + r) % width, u);
+      sum += l * l;
+    }
+    return sum / kSamples;
+  };
+  const double w = speed * dutyPercent / 100;
+  const int m = static_cast<int>(std::floor(w));
+  const double f = w - m;
+  for (int x = 0; x < width; ++x) {
+    double level;
+    if (m == 0) {
+      level = std::sqrt(meanSquare(x, 0, f));
+    } else {
+      double s = 0;
+      for (int r = 0; r < m; ++r) s += meanSquare(x, r, 1);
+      if (f != 0) s += f * meanSquare(x, m, f);
+      level = std::sqrt(s / w);
+    }
+    result.perceived[x] = static_cast<Level>(std::nearbyint(level));
+  }
+  return result;
+}
+
 void simulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
                     PicturePlanes& perceived) {

@@ -52,6 +52,16 @@ struct Row {
 Row simulateRow(const PicturePlanes& source, const LevelTable& table, int speed,
                 int overdrivePercent, double dutyPercent, int plane, int row);
 
+/// The same row with the backlight flashing at `phasePercent` of each refresh after the top row's
+/// refresh begins and the rows refreshed over `scanOutPercent` of a refresh, as defined: the eye
+/// crosses the same w columns, and at each of kSamples midpoints of each column's share of the
+/// flash a column shows the level of its last refresh's first-order curve from the level before
+/// it towards the level it drives, ending at its displayed level, at that moment of the refresh.
+/// The perceived level is the root of the columns' mean squares, weighted as without a phase.
+Row simulatePhasedRow(const PicturePlanes& source, const LevelTable& table, int speed,
+                      int overdrivePercent, double dutyPercent, double phasePercent,
+                      double scanOutPercent, int plane, int row);
+
 /// Every row of planes of any size so, into planes of the source's size.
 void simulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     int overdrivePercent, double dutyPercent, PicturePlanes& displayed,

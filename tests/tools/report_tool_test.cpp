@@ -485,6 +485,7 @@ TEST_F(ReportTool, AnOsrttFileOfAPanelMatchesItBack) {
   EXPECT_EQ(contents("match.json").toStdString(), matchJson(match));
   EXPECT_LT(match.costMs, 0.05);
   const PanelFile saved = parsePanelFile(contents("mine.json").toStdString(), "mine.json");
+  match.panel.setAtHz = 144;  // the file is set at the measurement's rate
   EXPECT_EQ(saved.panel, match.panel);
   EXPECT_EQ(saved.refreshRateHz, 144);
   // The run's settings give way to the options.

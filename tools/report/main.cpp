@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/crosstalk.h"
 #include "analysis/match_text.h"
 #include "analysis/mean_match.h"
 #include "analysis/measured_panel.h"
@@ -29,11 +30,13 @@
 #include "core/panel_rate.h"
 #include "core/setting_table.h"
 #include "figures/chart_file.h"
+#include "figures/crosstalk_chart.h"
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
 #include "figures/offscreen_application.h"
 #include "figures/response_heatmap.h"
 #include "pictures/picture_file.h"
+#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
@@ -43,7 +46,8 @@ constexpr const char* kUsageHead =
     "                     [--overdrive PERCENT] [--speed N | --pixels-per-second PPS]\n"
     "                     [--duty PERCENT] [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS]\n"
-    "                     [--all-settings]\n"
+    "                     [--all-settings] [--scan-out PERCENT] [--strobe-phase PERCENT]\n"
+    "                     [--best-phase] [--crosstalk FILE.png]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
     "                     [--osrtt FILE] [--figure-scale K]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
@@ -76,6 +80,8 @@ constexpr const char* kUsageTail =
     "  --osrtt FILE        write the response times and overshoot as OSRTT's results CSV\n"
     "                      ('-' as for --json)\n"
     "  --figure-scale K    draw the charts K times as large, 0.25..8, for print (default 1)\n"
+    "  --best-phase        add the phase 0..99 of the least crosstalk at 50 % height\n"
+    "  --crosstalk FILE.png draw the mean crosstalk by height\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too), or OSRTT's results CSV; prints the\n"
@@ -115,6 +121,10 @@ std::string usage() {
       note.more = "adds the perceived response, the overshoot and the edge overshoot (the corona)";
     } else if (rows[i].keyword == "duty") {
       note.more = "it changes the edges, not the response times";
+    } else if (rows[i].keyword == "scan_out") {
+      note.more = "adds the strobe crosstalk";
+    } else if (rows[i].keyword == "strobe_phase") {
+      note.more = "adds the strobe crosstalk, taken at 100 - duty unless given";
     }
     text += settingHelp(rows[i], false, note);
     if (rows[i].keyword == "speed") {
@@ -146,6 +156,14 @@ struct Options {
   std::optional<std::string> edgesFile;
   std::optional<std::string> osrttFile;
   double figureScale = 1;
+  bool bestPhase = false;
+  std::optional<std::string> crosstalkFile;
+
+  /// Whether the report adds the strobe crosstalk.
+  bool crosstalk() const {
+    return bestPhase || crosstalkFile || setting.motion.hasStrobePhase() ||
+           setting.motion.scanOutPercent > 0;
+  }
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
@@ -185,6 +203,8 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--figure-scale", [&](const std::string& text) {
     options.figureScale = parseDecimal("--figure-scale", text, kLeastFigureScale, kMostFigureScale);
   });
+  parser.flag("--best-phase", [&] { options.bestPhase = true; });
+  parser.value("--crosstalk", [&](const std::string& text) { options.crosstalkFile = text; });
 }
 
 // A chart's name says its format, as tftsim-render's pictures' do; a pipe, a device or standard
@@ -192,6 +212,13 @@ void declareOptions(OptionParser& parser, Options& options) {
 ChartFormat chartFormat(const std::string& file) {
   if (file == "-" || namesAStream(file)) return ChartFormat::Png;
   return chartFormatOf(file).value_or(ChartFormat::Png);
+}
+
+// The crosstalk chart is drawn as a picture only.
+void requirePngName(const std::string& option, const std::optional<std::string>& file) {
+  if (file && *file != "-" && !endsWithIgnoringCase(*file, ".png") && !namesAStream(*file)) {
+    throw UsageError{option + " must end in .png, not '" + *file + "'"};
+  }
 }
 
 void requireChartName(const std::string& option, const std::optional<std::string>& file) {
@@ -241,6 +268,8 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.allSettings, "--all-settings");
     leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
     leftOut.emplace_back(options.osrttFile.has_value(), "--osrtt");
+    leftOut.emplace_back(options.bestPhase, "--best-phase");
+    leftOut.emplace_back(options.crosstalkFile.has_value(), "--crosstalk");
     for (const auto& [given, option] : leftOut) {
       if (given) {
         throw UsageError{"--match finds the panel from the measurement; leave out " + option};
@@ -289,17 +318,25 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   if (options.allSettings && options.osrttFile) {
     throw UsageError{"--osrtt writes one setting; it cannot be used with --all-settings"};
   }
+  if (options.allSettings && options.crosstalk()) {
+    throw UsageError{
+        "the strobe crosstalk is of one setting; leave out --all-settings, or --scan-out, "
+        "--strobe-phase, --best-phase and --crosstalk"};
+  }
   requireChartName("--heatmap", options.heatmapFile);
   requireChartName("--edges", options.edgesFile);
+  requirePngName("--crosstalk", options.crosstalkFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
                            {"--edges", options.edgesFile},
+                           {"--crosstalk", options.crosstalkFile},
                            {"--osrtt", options.osrttFile},
                            {"--save-panel", options.savePanelFile}});
   int toStandardOutput = 0;
-  for (const auto* file : {&options.jsonFile, &options.csvFile, &options.heatmapFile,
-                           &options.edgesFile, &options.osrttFile, &options.savePanelFile}) {
+  for (const auto* file :
+       {&options.jsonFile, &options.csvFile, &options.heatmapFile, &options.edgesFile,
+        &options.crosstalkFile, &options.osrttFile, &options.savePanelFile}) {
     toStandardOutput += *file == "-" ? 1 : 0;
   }
   if (toStandardOutput > 1) {
@@ -446,17 +483,24 @@ void writeReport(int& argc, char** argv, Options options) {
                                 options.setting.panel.overdrivePercent)
           : std::vector<PanelReport>{panelReport(options.setting, options.measurement)};
 
+  std::optional<CrosstalkReport> crosstalk;
+  if (options.crosstalk()) {
+    crosstalk = crosstalkReport(options.setting, options.bestPhase);
+  }
+  const CrosstalkReport* crosstalkOrNull = crosstalk ? &*crosstalk : nullptr;
+
   ProgramOutputs outputs;
   if (options.jsonFile) {
-    outputs.add(*options.jsonFile, bytesOf(reportsJson(reports, options.allSettings)));
+    outputs.add(*options.jsonFile,
+                bytesOf(reportsJson(reports, options.allSettings, crosstalkOrNull)));
   }
   if (options.csvFile) {
-    outputs.add(*options.csvFile, bytesOf(reportsCsv(reports)));
+    outputs.add(*options.csvFile, bytesOf(reportsCsv(reports, crosstalkOrNull)));
   }
   if (options.osrttFile) {
     outputs.add(*options.osrttFile, bytesOf(reportOsrttCsv(reports.front())));
   }
-  if (options.heatmapFile || options.edgesFile) {
+  if (options.heatmapFile || options.edgesFile || options.crosstalkFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
       const PanelReport& report = reports.front();
@@ -475,8 +519,14 @@ void writeReport(int& argc, char** argv, Options options) {
               *options.edgesFile, {kEdgeChartWidth, kEdgeChartHeight}, options.figureScale,
               [&](QPainter& painter) { paintEdgeChart(painter, report); }, "tftsim-report edges"));
     }
+    if (options.crosstalkFile) {
+      outputs.add(*options.crosstalkFile,
+                  encodePng(drawCrosstalkChart(*crosstalk, options.setting.panel)));
+    }
   }
-  outputs.write(options.allSettings ? sweepText(reports) : reportText(reports.front()));
+  outputs.write(options.allSettings ? sweepText(reports)
+                : crosstalk         ? reportText(reports.front()) + "\n" + crosstalkText(*crosstalk)
+                                    : reportText(reports.front()));
 }
 
 }  // namespace
