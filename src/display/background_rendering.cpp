@@ -1,5 +1,6 @@
 #include "background_rendering.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -68,7 +69,8 @@ void BackgroundRendering::work() {
                                      [this, run, done, total] { progress_(run, done, total); },
                                      Qt::QueuedConnection);
                                },
-                               {}};
+                               // Every core but one, which the frame tick keeps.
+                               std::max(1, Engine::machineThreads() - 1)};
       modelEngine().run(*request.source, request.setting, rendering, control);
       BackgroundResult result{run, nullptr, imageOfPlanes(rendering.perceived)};
       result.perceived = std::make_shared<const PicturePlanes>(std::move(rendering.perceived));
