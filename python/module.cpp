@@ -400,6 +400,9 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
         "the window's speeds, not " +
         std::to_string(model.motion.speed));
   }
+  if (model.motion.gamma != kNoGamma) {
+    throw py::value_error("the report measures levels: leave out the gamma");
+  }
   if (allSettings && !arguments.panel.is_none()) {
     throw py::value_error("all_settings reports every position; leave out the panel");
   }

@@ -132,6 +132,9 @@ SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* func
 }
 
 std::string expectedText(const SettingRow& row) {
+  if (row.type == SettingType::Gamma) {
+    return "a gamma " + rangeText(row);
+  }
   if (row.type == SettingType::Whole) {
     return "a whole number " + rangeText(row);
   }
@@ -143,6 +146,11 @@ std::string expectedText(const SettingRow& row) {
 
 double rowArgument(const SettingRow& row, const py::handle& value) {
   const std::string keyword(row.keyword);
+  if (row.type == SettingType::Gamma && py::isinstance<py::str>(value)) {
+    const std::string word = value.cast<std::string>();
+    if (word == "srgb" || word == "none") return word == "srgb" ? kSrgbGamma : kNoGamma;
+    throw py::value_error(keyword + " must be " + expectedText(row) + ", not '" + word + "'");
+  }
   if (row.type == SettingType::Whole) {
     return intArgument(keyword.c_str(), value,
                        {static_cast<int>(row.lowest), static_cast<int>(row.highest)});
@@ -152,6 +160,9 @@ double rowArgument(const SettingRow& row, const py::handle& value) {
 }
 
 py::object rowValue(const SettingRow& row, double value) {
+  if (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma)) {
+    return py::str(valueText(row, value));
+  }
   if (row.type == SettingType::Whole) {
     return py::int_(static_cast<long long>(value));
   }

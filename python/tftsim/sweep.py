@@ -157,8 +157,18 @@ def duty_list(text):
     return decimal_list(row_of("duty"), text)
 
 
+def gamma_list(row, text):
+    """A --gamma LIST: gammas 1..3, srgb or none, separated by commas."""
+    words = [part.strip() for part in text.split(",")]
+    numbers = [word for word in words if word not in ("srgb", "none")]
+    values = iter(decimal_list(row, ",".join(numbers)) if numbers else [])
+    return [word if word in ("srgb", "none") else next(values) for word in words]
+
+
 def setting_list(row, text):
     """The values of a row's LIST: whole numbers and ranges, or decimals, in the row's range."""
+    if row.keyword == "gamma":
+        return gamma_list(row, text)
     if row.type is int:
         return int_list(row.option, text, row.lowest, row.highest)
     return decimal_list(row, text)
@@ -191,7 +201,7 @@ def duty_text(duty):
 
 def value_text(row, value):
     """A row's value as a user writes it: 5, 50.5."""
-    return str(value) if row.type is int else f"{value:.15g}"
+    return str(value) if row.type is int or isinstance(value, str) else f"{value:.15g}"
 
 
 def later_text(setting, rows=None):

@@ -21,6 +21,9 @@ bool looksLikeList(const SettingRow& row, const std::string& text) {
 
 double parseSettingValue(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
+  if (row.type == SettingType::Gamma) {
+    return parseGamma(option, text);
+  }
   if (row.type == SettingType::Whole) {
     return parseInteger(option, text, integerRangeOf(row));
   }
@@ -29,6 +32,9 @@ double parseSettingValue(const SettingRow& row, const std::string& text) {
 
 std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
+  if (row.type == SettingType::Gamma) {
+    return parseGammaList(option, text);
+  }
   if (row.type == SettingType::Whole) {
     // A list's refusal names the part that is wrong, as it always has.
     const std::vector<int> values = parseIntegerList(option, text, integerRangeOf(row));
@@ -83,10 +89,11 @@ ModelSetting SettingOptions::settingOver(ModelSetting base) const {
 }
 
 std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote& note) {
-  const std::string value = lists && row.listable           ? "LIST"
-                            : row.unit == "percent"         ? "PERCENT"
-                            : row.unit == "slider position" ? "POS"
-                                                            : "N";
+  const std::string value = lists && row.listable            ? "LIST"
+                            : row.unit == "percent"          ? "PERCENT"
+                            : row.unit == "slider position"  ? "POS"
+                            : row.type == SettingType::Gamma ? "G|srgb"
+                                                             : "N";
   std::string head = "  " + std::string(row.option) + " " + value;
   const std::string text = std::string(row.help) + ", " +
                            (note.range.empty() ? rangeText(row) : std::string(note.range)) +

@@ -50,6 +50,7 @@ void checkSetting(const MotionSetting& motion) {
   require(kSpeedRange.contains(motion.speed), "Speed must be 1..10");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
+  require(isGammaValue(motion.gamma), "the gamma must be 1..3, srgb or none");
 }
 
 std::string speedProblem(int speed, int width) {
@@ -68,6 +69,7 @@ void checkSetting(const MotionSetting& motion, int width) {
   require(problem.empty(), problem.c_str());
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
+  require(isGammaValue(motion.gamma), "the gamma must be 1..3, srgb or none");
 }
 
 // Every row of the table of settings within its range; the checks above have said what is wrong

@@ -16,6 +16,7 @@
 
 #include "integer_range.h"
 #include "integration_width.h"
+#include "light_curve.h"
 
 namespace tftsim {
 
@@ -68,6 +69,7 @@ float blackResponseOf(const PanelSetting& panel);
 struct MotionSetting {
   int speed = 5;                   // pixels per frame, kSpeedRange
   double dutyPercent = kFullDuty;  // kLowestDuty..kFullDuty; the share of each refresh it is lit
+  double gamma = kNoGamma;         // the curve the eye adds light by; none: the levels' squares
 
   bool operator==(const MotionSetting&) const = default;
 };

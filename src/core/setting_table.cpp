@@ -10,7 +10,7 @@ namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 5> kRows{{
+constexpr std::array<SettingRow, 6> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -102,6 +102,23 @@ constexpr std::array<SettingRow, 5> kRows{{
      .sheetMeaning = "duty: the share of each frame that the backlight is lit",
      .read = [](const ModelSetting& s) -> double { return s.motion.dutyPercent; },
      .write = [](ModelSetting& s, double v) { s.motion.dutyPercent = v; }},
+    {.option = "--gamma",
+     .keyword = "gamma",
+     .label = "Gamma",
+     .type = SettingType::Gamma,
+     .unit = "gamma",
+     .lowest = kLowestGamma,
+     .highest = kHighestGamma,
+     .byDefault = kNoGamma,
+     .help = "the eye adds the light of a display of this gamma, decimals allowed, or of the sRGB "
+             "curve (srgb); none adds the levels' squares",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "gamma: the display's curve by which the eye adds light",
+     .read = [](const ModelSetting& s) -> double { return s.motion.gamma; },
+     .write = [](ModelSetting& s, double v) { s.motion.gamma = v; }},
 }};
 
 }  // namespace
@@ -129,12 +146,16 @@ std::string decimal(double value) {
 }  // namespace
 
 std::string valueText(const SettingRow& row, double value) {
+  if (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma)) {
+    return value == kNoGamma ? "none" : "srgb";
+  }
   return row.type == SettingType::Whole ? std::to_string(static_cast<long long>(value))
                                         : decimal(value);
 }
 
 std::string rangeText(const SettingRow& row) {
-  return valueText(row, row.lowest) + ".." + valueText(row, row.highest);
+  return valueText(row, row.lowest) + ".." + valueText(row, row.highest) +
+         (row.type == SettingType::Gamma ? ", srgb or none" : "");
 }
 
 void checkRowValue(const SettingRow& row, double value) {

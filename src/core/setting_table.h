@@ -19,6 +19,7 @@ namespace tftsim {
 enum class SettingType {
   Whole,    // a whole number
   Decimal,  // a decimal number such as 59.94
+  Gamma,    // a decimal number, or the word srgb or none (light_curve.h)
 };
 
 struct SettingRow {
@@ -40,7 +41,10 @@ struct SettingRow {
   /// Puts a value in; it must be in range.
   void (*write)(ModelSetting&, double);
 
-  bool contains(double value) const { return value >= lowest && value <= highest; }
+  bool contains(double value) const {
+    return (value >= lowest && value <= highest) ||
+           (type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma));
+  }
 };
 
 /// Every row, in the order of the sheets' axes and the sweep's columns.
@@ -52,7 +56,7 @@ const SettingRow& settingRow(std::string_view keywordOrOption);
 /// "1..1000", "1..100": the row's range as help and messages give it.
 std::string rangeText(const SettingRow& row);
 
-/// A value as help, labels and messages show it: "5", "59.94".
+/// A value as help, labels and messages show it: "5", "59.94", "srgb".
 std::string valueText(const SettingRow& row, double value);
 
 /// That a value is in the row's range and, for whole numbers, whole: std::invalid_argument

@@ -31,7 +31,7 @@ SheetAxis settingAxis(const SettingRow& row, const std::vector<double>& values) 
   for (const double value : values) {
     // As one word: a wrapped label never parts the number from its unit.
     axis.values.push_back(
-        (row.type == SettingType::Whole ? valueText(row, value) : decimalText(value)) +
+        (row.type != SettingType::Decimal ? valueText(row, value) : decimalText(value)) +
         (row.unit == "percent" ? "\u00a0%" : ""));
   }
   axis.apply = [&row, values](ModelSetting& setting, std::size_t i) {

@@ -42,6 +42,22 @@ def options_of(arguments):
     return [text for key, value in arguments.items() for text in (names[key], value)]
 
 
+# A display's curve, by a number or a word: what tftsim-render writes with it, and the setting
+# that holds it; without one, the levels' squares.
+@pytest.mark.parametrize("gamma, option", [(2.2, "2.2"), ("srgb", "srgb"), (1.5, "1.5")])
+def test_gamma_gives_the_picture_tftsim_render_writes(tmp_path, sample, gamma, option):
+    run_program("tftsim-render", "--speed", 7, "--duty", 62.5, "--gamma", option,
+                PICTURES / "6.bmp", tmp_path / "p.bmp")
+    perceived = tftsim.simulate(sample(6), speed=7, duty=62.5, gamma=gamma).perceived
+    numpy.testing.assert_array_equal(perceived, bmp_pixels((tmp_path / "p.bmp").read_bytes()))
+    squares = tftsim.simulate(sample(6), speed=7, duty=62.5).perceived
+    assert (perceived != squares).any()
+    setting = tftsim.Setting(gamma=gamma)
+    assert setting.gamma == gamma and tftsim.Setting().gamma == "none"
+    assert pickle.loads(pickle.dumps(setting)) == setting
+    assert tftsim.Setting(gamma="none") == tftsim.Setting()
+
+
 @pytest.mark.parametrize("number, arguments", RUNS)
 def test_simulate_gives_the_pictures_tftsim_render_writes(tmp_path, sample, number, arguments):
     run_program("tftsim-render", *options_of(arguments), "--displayed", tmp_path / "d.bmp",
@@ -471,6 +487,9 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, duty=0.5), ValueError, "duty must be a percentage 1..100"),
     (lambda: tftsim.simulate(PICTURE, duty=float("nan")), ValueError, "duty"),
     (lambda: tftsim.simulate(PICTURE, duty="50"), TypeError, "duty .* not str"),
+    (lambda: tftsim.simulate(PICTURE, gamma=0.5), ValueError, r"gamma .* 1\.\.3, srgb or none"),
+    (lambda: tftsim.simulate(PICTURE, gamma="sRGB"), ValueError, "not 'sRGB'"),
+    (lambda: tftsim.report(gamma=2.2), ValueError, "leave out the gamma"),
     (lambda: tftsim.simulate(PICTURE, "fast"), TypeError, "tftsim.Setting or None"),
     (lambda: tftsim.Setting(speed=0), ValueError, "speed"),
     (lambda: tftsim.Setting(5), TypeError, "incompatible"),
@@ -577,12 +596,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "panel"),
+     "gamma, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "panel"),
+     "gamma, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
@@ -805,17 +824,22 @@ def stub_functions():
     return functions, fields
 
 
+def stub_type(row):
+    """A row's type as the stubs name it: a setting whose values include words takes str too."""
+    return row.type.__name__ + (" | str" if isinstance(row.default, str) else "")
+
+
 def test_the_stubs_name_every_setting_where_the_module_takes_it():
     functions, fields = stub_functions()
     for name in ("simulate", "transition_table", "report", "Setting.__init__", "Setting.replace"):
         for keywords in functions[name]:  # report has two overloads
             assert list(keywords)[:len(ROWS) + 1] == [row.keyword for row in ROWS] + ["panel"]
             for row in ROWS:
-                assert keywords[row.keyword] == f"{row.type.__name__} | None", (name, row.keyword)
+                assert keywords[row.keyword] == f"{stub_type(row)} | None", (name, row.keyword)
     for row in ROWS:
-        assert fields[row.keyword] == row.type.__name__
+        assert fields[row.keyword] == stub_type(row)
         assert (functions["setting_grid"][0].get(row.keyword) ==
-                (f"Iterable[{row.type.__name__}] | None" if row.listable else None))
+                (f"Iterable[{stub_type(row)}] | None" if row.listable else None))
 
 
 # Pickled by the module before the table of settings: (speed, gray_gray, black_gray, overdrive,

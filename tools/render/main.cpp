@@ -40,13 +40,13 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
-    "                     [--overdrive PERCENT] [--duty PERCENT] [--size WxH] [--fit HOW]\n"
-    "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
-    "                     INPUT OUTPUT\n"
+    "                     [--overdrive PERCENT] [--duty PERCENT] [--gamma G|srgb]\n"
+    "                     [--size WxH] [--fit HOW] [--source FILE]\n"
+    "                     [--displayed FILE] [--table FILE] [--quiet] INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
     "                     [--black-gray LIST] [--panel FILE,...] [--overdrive LIST]\n"
-    "                     [--duty LIST] [--zoom K] [--size WxH] [--fit HOW] [--source FILE]\n"
-    "                     [--quiet] INPUT [OUTPUT]\n"
+    "                     [--duty LIST] [--gamma LIST] [--zoom K] [--size WxH] [--fit HOW]\n"
+    "                     [--source FILE] [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
@@ -87,7 +87,8 @@ constexpr const char* kUsageTail =
     "  --version          show the version\n"
     "\n"
     "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
-    "--duty LIST is values separated by commas (100,50,25). A sheet holds at most 1,000 tiles.\n";
+    "--duty LIST is values separated by commas (100,50,25), a --gamma LIST too (none,2.2,srgb).\n"
+    "A sheet holds at most 1,000 tiles.\n";
 
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
 // replaces.

@@ -87,6 +87,7 @@ std::string usage() {
   std::string text = kUsageHead;
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].keyword == "gamma") continue;  // the report's thresholds are of levels
     SettingHelpNote note;
     note.column = 22;
     if (rows[i].keyword == "speed") {
@@ -124,7 +125,7 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser);
+  options.settings.declare(parser, {"gamma"});
   parser.value("--refresh-rate", [&](const std::string& text) {
     measurement.refreshRateHz = parseRefreshRate(text);
     options.refreshRateGiven = true;
