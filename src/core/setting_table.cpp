@@ -110,8 +110,8 @@ constexpr std::array<SettingRow, 6> kRows{{
      .lowest = kLowestGamma,
      .highest = kHighestGamma,
      .byDefault = kNoGamma,
-     .help = "the eye adds the light of a display of this gamma, decimals allowed, or of the sRGB "
-             "curve (srgb); none adds the levels' squares",
+     .help = "the display's curve by which the eye adds light: a gamma, decimals allowed, or "
+             "srgb for the sRGB curve",
      .listable = true,
      .panelHolds = false,
      .replacedByPanel = false,
