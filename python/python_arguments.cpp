@@ -133,7 +133,7 @@ SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* func
 
 std::string expectedText(const SettingRow& row) {
   if (row.type == SettingType::Gamma) {
-    return "a gamma " + rangeText(row);
+    return "a number " + rangeText(row);
   }
   if (row.type == SettingType::Whole) {
     return "a whole number " + rangeText(row);

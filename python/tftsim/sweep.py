@@ -160,10 +160,17 @@ def duty_list(text):
 
 def gamma_list(row, text):
     """A --gamma LIST: gammas 1..3, srgb or none, separated by commas."""
-    words = [part.strip() for part in text.split(",")]
-    numbers = [word for word in words if word not in ("srgb", "none")]
-    values = iter(decimal_list(row, ",".join(numbers)) if numbers else [])
-    return [word if word in ("srgb", "none") else next(values) for word in words]
+    values = []
+    for part in (part.strip() for part in text.split(",")):
+        try:
+            value = part if part in ("srgb", "none") else float(part)
+        except ValueError:
+            value = None
+        if value is None or (not isinstance(value, str) and
+                             not row.lowest <= value <= row.highest):
+            raise ValueError(f"{row.option} must be {row.range}, not '{part}'")
+        values.append(value)
+    return values
 
 
 def setting_list(row, text):

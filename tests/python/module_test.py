@@ -728,7 +728,16 @@ TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tfts
 
 
 def default_text(row):
-    return str(row.default) if row.type is int else f"{row.default:.15g}"
+    return str(row.default) if row.type is int or words(row) else f"{row.default:.15g}"
+
+
+def words(row):
+    """Whether a row's values include words, as the gamma's srgb and none."""
+    return isinstance(row.default, str)
+
+
+def value_type(row):
+    return row.type | str if words(row) else row.type
 
 
 def documents(doc, row):
@@ -747,9 +756,10 @@ def test_the_table_of_settings_is_the_programs_options():
     for row in ROWS:
         bounds = (row.lowest, row.highest) if row.type is int else (
             f"{row.lowest:.15g}", f"{row.highest:.15g}")
-        assert row.range == "..".join(map(str, bounds))
-        assert type(row.lowest) is type(row.highest) is type(row.default) is row.type
-        assert row.lowest <= row.default <= row.highest
+        assert row.range == "..".join(map(str, bounds)) + (", srgb or none" if words(row) else "")
+        assert type(row.lowest) is type(row.highest) is row.type
+        assert words(row) or (type(row.default) is row.type and
+                              row.lowest <= row.default <= row.highest)
         assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
 
 
@@ -758,18 +768,18 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     for function in TAKING_SETTINGS:
         parameter = inspect.signature(function).parameters[row.keyword]
         assert (parameter.kind, parameter.default) == (inspect.Parameter.KEYWORD_ONLY, None)
-        assert parameter.annotation == (row.type | None)
+        assert parameter.annotation == (value_type(row) | None)
         assert documents(function.__doc__, row), function.__name__
         assert "panel" in inspect.signature(function).parameters
     grid = inspect.signature(tftsim.setting_grid).parameters
     assert (row.keyword in grid) == row.listable
     if row.listable:
-        assert grid[row.keyword].annotation == (Iterable[row.type] | None)
+        assert grid[row.keyword].annotation == (Iterable[value_type(row)] | None)
         assert row.keyword in " ".join(tftsim.setting_grid.__doc__.split())
     # The property: the default, the type, a docstring with the range, a check on setting.
     setting = tftsim.Setting()
     assert getattr(setting, row.keyword) == row.default
-    assert type(getattr(setting, row.keyword)) is row.type
+    assert type(getattr(setting, row.keyword)) is type(row.default)
     doc = getattr(tftsim.Setting, row.keyword).__doc__
     assert documents(f"{row.keyword} {doc}", row)
     setattr(setting, row.keyword, row.highest)
@@ -780,8 +790,9 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     for function in (tftsim.Setting, tftsim.transition_table):
         with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}"):
             function(**{row.keyword: below})
-    with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not str"):
-        tftsim.Setting(**{row.keyword: str(row.default)})
+    if not words(row):
+        with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not str"):
+            tftsim.Setting(**{row.keyword: str(row.default)})
     # Every value survives repr, pickle and replace.
     changed = tftsim.Setting().replace(**{row.keyword: row.highest})
     assert getattr(eval(repr(changed), {"tftsim": tftsim}), row.keyword) == row.highest
@@ -826,7 +837,7 @@ def stub_functions():
 
 def stub_type(row):
     """A row's type as the stubs name it: a setting whose values include words takes str too."""
-    return row.type.__name__ + (" | str" if isinstance(row.default, str) else "")
+    return row.type.__name__ + (" | str" if words(row) else "")
 
 
 def test_the_stubs_name_every_setting_where_the_module_takes_it():
