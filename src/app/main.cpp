@@ -38,8 +38,9 @@ constexpr const char* kUsageHead =
     "                     is given\n";
 
 // The window's sliders set the speed and the two responses; the table's other settings are
-// options, their help lines the table's.
-const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray"};
+// options, their help lines the table's, but for the gamma, which the window does not take: it
+// adds the levels' squares.
+const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray", "gamma"};
 
 constexpr const char* kUsageTail =
     "  --help             show this text\n"
