@@ -40,7 +40,7 @@ constexpr const char* kUsageHead =
 // The window's sliders set the speed and the two responses; the table's other settings are
 // options, their help lines the table's, but for the gamma, which the window does not take: it
 // adds the levels' squares.
-const std::vector<std::string_view> kSliderSettings{"speed", "gray_gray", "black_gray", "gamma"};
+const std::vector<std::string_view> kSettingsNotOptions{"speed", "gray_gray", "black_gray", "gamma"};
 
 constexpr const char* kUsageTail =
     "  --help             show this text\n"
@@ -49,8 +49,8 @@ constexpr const char* kUsageTail =
 std::string usage() {
   std::string text = kUsageHead;
   for (const tftsim::SettingRow& row : tftsim::settingTable()) {
-    if (std::find(kSliderSettings.begin(), kSliderSettings.end(), row.keyword) ==
-        kSliderSettings.end()) {
+    if (std::find(kSettingsNotOptions.begin(), kSettingsNotOptions.end(), row.keyword) ==
+        kSettingsNotOptions.end()) {
       text += tftsim::settingHelp(row, false);
     }
   }
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   OptionParser parser("tftsim", usage());
   WindowRequest request;
   SettingOptions settings;
-  settings.declare(parser, kSliderSettings);
+  settings.declare(parser, kSettingsNotOptions);
   std::optional<std::string> panelFile;
   parser.value("--panel", [&](const std::string& text) { panelFile = text; });
   bool opensTheWindow = false;
