@@ -40,7 +40,8 @@ constexpr const char* kUsageHead =
 // The window's sliders set the speed and the two responses; the table's other settings are
 // options, their help lines the table's, but for the gamma, which the window does not take: it
 // adds the levels' squares.
-const std::vector<std::string_view> kSettingsNotOptions{"speed", "gray_gray", "black_gray", "gamma"};
+const std::vector<std::string_view> kSettingsNotOptions{"speed", "gray_gray", "black_gray",
+                                                        "gamma"};
 
 constexpr const char* kUsageTail =
     "  --help             show this text\n"
