@@ -49,8 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FlickerCase{2.2, 4, 50, 255, 186}, FlickerCase{kSrgbGamma, 4, 50, 255, 188},
                     FlickerCase{2.0, 6, 100, 255, 180}, FlickerCase{1.0, 2, 100, 255, 128},
                     // Near black, where sRGB is linear.
-                    FlickerCase{2.2, 2, 100, 30, 22}, FlickerCase{kSrgbGamma, 2, 100, 30, 14},
-                    FlickerCase{2.0, 2, 100, 30, 21}));
+                    FlickerCase{2.2, 2, 100, 10, 7}, FlickerCase{kSrgbGamma, 2, 100, 10, 5},
+                    FlickerCase{2.0, 2, 100, 10, 7}, FlickerCase{2.2, 2, 100, 30, 22},
+                    FlickerCase{kSrgbGamma, 2, 100, 30, 19}, FlickerCase{2.0, 2, 100, 30, 21}));
 
 // The curves themselves at a few levels: sRGB is linear near black, where a gamma is not.
 TEST(LightCurve, GivesEachCurvesLightAndBack) {
