@@ -20,6 +20,7 @@ namespace tftsim {
 namespace {
 
 struct FlickerCase {
+  const char* name;
   double gamma;
   int speed;
   double duty;
@@ -42,16 +43,23 @@ TEST_P(Flicker, HalfTheLightIsSeenAtTheCurvesLevel) {
   for (const Level level : perceived.levels()) ASSERT_EQ(level, c.perceived);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Curves, Flicker,
-    testing::Values(FlickerCase{2.2, 2, 100, 255, 186}, FlickerCase{kSrgbGamma, 2, 100, 255, 188},
-                    // Lit for half of each refresh: the same two columns.
-                    FlickerCase{2.2, 4, 50, 255, 186}, FlickerCase{kSrgbGamma, 4, 50, 255, 188},
-                    FlickerCase{2.0, 6, 100, 255, 180}, FlickerCase{1.0, 2, 100, 255, 128},
-                    // Near black, where sRGB is linear.
-                    FlickerCase{2.2, 2, 100, 10, 7}, FlickerCase{kSrgbGamma, 2, 100, 10, 5},
-                    FlickerCase{2.0, 2, 100, 10, 7}, FlickerCase{2.2, 2, 100, 30, 22},
-                    FlickerCase{kSrgbGamma, 2, 100, 30, 19}, FlickerCase{2.0, 2, 100, 30, 21}));
+INSTANTIATE_TEST_SUITE_P(Curves, Flicker,
+                         testing::Values(FlickerCase{"WhiteGamma22", 2.2, 2, 100, 255, 186},
+                                         FlickerCase{"WhiteSrgb", kSrgbGamma, 2, 100, 255, 188},
+                                         // Lit for half of each refresh: the same two columns.
+                                         FlickerCase{"WhiteStrobedGamma22", 2.2, 4, 50, 255, 186},
+                                         FlickerCase{"WhiteStrobedSrgb", kSrgbGamma, 4, 50, 255,
+                                                     188},
+                                         FlickerCase{"WhiteGamma2", 2.0, 6, 100, 255, 180},
+                                         FlickerCase{"WhiteLinearTieToEven", 1.0, 2, 100, 255, 128},
+                                         // Near black, where sRGB is linear.
+                                         FlickerCase{"NearBlackGamma22", 2.2, 2, 100, 10, 7},
+                                         FlickerCase{"NearBlackSrgb", kSrgbGamma, 2, 100, 10, 5},
+                                         FlickerCase{"NearBlackGamma2", 2.0, 2, 100, 10, 7},
+                                         FlickerCase{"DarkGamma22", 2.2, 2, 100, 30, 22},
+                                         FlickerCase{"DarkSrgb", kSrgbGamma, 2, 100, 30, 19},
+                                         FlickerCase{"DarkGamma2", 2.0, 2, 100, 30, 21}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The curves themselves at a few levels: sRGB is linear near black, where a gamma is not.
 TEST(LightCurve, GivesEachCurvesLightAndBack) {
