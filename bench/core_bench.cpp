@@ -582,5 +582,58 @@ void BM_SimulateMotion4k(benchmark::State& bench) {
 }
 BENCHMARK(BM_SimulateMotion4k)->ArgName("speed")->Arg(16)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// One run of the engine at 1920 x 1080 at the default setting on its threads, the tables and
+// the results' planes made before the timing, as Python's simulate(..., out=...) finds them from
+// its second call on: that call's yardstick in bench/python_bench.py, on the same levels.
+void BM_EngineRunFullHd(benchmark::State& bench) {
+  const PicturePlanes source = randomPlanes({1920, 1080});
+  PictureRendering rendering;
+  Engine& engine = modelEngine();
+  engine.run(source, ModelSetting{}, rendering);
+  for (auto _ : bench) {
+    engine.run(source, ModelSetting{}, rendering);
+    benchmark::DoNotOptimize(rendering.perceived.levels().data());
+  }
+}
+BENCHMARK(BM_EngineRunFullHd)->Unit(benchmark::kMillisecond);
+
+// Motion along the columns against motion along the rows at 3840 x 2160 and speed 16, in turns
+// in every iteration: a run right, down, up and left, on one thread (argument 1) in its processor
+// time, or on every hardware thread (0) on the clock. The counters are the medians of each
+// direction's time over the right-moving run's of the same iteration (down_to_right, the
+// vertical run's cost; at most 1.2 is the goal).
+void BM_DirectionsAgainstRight4k(benchmark::State& bench) {
+  const bool oneThread = bench.range(0) == 1;
+  const int threads = oneThread ? 1 : Engine::machineThreads();
+  const LevelTable table = transitionTableFor({7, 8});
+  const PicturePlanes source = randomPlanes({3840, 2160});
+  PicturePlanes displayed(source.size()), perceived(source.size());
+  auto timeOf = [&](Direction direction) {
+    auto run = [&] {
+      SimulateMotionInDirection(direction, source, table, 16, displayed, perceived, kFullDuty,
+                                nullptr, {}, threads);
+      benchmark::DoNotOptimize(perceived.levels().data());
+    };
+    return oneThread ? cpuSecondsOf(run, false) : secondsOf(run);
+  };
+  timeOf(Direction::Down);  // every plane's pages touched before the timing
+  std::vector<double> down, up, left;
+  for (auto _ : bench) {
+    const double right = timeOf(Direction::Right);
+    down.push_back(timeOf(Direction::Down) / right);
+    up.push_back(timeOf(Direction::Up) / right);
+    left.push_back(timeOf(Direction::Left) / right);
+  }
+  bench.counters["down_to_right"] = median(down);
+  bench.counters["up_to_right"] = median(up);
+  bench.counters["left_to_right"] = median(left);
+}
+BENCHMARK(BM_DirectionsAgainstRight4k)
+    ->ArgName("one_thread")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tftsim

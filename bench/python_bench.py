@@ -11,6 +11,9 @@
 2. Runs on two Python threads against one: the same number of runs, in turns.
 3. A sweep of 200 picture-settings on a LocalCluster of two worker processes against the same
    tasks one by one in this process, in turns; the cluster is started once, before.
+4. simulate() of 1920 x 1080 in loops of 20 calls, in turns: with another NumPy call of the same
+   size between the calls (numpy.add into a fresh array) against the loop alone, and with out=
+   (arrays given once) against BM_EngineRunFullHd on the same levels, a call for an iteration.
 
 Both cores of a two-core machine are what a single run already uses (the core shares its columns
 with a helper thread), so two threads can gain only what the helper leaves idle.
@@ -47,12 +50,53 @@ def core_recompute_seconds(bench, min_time):
     return run["real_time"] * scale
 
 
-def benchmark_picture(numpy):
-    """The levels of BM_CoreRecompute's picture as an array: RandomState's Mersenne Twister is
-    std::mt19937, and a full-range draw of uint32 is its raw output."""
-    raw = numpy.random.RandomState(2024).randint(0, 2**32, size=3 * 200 * 100, dtype=numpy.uint32)
-    planes = (raw & 0xFF).astype(numpy.uint8).reshape(3, 200, 100)  # [plane][column][row]
+def benchmark_picture(numpy, width=200, height=100):
+    """The levels of BM_CoreRecompute's picture as an array (of the benchmarks' randomPlanes at
+    another size): RandomState's Mersenne Twister is std::mt19937, and a full-range draw of
+    uint32 is its raw output."""
+    raw = numpy.random.RandomState(2024).randint(0, 2**32, size=3 * width * height,
+                                                 dtype=numpy.uint32)
+    planes = (raw & 0xFF).astype(numpy.uint8).reshape(3, width, height)  # [plane][column][row]
     return numpy.ascontiguousarray(planes.transpose(2, 1, 0))  # [row][column][plane]
+
+
+def engine_run_seconds(bench, min_time):
+    result = subprocess.run(
+        [bench, "--benchmark_filter=^BM_EngineRunFullHd$", f"--benchmark_min_time={min_time}",
+         "--benchmark_format=json"], capture_output=True, text=True, check=True,
+        env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
+    run = json.loads(result.stdout)["benchmarks"][0]
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[run["time_unit"]]
+    return run["real_time"] * scale
+
+
+def full_hd_loops(tftsim, numpy, bench, rounds, calls=20):
+    """The medians over rounds of: a loop with a NumPy call of the picture's size between the
+    calls over the loop alone, and a call with out= over BM_EngineRunFullHd."""
+    picture = benchmark_picture(numpy, 1920, 1080)
+    out = (numpy.empty_like(picture), numpy.empty_like(picture))
+    tftsim.simulate(picture, out=out)  # the engine's tables and planes, as every later call
+
+    def loop(between=False, given=None):
+        start = time.perf_counter()
+        for _ in range(calls):
+            tftsim.simulate(picture, out=given)
+            if between:
+                numpy.add(picture, 1)
+        return time.perf_counter() - start
+
+    interleaved, given = [], []
+    for _ in range(rounds):
+        alone = loop()
+        mixed = loop(between=True)
+        with_out = loop(given=out) / calls
+        engine = engine_run_seconds(bench, 0.5)
+        interleaved.append(mixed / alone)
+        given.append(with_out / engine)
+        print(f"  {calls} calls: alone {alone:.3f} s, with NumPy between {mixed:.3f} s; "
+              f"a call with out= {with_out * 1e3:.1f} ms, BM_EngineRunFullHd "
+              f"{engine * 1e3:.1f} ms")
+    return statistics.median(interleaved), statistics.median(given)
 
 
 def simulate_against_core(tftsim, picture, bench, rounds, runs):
@@ -152,6 +196,11 @@ def main():
     print("two Python threads against one:")
     speedup = threads_against_one(tftsim, picture, rounds, runs)
     print(f"  median speed-up {speedup:.2f}")
+
+    print("simulate(1920 x 1080) in loops of 20:")
+    between, given = full_hd_loops(tftsim, numpy, bench, max(1, rounds // 2))
+    print(f"  median ratios {between:.3f} (NumPy between / alone), {given:.3f} "
+          f"(out= / BM_EngineRunFullHd)")
 
     names = sorted((p for p in pictures.glob("*.bmp") if p.stem.isdigit()),
                    key=lambda p: int(p.stem))

@@ -27,6 +27,7 @@
 
 #include "analysis/decimal_text.h"
 #include "analysis/match_text.h"
+#include "analysis/mean_match.h"
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
@@ -37,6 +38,7 @@
 #include "core/folded_text.h"
 #include "core/motion_simulation.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "picture_figures.h"
@@ -62,9 +64,10 @@ struct PythonRendering {
 
 // The arrays given by out=(perceived, displayed): two writable C-contiguous arrays of uint8 of
 // the picture's shape that do not overlap; checked before the model runs.
-std::pair<py::array, py::array> outArrays(const py::object& out, const PictureView& view) {
+std::pair<py::array, py::array> outArrays(const py::object& out, const PictureView& view,
+                                          bool grey) {
   const std::string shape =
-      "(" + std::to_string(view.rows) + ", " + std::to_string(view.columns) + ", 3)";
+      "(" + std::to_string(view.rows) + ", " + std::to_string(view.columns) + (grey ? ")" : ", 3)");
   if (!py::isinstance<py::tuple>(out) || py::len(out) != 2) {
     throw py::type_error("out must be a tuple (perceived, displayed) of two arrays, not " +
                          typeName(out));
@@ -82,8 +85,8 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
       throw py::type_error(std::string(name) + " must be an array of uint8, not of " +
                            std::string(py::str(array.dtype())));
     }
-    if (array.ndim() != 3 || array.shape(0) != view.rows || array.shape(1) != view.columns ||
-        array.shape(2) != 3) {
+    if (array.ndim() != (grey ? 2 : 3) || array.shape(0) != view.rows ||
+        array.shape(1) != view.columns || (!grey && array.shape(2) != 3)) {
       throw py::value_error(std::string(name) + " must have the picture's shape " + shape +
                             ", not " + std::string(py::str(array.attr("shape"))));
     }
@@ -96,7 +99,7 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
   }
   const auto* first = static_cast<const std::uint8_t*>(arrays[0].data());
   const auto* second = static_cast<const std::uint8_t*>(arrays[1].data());
-  const std::ptrdiff_t bytes = view.rows * view.columns * 3;
+  const std::ptrdiff_t bytes = view.rows * view.columns * (grey ? 1 : 3);
   if (first < second + bytes && second < first + bytes) {
     throw py::value_error("out's perceived and displayed must be two arrays that do not overlap");
   }
@@ -105,21 +108,31 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
 
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
                                 const SettingArguments& arguments, const py::object& out) {
-  const PictureView view = pictureArgument(picture);
+  bool grey = false;
+  const PictureView view = modelPictureArgument(picture, grey);
   requirePlaneSize(view);
   const ModelSetting model = settingOf(setting, arguments);
-  if (model.motion.speed > view.columns) {
+  if (!isVertical(model.motion.direction) && model.motion.speed > view.columns) {
     throw py::value_error("speed must be at most the picture's width, " +
                           std::to_string(view.columns) + ", not " +
                           std::to_string(model.motion.speed));
   }
-  checkSetting(model, static_cast<int>(view.columns));
+  if (isVertical(model.motion.direction) && model.motion.speed > view.rows) {
+    throw py::value_error("speed must be at most the picture's height, " +
+                          std::to_string(view.rows) + ", when it moves " +
+                          std::string(directionName(model.motion.direction)) + ", not " +
+                          std::to_string(model.motion.speed));
+  }
+  checkSetting(model, static_cast<int>(view.columns), static_cast<int>(view.rows));
   py::array perceived, displayed;
-  if (out.is_none()) {
+  if (out.is_none() && grey) {
+    perceived = py::array_t<std::uint8_t>({view.rows, view.columns});
+    displayed = py::array_t<std::uint8_t>({view.rows, view.columns});
+  } else if (out.is_none()) {
     perceived = newPicture(view.rows, view.columns);
     displayed = newPicture(view.rows, view.columns);
   } else {
-    std::tie(perceived, displayed) = outArrays(out, view);
+    std::tie(perceived, displayed) = outArrays(out, view, grey);
   }
   auto* perceivedBytes = static_cast<std::uint8_t*>(perceived.mutable_data());
   auto* displayedBytes = static_cast<std::uint8_t*>(displayed.mutable_data());
@@ -132,8 +145,10 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
         engine.scratch({static_cast<int>(view.columns), static_cast<int>(view.rows)});
     planesOfPicture(view, scratch->source);
     engine.run(scratch->source, model, scratch->rendering);
-    pictureOfPlanes(scratch->rendering.perceived, perceivedBytes);
-    pictureOfPlanes(scratch->rendering.displayed, displayedBytes);
+    // A grey picture's three planes stay alike through the model: one of them is the result.
+    const auto result = grey ? greyOfPlanes : pictureOfPlanes;
+    result(scratch->rendering.perceived, perceivedBytes);
+    result(scratch->rendering.displayed, displayedBytes);
   }
   return {std::move(perceived), std::move(displayed)};
 }
@@ -300,7 +315,8 @@ PictureFileType formatArgument(const py::object& format) {
 
 std::vector<std::uint8_t> pictureBytes(const py::object& picture, PictureFileType type,
                                        bool fastPng = false) {
-  const PictureView view = pictureArgument(picture);
+  bool grey = false;
+  const PictureView view = modelPictureArgument(picture, grey);
   requirePlaneSize(view);
   const py::gil_scoped_release released;
   PicturePlanes planes;
@@ -394,11 +410,14 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                     const py::object& refreshRate, const py::object& threshold,
                     const py::object& tolerance, bool allSettings) {
   ModelSetting model = settingOf(setting, arguments);
-  if (!kSpeedRange.contains(model.motion.speed)) {
+  if (!kModelSpeedRange.contains(model.motion.speed)) {
+    throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
+                          std::to_string(model.motion.speed));
+  }
+  if (model.motion.direction != Direction::Right) {
     throw py::value_error(
-        "speed must be a whole number 1..10 for the report, whose edges move at "
-        "the window's speeds, not " +
-        std::to_string(model.motion.speed));
+        "the report's edges move right, whose figures every direction shares; "
+        "leave out direction");
   }
   if (model.motion.gamma != kNoGamma) {
     throw py::value_error("the report measures levels: leave out the gamma");
@@ -411,11 +430,10 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
                           std::string(given->keyword));
   }
   Measurement measurement;
-  // A panel file says the rate its panel was measured at.
-  measurement.refreshRateHz = !refreshRate.is_none() ? refreshRateArgument(refreshRate)
-                              : !arguments.panel.is_none()
-                                  ? arguments.panel.cast<PanelFile>().refreshRateHz
-                                  : kDefaultRefreshRateHz;
+  // The run's rate: a panel file's own unless one is given, in the setting or here.
+  measurement.refreshRateHz =
+      !refreshRate.is_none() ? refreshRateArgument(refreshRate) : runRateHz(model);
+  model.motion.refreshRateHz = measurement.refreshRateHz;
   if (!threshold.is_none() && !tolerance.is_none()) {
     throw py::value_error("threshold and tolerance cannot be used together");
   }
@@ -547,6 +565,46 @@ py::tuple matchOf(const py::object& path, const py::object& refreshRate,
   }
 }
 
+PanelFile matchMeanOf(const py::object& ms, const py::object& refreshRate,
+                      const py::object& threshold, const py::object& tolerance) {
+  const double mean = realArgument("ms", ms, 0, 1e6, false, "a number of ms over 0");
+  Measurement measurement;
+  if (!refreshRate.is_none()) {
+    measurement.refreshRateHz = refreshRateArgument(refreshRate);
+  }
+  if (!threshold.is_none() && !tolerance.is_none()) {
+    throw py::value_error("threshold and tolerance cannot be used together");
+  }
+  if (!threshold.is_none()) {
+    const double percent =
+        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
+    if (percent >= 50) {
+      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
+                            shortRepr(threshold));
+    }
+    measurement.threshold = Threshold::percent(percent);
+  } else if (!tolerance.is_none()) {
+    measurement.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  }
+  PanelSetting panel;
+  try {
+    const py::gil_scoped_release released;
+    panel = matchMean(mean, measurement);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(error.what());
+  }
+  // As it saves and loads again.
+  return parsePanelFile(panelFileText({panel, measurement.refreshRateHz}), panel.name);
+}
+
+constexpr const char* kMatchMeanDoc =
+    R"(The panel whose mean response time is ms, as tftsim-report --match-mean makes it.
+
+Over the report's 30 transitions at refresh_rate (Hz, 1..1000, default 60) and threshold (a
+percentage, default 10) or tolerance (levels), within 0.05 ms: a panel of real responses whose
+ln(1 - black_response) / ln(1 - gray_response) is that of the default panel (Gray-Gray 7,
+Black-Gray 8), set at that rate. A mean out of reach raises ValueError, saying the range.)";
+
 constexpr const char* kMatchDoc =
     R"(The panel that best follows a measured one, as tftsim-report --match finds it.
 
@@ -621,6 +679,7 @@ std::string reprOf(const ModelSetting& setting) {
 constexpr std::array<std::string_view, 5> kFirstPickled{"speed", "gray_gray", "black_gray",
                                                         "overdrive", "duty"};
 constexpr std::size_t kFirstState = kFirstPickled.size() + 3;
+constexpr const char* kPanelRateKey = "panel_refresh_rate";
 
 bool firstPickled(const SettingRow& row) {
   return std::find(kFirstPickled.begin(), kFirstPickled.end(), row.keyword) != kFirstPickled.end();
@@ -643,6 +702,10 @@ py::object stateOf(const ModelSetting& setting) {
       later[py::str(std::string(row.keyword))] = rowValue(row, row.read(setting));
     }
   }
+  // The rate a panel file's responses hold at, which no row gives.
+  if (panel.setAtHz) {
+    later[py::str(kPanelRateKey)] = py::float_(*panel.setAtHz);
+  }
   if (!later.empty()) {
     state.append(later);
   }
@@ -659,6 +722,7 @@ ModelSetting settingOfState(const py::object& pickled) {
                           " with the later settings, not " + std::to_string(py::len(pickled)));
   }
   const auto state = py::reinterpret_borrow<py::tuple>(pickled);
+  py::object panelRate = py::none();
   try {
     SettingArguments arguments;
     for (std::size_t i = 0; i < kFirstPickled.size(); ++i) {
@@ -667,6 +731,10 @@ ModelSetting settingOfState(const py::object& pickled) {
     if (state.size() > kFirstState) {
       for (const auto& [key, value] : state[kFirstState].cast<py::dict>()) {
         const std::string keyword = py::str(key);
+        if (keyword == kPanelRateKey) {
+          panelRate = py::reinterpret_borrow<py::object>(value);
+          continue;
+        }
         const SettingRow* row = nullptr;
         for (const SettingRow& each : settingTable()) {
           if (each.keyword == keyword && !firstPickled(each)) {
@@ -688,6 +756,12 @@ ModelSetting settingOfState(const py::object& pickled) {
       setting.panel.blackResponse = static_cast<float>(state[6].cast<double>());
     }
     setting.panel.name = state[7].cast<std::string>();
+    if (!panelRate.is_none()) {
+      setting.panel.setAtHz = panelRate.cast<double>();
+      if (setting.motion.refreshRateHz == setting.panel.setAtHz) {
+        setting.motion.refreshRateHz.reset();
+      }
+    }
     checkSetting(setting.panel);
     return setting;
   } catch (const py::cast_error&) {
@@ -948,8 +1022,9 @@ constexpr const char* kSettingRowDoc = R"(A row of the table of settings (settin
 
 Each setting a person gives is declared once, in the table that the command-line programs'
 options, the keyword arguments and properties here, their docstrings and the sweep's lists all
-read: option ('--speed'), keyword ('speed'), label ('Speed'), type (int or float), unit, lowest,
-highest and default (of that type), range ('1..1000'), help (one line), listable (it may be a
+read: option ('--speed'), keyword ('speed'), label ('Speed'), type (int, float, or str for a
+choice of names), unit, lowest, highest and default (of that type), range ('1..1000', or the
+names as 'right|left|down|up'), help (one line), listable (it may be a
 list: an axis of a contact sheet, a list of the sweep), panel_holds (a panel file's value holds
 unless it is given) and replaced_by_panel (a panel file gives it in its place).)";
 
@@ -977,7 +1052,9 @@ constexpr const char* kSimulateDoc = R"(Simulates the picture moving across the 
 
 picture is a numpy array of uint8 of shape (height, width, 3): rows, columns, red/green/blue,
 as imaging libraries give pictures, of any size up to 16,384 pixels a side and 40,000,000 in
-all; read_picture(file) makes one of any file. The model runs at the picture's own size; the
+all; read_picture(file) makes one of any file. A (height, width) grey array gives grey results
+of its shape, a (height, width, 4) one is composed over white as read_picture composes a file's
+transparency, and a uint16 level v is taken as round(v / 257). The model runs at the picture's own size; the
 picture repeats every width columns. The setting (a Setting, or the defaults) with the keyword
 arguments given put in decides the run; the speed must be at most the width. A keyword
 argument that is None leaves the setting's value:
@@ -1007,9 +1084,10 @@ The report that tftsim-report writes with --json, as a dict equal to that JSON r
 their place, and "panel" gives its name and responses):
 threshold=P, a percentage over 0 and under 50, measures P..100-P % of each step (10 by
 default); tolerance=N, a whole number 1..25, from N levels after the start to N before the
-target; refresh_rate, in Hz over 0 and at most 1000 (60 by default, or a panel's own), turns
-frames into ms. all_settings=True gives the list of the reports of every Gray-Gray and
-Black-Gray position, as --all-settings does. The settings, whose speed must be 1..10 here:
+target; refresh_rate, in Hz 1..1000 (60 by default, or a panel's own), is the rate the panel
+runs at and every ms is at, a panel file's responses converted to it. all_settings=True gives
+the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does. The
+settings (the edges by speed stay at 1..10):
 
 {settings})";
 
@@ -1032,7 +1110,7 @@ constexpr const char* kWriteDoc = R"(Writes a picture array to a file.
 
 The format follows the name, as in tftsim-render: .bmp a 24-bit BMP (at 200 x 100 the
 60,054-byte file that the window's Save writes), .png a PNG of the same pixels. picture is a
-uint8 array of shape (height, width, 3). The file is replaced atomically: a failed write leaves an earlier file as it
+uint8 array of shape (height, width, 3), or grey, RGBA or uint16 as simulate takes it. The file is replaced atomically: a failed write leaves an earlier file as it
 was, and raises OSError.)";
 
 constexpr const char* kBytesDoc = R"(The bytes of the file write_picture writes.
@@ -1113,6 +1191,8 @@ PYBIND11_MODULE(_tftsim, m) {
           [](const PanelFile& f) -> py::object { return py::make_tuple(panelFileText(f)); },
           &panelOfState));
   m.def("load_panel", &loadPanel, kLoadPanelDoc, "file"_a);
+  m.def("match_mean", &matchMeanOf, kMatchMeanDoc, "ms"_a, py::kw_only(),
+        "refresh_rate"_a = py::none(), "threshold"_a = py::none(), "tolerance"_a = py::none());
   m.def("match", &matchOf, kMatchDoc, "measured"_a, py::kw_only(), "refresh_rate"_a = py::none(),
         "threshold"_a = py::none(), "tolerance"_a = py::none(), "name"_a = py::none());
 
@@ -1140,6 +1220,13 @@ PYBIND11_MODULE(_tftsim, m) {
       .def_property_readonly(
           "panel_name", [](const ModelSetting& s) { return s.panel.name; },
           "The name of the panel given, or '' for the sliders' panels.")
+      .def_property_readonly(
+          "panel_refresh_rate",
+          [](const ModelSetting& s) -> py::object {
+            return s.panel.setAtHz ? py::object(py::float_(*s.panel.setAtHz)) : py::none();
+          },
+          "The rate a panel file's responses hold at, which refresh_rate runs it at unless "
+          "given otherwise; None for the sliders' panels, which are per refresh.")
       .def(
           "replace",
           [](const ModelSetting& s, const py::kwargs& keywords) {
@@ -1161,13 +1248,14 @@ PYBIND11_MODULE(_tftsim, m) {
       .def_property_readonly("option", [](const SettingRow& r) { return std::string(r.option); })
       .def_property_readonly("keyword", [](const SettingRow& r) { return std::string(r.keyword); })
       .def_property_readonly("label", [](const SettingRow& r) { return std::string(r.label); })
-      .def_property_readonly("type",
-                             [](const SettingRow& r) {
-                               return py::reinterpret_borrow<py::object>(
-                                   r.type == SettingType::Whole
-                                       ? reinterpret_cast<PyObject*>(&PyLong_Type)
-                                       : reinterpret_cast<PyObject*>(&PyFloat_Type));
-                             })
+      .def_property_readonly(
+          "type",
+          [](const SettingRow& r) {
+            return py::reinterpret_borrow<py::object>(
+                r.type == SettingType::Whole    ? reinterpret_cast<PyObject*>(&PyLong_Type)
+                : r.type == SettingType::Choice ? reinterpret_cast<PyObject*>(&PyUnicode_Type)
+                                                : reinterpret_cast<PyObject*>(&PyFloat_Type));
+          })
       .def_property_readonly("unit", [](const SettingRow& r) { return std::string(r.unit); })
       .def_property_readonly("lowest", [](const SettingRow& r) { return rowValue(r, r.lowest); })
       .def_property_readonly("highest", [](const SettingRow& r) { return rowValue(r, r.highest); })
@@ -1230,7 +1318,7 @@ PYBIND11_MODULE(_tftsim, m) {
         PanelTables tables;
         {
           const py::gil_scoped_release released;
-          tables = modelEngine().tablesFor(model.panel);
+          tables = modelEngine().tablesFor(runPanel(model));
         }
         return transitionTableArray(*tables.transition);
       },

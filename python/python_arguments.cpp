@@ -135,6 +135,15 @@ std::string expectedText(const SettingRow& row) {
   if (row.type == SettingType::Gamma) {
     return "a number " + rangeText(row);
   }
+  if (row.type == SettingType::Choice) {
+    std::string names;
+    for (std::size_t i = 0; i < row.choices.size(); ++i) {
+      names += i == 0 ? "'" : i + 1 == row.choices.size() ? " or '" : ", '";
+      names += row.choices[i];
+      names += '\'';
+    }
+    return names;
+  }
   if (row.type == SettingType::Whole) {
     return "a whole number " + rangeText(row);
   }
@@ -151,6 +160,15 @@ double rowArgument(const SettingRow& row, const py::handle& value) {
     if (word == "srgb" || word == "none") return word == "srgb" ? kSrgbGamma : kNoGamma;
     throw py::value_error(keyword + " must be " + expectedText(row) + ", not '" + word + "'");
   }
+  if (row.type == SettingType::Choice) {
+    if (!py::isinstance<py::str>(value)) {
+      throw py::type_error(keyword + " must be " + expectedText(row) + ", not " + typeName(value));
+    }
+    const std::string name = value.cast<std::string>();
+    if (const std::optional<double> choice = choiceValue(row, name)) return *choice;
+    throw py::value_error(keyword + " must be " + expectedText(row) + ", not " +
+                          std::string(py::repr(value)));
+  }
   if (row.type == SettingType::Whole) {
     return intArgument(keyword.c_str(), value,
                        {static_cast<int>(row.lowest), static_cast<int>(row.highest)});
@@ -160,7 +178,8 @@ double rowArgument(const SettingRow& row, const py::handle& value) {
 }
 
 py::object rowValue(const SettingRow& row, double value) {
-  if (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma)) {
+  if (row.type == SettingType::Choice ||
+      (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma))) {
     return py::str(valueText(row, value));
   }
   if (row.type == SettingType::Whole) {
@@ -225,6 +244,37 @@ PictureView pictureArgument(const py::handle& picture, const char* name) {
                      array.strides(2)};
 }
 
+PictureView modelPictureArgument(const py::handle& picture, bool& grey, const char* name) {
+  grey = false;
+  if (!py::isinstance<py::array>(picture) ||
+      py::reinterpret_borrow<py::array>(picture).ndim() == 3) {
+    return pictureArgument(picture, name);
+  }
+  const auto array = py::reinterpret_borrow<py::array>(picture);
+  if (array.ndim() != 2) {
+    throw py::value_error(std::string(name) +
+                          " must be a numpy array of shape (height, width) for grey, "
+                          "(height, width, 3) or (height, width, 4), not of shape " +
+                          std::string(py::str(picture.attr("shape"))));
+  }
+  if (!array.dtype().is(py::dtype::of<std::uint8_t>())) {
+    throw py::type_error(std::string(name) +
+                         " must be a numpy array of uint8 or uint16, not an array of " +
+                         std::string(py::str(array.dtype())));
+  }
+  if (array.shape(0) == 0 || array.shape(1) == 0) {
+    throw py::value_error(std::string(name) + " has no pixels: its shape is " +
+                          std::string(py::str(picture.attr("shape"))));
+  }
+  grey = true;
+  return PictureView{static_cast<const std::uint8_t*>(array.data()),
+                     array.shape(0),
+                     array.shape(1),
+                     array.strides(0),
+                     array.strides(1),
+                     0};
+}
+
 void requirePlaneSize(const PictureView& picture, const char* name) {
   const std::string problem = planeSizeProblem(picture.columns, picture.rows);
   if (!problem.empty()) {
@@ -255,6 +305,16 @@ void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
 
 void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb) {
   writePackedRgb(planes, rgb, std::ptrdiff_t{planes.width()} * 3);
+}
+
+void greyOfPlanes(const PicturePlanes& planes, std::uint8_t* grey) {
+  const auto width = static_cast<std::size_t>(planes.width());
+  for (int column = 0; column < planes.width(); ++column) {
+    const Level* levels = planes.column(0, column);
+    for (int row = 0; row < planes.height(); ++row) {
+      grey[static_cast<std::size_t>(row) * width + static_cast<std::size_t>(column)] = levels[row];
+    }
+  }
 }
 
 py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns) {

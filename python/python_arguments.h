@@ -85,6 +85,12 @@ struct PictureView {
 /// Throws TypeError or ValueError naming the argument.
 PictureView pictureArgument(const py::handle& picture, const char* name = "picture");
 
+/// The object as a picture that the model and the picture files take: a (height, width, 3) array
+/// as pictureArgument takes it, or a (height, width) grey one, viewed with a channel stride of 0
+/// so that its three channels are its levels; `grey` tells which.
+PictureView modelPictureArgument(const py::handle& picture, bool& grey,
+                                 const char* name = "picture");
+
 /// Throws ValueError unless the model takes planes of the picture's size (picture_planes.h).
 void requirePlaneSize(const PictureView& picture, const char* name = "picture");
 
@@ -93,6 +99,10 @@ void planesOfPicture(const PictureView& picture, PicturePlanes& planes);
 
 /// The planes into a C-ordered (height, width, 3) array's bytes. Needs no interpreter.
 void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb);
+
+/// The first plane into a C-ordered (height, width) array's bytes: a grey picture's levels,
+/// whose three planes are alike. Needs no interpreter.
+void greyOfPlanes(const PicturePlanes& planes, std::uint8_t* grey);
 
 /// A new, uninitialised C-ordered uint8 array of shape (rows, columns, 3).
 py::array_t<std::uint8_t> newPicture(std::ptrdiff_t rows, std::ptrdiff_t columns);

@@ -26,7 +26,7 @@ namespace {
 
 std::string pythonType(const SettingRow& row) {
   if (row.type == SettingType::Gamma) return "float | str";
-  return row.type == SettingType::Whole ? "int" : "float";
+  return row.type == SettingType::Whole ? "int" : row.type == SettingType::Choice ? "str" : "float";
 }
 
 // The lines a mark stands for, or none for a line that is not a mark.

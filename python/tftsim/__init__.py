@@ -14,8 +14,10 @@ transition_table the panel's 256 x 256 table, target-major
 report          the figures of tftsim-report --json, as a dict
 read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
-mean_absolute_difference, psnr
+mean_absolute_difference, psnr, ssim
                 how far one picture is from another, as the sweep's CSV gives it
+mad_source_aligned, psnr_source_aligned, ssim_source_aligned
+                the same of the perceived picture against the source as the window shows it
 write_file      bytes to a file, replaced atomically as the programs replace theirs
 Setting         one setting, as every function takes it
 setting_grid    every combination of lists of settings, in the order of the sheets and sweeps
@@ -61,16 +63,21 @@ __all__ = [
     "Setting",
     "SettingRow",
     "load_panel",
+    "mad_source_aligned",
     "match",
+    "match_mean",
     "mean_absolute_difference",
     "picture_bytes",
     "psnr",
+    "psnr_source_aligned",
     "read_picture",
     "report",
     "set_run_threads",
     "setting_grid",
     "setting_table",
     "simulate",
+    "ssim",
+    "ssim_source_aligned",
     "transition_table",
     "write_file",
     "write_picture",
@@ -161,10 +168,35 @@ _replace.__signature__ = inspect.signature(_replace).replace(parameters=[
 Setting.replace = _replace
 
 
+_MAX8, _MAX16 = 255, 65535
+
+
+def _model_picture(picture):
+    """The picture as the compiled functions take it, uint8 of (height, width) or
+    (height, width, 3): a uint16 level v becomes round(v / 257), and (height, width, 4) is
+    composed over white as read_picture composes a file's transparency, in one rounding:
+    round((c * a + M * (M - a)) / (M * D)), M the channel maximum and D 257 for uint16, else 1.
+    No exact half occurs, for the divisors are odd. Anything else is left to the compiled
+    function's TypeError or ValueError."""
+    if not isinstance(picture, numpy.ndarray) or picture.dtype not in (numpy.uint8, numpy.uint16):
+        return picture
+    wide = picture.dtype == numpy.uint16
+    maximum, divisor = (_MAX16, 257) if wide else (_MAX8, 1)
+    if picture.ndim == 3 and picture.shape[2] == 4:
+        channels = picture[:, :, :3].astype(numpy.uint64)
+        alpha = picture[:, :, 3:].astype(numpy.uint64)
+        numerator = channels * alpha + maximum * (maximum - alpha)
+        denominator = maximum * divisor
+        return ((2 * numerator + denominator) // (2 * denominator)).astype(numpy.uint8)
+    if wide:
+        return ((2 * picture.astype(numpy.uint32) + 257) // 514).astype(numpy.uint8)
+    return picture
+
+
 @_taking_settings()
 def simulate(picture: numpy.ndarray, setting: Setting | None = None, *,
              out: tuple[numpy.ndarray, numpy.ndarray] | None = None, **settings) -> Rendering:
-    return _tftsim.simulate(picture, setting, out=out, **settings)
+    return _tftsim.simulate(_model_picture(picture), setting, out=out, **settings)
 
 
 @_taking_settings()
@@ -173,11 +205,12 @@ def transition_table(setting: Setting | None = None, **settings) -> numpy.ndarra
 
 
 @_taking_settings()
-def report(setting: Setting | None = None, *, refresh_rate: float | None = None,
-           threshold: float | None = None, tolerance: int | None = None,
-           all_settings: bool = False, **settings) -> dict[str, Any] | list[dict[str, Any]]:
-    return _tftsim.report(setting, refresh_rate=refresh_rate, threshold=threshold,
-                          tolerance=tolerance, all_settings=all_settings, **settings)
+def report(setting: Setting | None = None, *, threshold: float | None = None,
+           tolerance: int | None = None, all_settings: bool = False,
+           **settings) -> dict[str, Any] | list[dict[str, Any]]:
+    # refresh_rate is one of the settings, which the report's ms are at.
+    return _tftsim.report(setting, threshold=threshold, tolerance=tolerance,
+                          all_settings=all_settings, **settings)
 
 
 @_taking_settings(lists=True)
@@ -204,6 +237,13 @@ def match(measured: _Path, *, refresh_rate: float | None = None, threshold: floa
 
 
 @_documented
+def match_mean(ms: float, *, refresh_rate: float | None = None, threshold: float | None = None,
+               tolerance: int | None = None) -> Panel:
+    return _tftsim.match_mean(ms, refresh_rate=refresh_rate, threshold=threshold,
+                              tolerance=tolerance)
+
+
+@_documented
 def read_picture(file: _Path, fit: str | None = None,
                  size: tuple[int, int] | None = None) -> numpy.ndarray:
     return _tftsim.read_picture(file, fit, size)
@@ -211,13 +251,13 @@ def read_picture(file: _Path, fit: str | None = None,
 
 @_documented
 def write_picture(file: _Path, picture: numpy.ndarray) -> None:
-    return _tftsim.write_picture(file, picture)
+    return _tftsim.write_picture(file, _model_picture(picture))
 
 
 @_documented
 def picture_bytes(picture: numpy.ndarray, format: str = "png", *,
                   compression: str = "default") -> bytes:
-    return _tftsim.picture_bytes(picture, format, compression=compression)
+    return _tftsim.picture_bytes(_model_picture(picture), format, compression=compression)
 
 
 @_documented
@@ -228,6 +268,50 @@ def mean_absolute_difference(a: numpy.ndarray, b: numpy.ndarray) -> float:
 @_documented
 def psnr(a: numpy.ndarray, b: numpy.ndarray) -> float:
     return _tftsim.psnr(a, b)
+
+
+def _moving_right(source, perceived, direction):
+    """The two pictures of a run in another direction as those of the right-moving run it is
+    defined by: mirrored left to right (left), rows and columns exchanged (down), both (up)."""
+    if direction == "right":
+        return source, perceived
+    if direction not in ("left", "down", "up"):
+        raise ValueError(f"direction must be one of right, left, down, up, not {direction!r}")
+
+    def turned(picture):
+        picture = numpy.asarray(picture)
+        if picture.ndim not in (2, 3):
+            return picture  # the compiled function names what it takes
+        if direction == "left":
+            return numpy.ascontiguousarray(picture[:, ::-1])
+        if direction == "up":
+            picture = picture[::-1]
+        return numpy.ascontiguousarray(picture.swapaxes(0, 1))
+
+    return turned(source), turned(perceived)
+
+
+@_documented
+def mad_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int,
+                       direction: str = "right") -> float:
+    return _tftsim.mad_source_aligned(*_moving_right(source, perceived, direction), speed)
+
+
+@_documented
+def psnr_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int,
+                        direction: str = "right") -> float:
+    return _tftsim.psnr_source_aligned(*_moving_right(source, perceived, direction), speed)
+
+
+@_documented
+def ssim(a: numpy.ndarray, b: numpy.ndarray) -> float:
+    return _tftsim.ssim(a, b)
+
+
+@_documented
+def ssim_source_aligned(source: numpy.ndarray, perceived: numpy.ndarray, speed: int,
+                        direction: str = "right") -> float:
+    return _tftsim.ssim_source_aligned(*_moving_right(source, perceived, direction), speed)
 
 
 @_documented

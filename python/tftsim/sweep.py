@@ -3,7 +3,7 @@
     python3 -m tftsim.sweep PICTURE... [--speed LIST] [--gray-gray LIST] [--black-gray LIST]
         [--duty LIST] [--overdrive LIST] [--gamma LIST] [--panel FILE,...] [--size WxH]
         [--fit HOW] --out DIR
-        [--scheduler ADDRESS | --workers N]
+        [--scheduler ADDRESS | --workers N] [--resume] [--no-pictures]
 
 Every picture x setting is one task: on a distributed.LocalCluster of N worker processes on
 this machine by default, on an existing Dask cluster when a scheduler address is given. Each task
@@ -14,6 +14,10 @@ the panel files), overdrive and duty, each in its list's order), written atomica
 picture that cannot be read fails its rows, which say why, and the others go on; a worker that
 dies has its tasks run again elsewhere, so every row is there exactly once.
 
+Each row is also appended to DIR/sweep.journal as it arrives, which survives an interrupted
+sweep: --resume keeps the rows it holds and runs only the missing ones, and the CSV is the one
+an uninterrupted sweep writes. The journal is removed once the CSV is written.
+
 The functions here serve notebooks too: tasks_of makes the tasks, run_tasks runs them (on a
 dask.distributed Client, or one by one in this process without one) and write_csv writes rows.
 """
@@ -21,6 +25,7 @@ dask.distributed Client, or one by one in this process without one) and write_cs
 import argparse
 import csv
 import io
+import json
 import math
 import os
 import queue
@@ -32,10 +37,13 @@ import time
 from dataclasses import dataclass, field
 from pathlib import Path
 
+import numpy
+
 import tftsim
 
 PROGRAM = "tftsim.sweep"
 CSV_NAME = "sweep.csv"
+JOURNAL_NAME = "sweep.journal"
 PICTURE_SUFFIXES = {
     ".bmp", ".png", ".jpg", ".jpeg", ".gif", ".pbm", ".pgm", ".ppm", ".pnm", ".tif", ".tiff",
     ".webp",
@@ -52,7 +60,10 @@ LATER = [row for row in ROWS if row.keyword not in NAMED]
 CSV_FIELDS = [
     "picture", "width", "height", "speed", "panel", "gray_gray", "black_gray", "gray_response",
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
-] + [row.keyword for row in LATER]
+] + [row.keyword for row in LATER] + [
+    "mean_response_ms", "mad_source_aligned", "psnr_source_aligned", "ssim_source_aligned",
+    "ssim_instant",
+]
 
 
 @dataclass(frozen=True)
@@ -60,12 +71,14 @@ class Task:
     """One picture at one setting: the row `index` of the CSV."""
 
     index: int
-    picture: str  # the file, as the workers open it
-    shown: str  # the file as the user named it, for the CSV and the messages
+    picture: object  # the file, as the workers open it, or an array
+    shown: str  # the file as the user named it (arrayN for an array), for the CSV and messages
     output: str  # the perceived picture's file name in the output folder
     setting: tftsim.Setting
     fit: str | None = None  # with size: as read_picture takes them
     size: tuple[int, int] | None = None  # none: the picture's own
+    picture_wanted: bool = True  # false: the figures alone, no PNG
+    ssim_wanted: bool = True  # false: the SSIM columns stay empty, for speed
 
 
 @dataclass
@@ -79,6 +92,11 @@ class Row:
     psnr_source: float | None = None
     mad_instant: float | None = None
     psnr_instant: float | None = None
+    mean_response_ms: float | None = None  # the panel's, at the report's refresh rate
+    mad_source_aligned: float | None = None  # against the source as the window shows it
+    psnr_source_aligned: float | None = None
+    ssim_source_aligned: float | None = None  # none: no scikit-image, or a picture under 11 x 11
+    ssim_instant: float | None = None
     error: str | None = None
     png: bytes | None = field(default=None, repr=False)
 
@@ -92,14 +110,29 @@ psnr = tftsim.psnr
 INSTANT_PANEL = {"gray_gray": 3, "black_gray": 2, "overdrive": 0}
 
 
+def array_picture(array):
+    """An array as a task's source: its levels as simulate takes them (grey, RGBA over white,
+    16 bits rounded), grey made RGB, so that every figure is of three channels alike."""
+    source = tftsim._model_picture(array)
+    if not (isinstance(source, numpy.ndarray) and source.dtype == numpy.uint8 and source.size
+            and (source.ndim == 2 or source.ndim == 3 and source.shape[2] == 3)):
+        raise TypeError("a picture array must be of uint8 or uint16, of shape (height, width), "
+                        "(height, width, 3) or (height, width, 4), with pixels")
+    return numpy.repeat(source[:, :, None], 3, axis=2) if source.ndim == 2 else source
+
+
 def run_task(task):
     """Runs one task where it is called: returns its Row, with the perceived picture's PNG."""
     row = Row(task)
     try:
-        source = tftsim.read_picture(task.picture, fit=task.fit, size=task.size)
-    except (OSError, ValueError) as error:
+        if isinstance(task.picture, str):
+            source = tftsim.read_picture(task.picture, fit=task.fit, size=task.size)
+        else:
+            source = array_picture(task.picture)
+    except (OSError, ValueError, TypeError) as error:
         # The workers open the absolute name; the user knows the one given.
-        row.error = str(error).replace(task.picture, task.shown)
+        row.error = (str(error).replace(task.picture, task.shown)
+                     if isinstance(task.picture, str) else f"{task.shown}: {error}")
         return row
     try:
         perceived = tftsim.simulate(source, task.setting).perceived
@@ -113,8 +146,22 @@ def run_task(task):
     row.psnr_source = tftsim.psnr(source, perceived)
     row.mad_instant = tftsim.mean_absolute_difference(instant, perceived)
     row.psnr_instant = tftsim.psnr(instant, perceived)
-    # Of a sweep's many files each is written once and read by programs: the fast writer.
-    row.png = tftsim.picture_bytes(perceived, "png", compression="fast")
+    # The report's edges move right; its response times are the panel's in any direction.
+    row.mean_response_ms = tftsim.report(task.setting.replace(direction="right"))[
+        "summary"]["mean_response_ms"]
+    speed, direction = task.setting.speed, task.setting.direction
+    row.mad_source_aligned = tftsim.mad_source_aligned(source, perceived, speed, direction)
+    row.psnr_source_aligned = tftsim.psnr_source_aligned(source, perceived, speed, direction)
+    if task.ssim_wanted:
+        try:
+            row.ssim_source_aligned = tftsim.ssim_source_aligned(source, perceived, speed,
+                                                                 direction)
+            row.ssim_instant = tftsim.ssim(instant, perceived)
+        except (ImportError, ValueError):
+            pass  # the columns stay empty: the sweep said why when it started
+    if task.picture_wanted:
+        # Of a sweep's many files each is written once and read by programs: the fast writer.
+        row.png = tftsim.picture_bytes(perceived, "png", compression="fast")
     return row
 
 
@@ -179,7 +226,23 @@ def setting_list(row, text):
         return gamma_list(row, text)
     if row.type is int:
         return int_list(row.option, text, row.lowest, row.highest)
+    if row.type is str:
+        return name_list(row, text)
     return decimal_list(row, text)
+
+
+def name_list(row, text):
+    """A LIST of a choice's names (down,up), each at most once."""
+    names = row.range.split("|")
+    values = []
+    for part in text.split(","):
+        name = part.strip()
+        if name not in names:
+            raise ValueError(f"{row.option} must be {row.range}, not '{name}'")
+        if name in values:
+            raise ValueError(f"{row.option} names {name} twice")
+        values.append(name)
+    return values
 
 
 def row_of(keyword):
@@ -209,7 +272,14 @@ def duty_text(duty):
 
 def value_text(row, value):
     """A row's value as a user writes it: 5, 50.5."""
-    return str(value) if row.type is int or isinstance(value, str) else f"{value:.15g}"
+    return str(value) if row.type in (int, str) or isinstance(value, str) else f"{value:.15g}"
+
+
+def later_default(setting, row):
+    """A later row's default for the setting: a panel file runs at its own rate."""
+    if row.keyword == "refresh_rate" and setting.panel_refresh_rate is not None:
+        return setting.panel_refresh_rate
+    return row.default
 
 
 def later_text(setting, rows=None):
@@ -217,17 +287,21 @@ def later_text(setting, rows=None):
     each not at its default."""
     return "".join(f"-{row.keyword}{value_text(row, getattr(setting, row.keyword))}"
                    for row in (LATER if rows is None else rows)
-                   if getattr(setting, row.keyword) != row.default)
+                   if getattr(setting, row.keyword) != later_default(setting, row))
 
 
 def output_names(pictures):
     """A name stem per file, unique among them: its own, then -2, -3 for later namesakes."""
     stems, seen = [], {}
-    for picture in pictures:
-        stem = Path(picture).stem or "picture"
+    for place, picture in enumerate(pictures, 1):
+        stem = (Path(picture).stem or "picture") if is_file_name(picture) else f"array{place}"
         seen[stem] = seen.get(stem, 0) + 1
         stems.append(stem if seen[stem] == 1 else f"{stem}-{seen[stem]}")
     return stems
+
+
+def is_file_name(picture):
+    return isinstance(picture, (str, os.PathLike))
 
 
 def panel_text(setting, panel_names):
@@ -237,18 +311,26 @@ def panel_text(setting, panel_names):
     return panel_names.get(setting.panel_name, "panel")
 
 
-def tasks_of(pictures, settings, fit=None, size=None, panel_names=None):
+def tasks_of(pictures, settings, fit=None, size=None, panel_names=None, picture_wanted=True,
+             ssim_wanted=True):
     """Every picture x setting, pictures outer, in the order given; each picture at its own size
     unless a size or a fit is given, as read_picture takes them. panel_names: the file name part
-    of each panel's name."""
+    of each panel's name; picture_wanted false: the tasks make no PNG; ssim_wanted false: no
+    SSIM figures."""
     tasks = []
+    if (fit is not None or size is not None) and not all(map(is_file_name, pictures)):
+        raise ValueError("an array is taken at its own size: give no fit or size with arrays")
     for picture, stem in zip(pictures, output_names(pictures)):
+        # An array (grey, RGB or RGBA, uint8 or uint16, as simulate takes it) is named by its
+        # place among the pictures.
+        given, shown = ((os.path.abspath(picture), os.fspath(picture)) if is_file_name(picture)
+                        else (picture, stem))
         for setting in settings:
             name = (f"{stem}-speed{setting.speed}-{panel_text(setting, panel_names or {})}"
                     f"-od{setting.overdrive}-duty{duty_text(setting.duty)}"
                     f"{later_text(setting)}.png")
-            tasks.append(Task(len(tasks), os.path.abspath(picture), picture, name, setting, fit,
-                              size))
+            tasks.append(Task(len(tasks), given, shown, name, setting, fit, size,
+                              picture_wanted, ssim_wanted))
     return tasks
 
 
@@ -286,6 +368,56 @@ def run_threads_for(workers, cores=None):
     return 2 if cores >= 2 * workers else 1
 
 
+# What a local cluster costs before its first task, and what a task costs in one process, as
+# measured on an eight-core machine: the scheduler, each worker process (which imports NumPy,
+# Dask and the module), and a pixel of a task (two runs of the model, the figures and the PNG),
+# in seconds; and the share of each further worker's core that a sweep gains (4.0 x on eight).
+CLUSTER_START_SECONDS = 1.0
+WORKER_START_SECONDS = 0.4
+TASK_SECONDS_PER_PIXEL = 75e-9
+WORKER_SHARE = 0.5
+
+
+def default_workers(pixels, cores=None):
+    """The local workers for a sweep whose tasks hold this many pixels in all: the count that
+    finishes first by the costs above, 0 (every task in this process) where starting workers
+    would take longer than computing; at most one per core. cores: the machine's, unless given."""
+    cores = cores if cores is not None else (os.cpu_count() or 1)
+    alone = pixels * TASK_SECONDS_PER_PIXEL
+    best, best_time = 0, alone
+    for workers in range(1, cores + 1):
+        time = (CLUSTER_START_SECONDS + WORKER_START_SECONDS * workers
+                + alone / max(1.0, WORKER_SHARE * workers))
+        if time < best_time:
+            best, best_time = workers, time
+    return best
+
+
+def default_workers_of(tasks, cores=None):
+    """default_workers for the tasks. A picture at its own size is read once for its size, and
+    only while the sweep might still be too small for a worker a core; one that cannot be read
+    counts nothing, since its tasks fail at once wherever they run."""
+    cores = cores if cores is not None else (os.cpu_count() or 1)
+    own_pixels = {}
+    pixels = 0
+    for task in tasks:
+        if task.size is not None:
+            pixels += task.size[0] * task.size[1]
+        elif task.fit is not None:
+            pixels += 200 * 100  # the window's size
+        else:
+            if task.picture not in own_pixels:
+                if default_workers(pixels, cores) == cores:
+                    return cores  # more pixels cannot ask for more
+                try:
+                    height, width = tftsim.read_picture(task.picture).shape[:2]
+                    own_pixels[task.picture] = width * height
+                except (OSError, ValueError):
+                    own_pixels[task.picture] = 0
+            pixels += own_pixels[task.picture]
+    return default_workers(pixels, cores)
+
+
 def batches_of(tasks, workers):
     """The tasks in consecutive batches: a task of a few milliseconds costs Dask about as much
     to hand out and collect, so each Dask task runs several, about eight batches a worker."""
@@ -313,11 +445,13 @@ def run_tasks(tasks, client=None, on_row=None, threads=1, *, check_after=CHECK_A
     when no worker has run any of them for give_up_after seconds, their rows fail and say so.
     """
     rows = [None] * len(tasks)
+    # The tasks may be some of a sweep's (the rest resumed): each row goes to its task's place.
+    places = {task.index: place for place, task in enumerate(tasks)}
     done = 0
 
     def arrived(row):
         nonlocal done
-        rows[row.task.index] = row
+        rows[places[row.task.index]] = row
         done += 1
         if on_row is not None:
             on_row(row, done)
@@ -518,11 +652,14 @@ def csv_text(rows):
             "" if setting.black_response is not None else setting.black_gray,
             number_text(setting.gray_response), number_text(setting.black_response),
             setting.overdrive, duty_text(setting.duty),
-            "" if row.error else task.output,
+            "" if row.error or not task.picture_wanted else task.output,
             number_text(row.mad_source), number_text(row.psnr_source),
             number_text(row.mad_instant), number_text(row.psnr_instant),
             row.error or "",
             *(value_text(later, getattr(setting, later.keyword)) for later in LATER),
+            number_text(row.mean_response_ms),
+            number_text(row.mad_source_aligned), number_text(row.psnr_source_aligned),
+            number_text(row.ssim_source_aligned), number_text(row.ssim_instant),
         ])
     return out.getvalue()
 
@@ -533,21 +670,156 @@ def write_csv(rows, path):
     tftsim.write_file(path, csv_text(rows).encode("utf-8"))
 
 
+# --- the journal ---
+
+# The figures of a row, as the journal keeps them; JSON's numbers give each double back exactly.
+JOURNAL_FIGURES = ("width", "height", "mad_source", "psnr_source", "mad_instant", "psnr_instant",
+                   "mean_response_ms", "mad_source_aligned", "psnr_source_aligned",
+                   "ssim_source_aligned", "ssim_instant")
+
+
+def journal_key(task):
+    """What makes a task's row: the picture (its name, and its file's size and time, so that a
+    changed picture runs again), how it is read, the setting as the CSV tells it and the PNG's
+    name. None when the picture cannot be looked at: such a row always runs."""
+    if not isinstance(task.picture, str):
+        return None  # an array of a notebook's: it runs again
+    try:
+        status = os.stat(task.picture)
+    except OSError:
+        return None
+    setting = task.setting
+    return json.dumps([
+        task.picture, status.st_size, status.st_mtime_ns, task.fit,
+        list(task.size) if task.size else None, task.output, setting.panel_name,
+        setting.gray_response, setting.black_response,
+        *(getattr(setting, row.keyword) for row in ROWS),
+    ])
+
+
+class Journal:
+    """The rows of a sweep so far, a line of JSON each, appended as they arrive: what survives
+    an interrupted sweep for --resume. A line cut short by a kill is left out when it is read."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, JOURNAL_NAME)
+        self.descriptor = None
+
+    def read(self):
+        """{key: the figures} of every whole line; nothing when there is no journal."""
+        try:
+            with open(self.path, "rb") as file:
+                data = file.read()
+        except FileNotFoundError:
+            return {}
+        kept = {}
+        for line in data.split(b"\n")[:-1]:  # the last is empty, or cut short
+            try:
+                entry = json.loads(line)
+                kept[entry["key"]] = {name: entry["row"][name] for name in JOURNAL_FIGURES}
+            except (ValueError, KeyError, TypeError):
+                continue
+        return kept
+
+    def start(self, kept):
+        """Begins the journal with the entries kept: the file is replaced atomically by their
+        lines alone, or, with none, only when the first row arrives."""
+        self.pending = b"".join(self.line(key, figures) for key, figures in kept.items())
+        if kept:
+            tftsim.write_file(self.path, self.pending)
+            self.pending = None
+
+    @staticmethod
+    def line(key, figures):
+        return (json.dumps({"key": key, "row": figures}) + "\n").encode("utf-8")
+
+    def add(self, row):
+        """Appends a row's figures; a failed write raises OSError."""
+        key = journal_key(row.task)
+        if key is None:
+            return
+        line = self.line(key, {name: getattr(row, name) for name in JOURNAL_FIGURES})
+        if self.descriptor is None:
+            if self.pending is not None:
+                # A run without --resume: its first row replaces an earlier journal.
+                tftsim.write_file(self.path, self.pending + line)
+                self.pending = None
+                line = b""
+            self.descriptor = os.open(self.path, os.O_WRONLY | os.O_APPEND | os.O_CLOEXEC)
+        while line:
+            line = line[os.write(self.descriptor, line):]
+
+    def close(self):
+        if self.descriptor is not None:
+            os.close(self.descriptor)
+            self.descriptor = None
+
+    def remove(self):
+        self.close()
+        try:
+            os.unlink(self.path)
+        except FileNotFoundError:
+            pass
+
+
+def resumed_rows(tasks, kept, folder):
+    """The rows of the tasks that the journal holds, whose PNG is there where one is wanted."""
+    rows = {}
+    for task in tasks:
+        figures = kept.get(journal_key(task))
+        if figures is None:
+            continue
+        if task.picture_wanted and not os.path.isfile(os.path.join(folder, task.output)):
+            continue
+        if task.ssim_wanted and figures["ssim_instant"] is None:
+            continue  # made with --no-ssim
+        rows[task.index] = Row(task, **figures)
+    return rows
+
+
+def duration_text(seconds):
+    """12.3 s, 4 min 05 s, 2 h 03 min."""
+    if seconds < 60:
+        return f"{seconds:.1f} s"
+    minutes, second = divmod(int(seconds), 60)
+    if minutes < 60:
+        return f"{minutes} min {second:02d} s"
+    hours, minute = divmod(minutes, 60)
+    return f"{hours} h {minute:02d} min"
+
+
 class ProgressBar:
-    """A bar on a terminal's standard error, redrawn in place; nothing elsewhere."""
+    """A bar on a terminal's standard error, redrawn in place, with the time so far and an
+    estimate of the time left from the tasks run so far; nothing elsewhere. Rows resumed from
+    the journal count as done from the start, not in the estimate."""
 
     WIDTH = 40
 
-    def __init__(self, total, stream=sys.stderr):
+    def __init__(self, total, stream=sys.stderr, resumed=0, clock=time.monotonic):
         self.total = total
         self.stream = stream
+        self.resumed = resumed
+        self.clock = clock
+        self.start = clock()
         self.shown = stream.isatty() and total > 0
+        self.written = 0
+
+    def text(self, done):
+        filled = self.WIDTH * done // self.total
+        elapsed = self.clock() - self.start
+        text = (f"{PROGRAM}: [{'#' * filled}{'.' * (self.WIDTH - filled)}] {done}/{self.total} "
+                f"{duration_text(elapsed)}")
+        run = done - self.resumed
+        if 0 < run and done < self.total:
+            text += f", about {duration_text(elapsed / run * (self.total - done))} left"
+        return text
 
     def show(self, done):
         if self.shown:
-            filled = self.WIDTH * done // self.total
-            self.stream.write(f"\r{PROGRAM}: [{'#' * filled}{'.' * (self.WIDTH - filled)}] "
-                              f"{done}/{self.total}")
+            text = self.text(done)
+            # A shorter line than the last clears the rest of it.
+            self.stream.write(f"\r{text}{' ' * max(0, self.written - len(text))}")
+            self.written = len(text)
             self.stream.flush()
 
     def close(self):
@@ -571,11 +843,17 @@ def argument_parser():
                     "and writes each perceived picture as PNG and one CSV of figures into DIR.",
         epilog="A LIST is one value, a range N-M or values and ranges separated by commas "
                f"(1-3,7); a {' or '.join(row.option for row in LISTS if row.type is float)} "
-               "LIST is values separated by commas (100,50,25). The CSV, "
+               "LIST is values separated by commas (100,50,25)"
+               + "".join(f", a {row.option} LIST is names separated by commas "
+                         f"({row.range.replace('|', ',')})" for row in LISTS if row.type is str)
+               + ". The CSV, "
                f"DIR/{CSV_NAME}, has a row per picture and setting: the setting, the picture's "
                "size, the perceived picture's file, and the mean absolute difference and PSNR "
                "of the perceived picture against the source and against the instant panel's "
-               "perceived picture at the same speed and duty. Exit status: 0 when every task "
+               "perceived picture at the same speed and duty, the panel's mean response "
+               "time, and the MAD, PSNR and SSIM against the source moved by speed/2 columns "
+               "as the window shows it (blur without shift) and the SSIM against the instant "
+               "panel. Exit status: 0 when every task "
                "succeeded, 1 when a picture could not be read or a file written, 2 for bad "
                "arguments, 130 when interrupted (Ctrl-C).")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
@@ -602,8 +880,19 @@ def argument_parser():
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="run on the Dask cluster of this scheduler (tcp://host:8786)")
     where.add_argument("--workers", type=int, metavar="N",
-                       help="worker processes of the local cluster (default: one per core); "
-                            "0 runs every task in this process, one by one")
+                       help="worker processes of the local cluster (default: as many as "
+                            "finish the sweep first, at most one per core, none for a sweep "
+                            "that takes less than starting them); 0 runs every task in this "
+                            "process, one by one")
+    parser.add_argument("--resume", action="store_true",
+                        help=f"keep the rows that DIR/{JOURNAL_NAME} holds from an interrupted "
+                             "sweep of the same pictures and settings, and run only the missing "
+                             "ones; the CSV is the one an uninterrupted sweep writes")
+    parser.add_argument("--no-pictures", dest="pictures_wanted", action="store_false",
+                        help="write only the CSV, no perceived pictures")
+    parser.add_argument("--no-ssim", dest="ssim_wanted", action="store_false",
+                        help="leave the SSIM columns empty: scikit-image's SSIM of a large "
+                             "picture takes many times as long as its run")
     parser.add_argument("--dashboard", action="store_true",
                         help="serve the local cluster's Dask dashboard on this machine's loopback, "
                              "at port 8787 or a free one, as the line it prints says (it needs "
@@ -823,7 +1112,8 @@ def sweep_command(argv):
         pictures = pictures_of(arguments.pictures)
     except ValueError as error:
         parser.error(str(error))
-    tasks = tasks_of(pictures, settings, arguments.fit, arguments.size, panel_names)
+    tasks = tasks_of(pictures, settings, arguments.fit, arguments.size, panel_names,
+                     arguments.pictures_wanted, arguments.ssim_wanted)
     try:
         make_folder(arguments.out)
     except OSError as error:
@@ -837,7 +1127,22 @@ def sweep_command(argv):
               file=sys.stderr)
         return 1
 
-    bar = ProgressBar(len(tasks))
+    journal = Journal(arguments.out)
+    try:
+        kept = journal.read() if arguments.resume else {}
+        resumed = resumed_rows(tasks, kept, arguments.out)
+        journal.start(kept)
+    except OSError as error:
+        print(f"{PROGRAM}: cannot resume from {journal.path}: {error.strerror or error}",
+              file=sys.stderr)
+        return 1
+    import importlib.util
+
+    if arguments.ssim_wanted and importlib.util.find_spec("skimage") is None:
+        print(f"{PROGRAM}: SSIM needs scikit-image (Debian's python3-skimage), which is not "
+              "installed: the SSIM columns stay empty", file=sys.stderr)
+    started = time.monotonic()
+    bar = ProgressBar(len(tasks), resumed=len(resumed))
     problems = []
 
     def tell(problem):
@@ -851,28 +1156,38 @@ def sweep_command(argv):
 
     def on_row(row, done):
         # Each picture is written as it arrives, so that a long sweep shows its results early.
-        if row.error is None:
+        if row.error is None and row.task.picture_wanted:
             try:
                 tftsim.write_file(os.path.join(arguments.out, row.task.output), row.png)
             except OSError as error:
                 reason = write_reason(error, os.path.join(arguments.out, row.task.output))
                 row.error = f"cannot write {row.task.output}: {reason}"
                 tell(f"cannot write into {arguments.out}: {reason}")
-        else:
+        elif row.error is not None:
             tell(row.error)
         row.png = None
-        bar.show(done)
+        if row.error is None:
+            try:
+                journal.add(row)
+            except OSError as error:
+                tell(f"cannot write into {arguments.out}: {write_reason(error, journal.path)}")
+        bar.show(len(resumed) + done)
 
     client = cluster = None
     try:
         threads = 1
+        if arguments.workers is None and not arguments.scheduler:
+            arguments.workers = default_workers_of(tasks)
         if arguments.workers != 0:
             client, cluster = start_client(arguments)
             if cluster is not None:
                 threads = run_threads_for(len(cluster.workers))
                 if arguments.dashboard:
                     tell_dashboard(cluster)
-        rows = run_tasks(tasks, client, on_row, threads)
+        bar.show(len(resumed))
+        missing = [task for task in tasks if task.index not in resumed]
+        ran = iter(run_tasks(missing, client, on_row, threads))
+        rows = [resumed[task.index] if task.index in resumed else next(ran) for task in tasks]
     except OSError as error:
         bar.close()
         print(f"{PROGRAM}: cannot run on the cluster: {error}", file=sys.stderr)
@@ -882,6 +1197,7 @@ def sweep_command(argv):
         quiet_abandoned_calls()
         raise
     finally:
+        journal.close()
         with DeferredInterrupt():
             if client is not None:
                 client.close()
@@ -896,7 +1212,25 @@ def sweep_command(argv):
         if f"cannot write into {arguments.out}: {reason}" not in problems:
             print(f"{PROGRAM}: cannot write {csv_path}: {reason}", file=sys.stderr)
         return 1
+    # The CSV holds every row now: the journal has served.
+    journal.remove()
+    failures = sum(1 for row in rows if row.error)
+    try:
+        print(closing_line(len(rows) - failures, len(rows), len(resumed), failures,
+                           time.monotonic() - started, csv_path), flush=True)
+    except OSError as error:
+        print(f"{PROGRAM}: cannot write to standard output: {error.strerror or error}",
+              file=sys.stderr)
+        return 1
     return 1 if problems else 0
+
+
+def closing_line(swept, total, resumed, failures, seconds, csv_path):
+    """swept 50 of 50 tasks in 12.3 s: out/sweep.csv, with the rows resumed and failed."""
+    resumed_text = f", {resumed} of them from the journal" if resumed else ""
+    failed_text = f", {failures} failed" if failures else ""
+    return (f"swept {swept} of {total} tasks in {duration_text(seconds)}{resumed_text}"
+            f"{failed_text}: {csv_path}")
 
 
 def tell_dashboard(cluster):

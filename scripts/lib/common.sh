@@ -4,10 +4,11 @@
 TFTSIM_RUN_PACKAGES=(
   cmake g++ make pkg-config nlohmann-json3-dev help2man
   qt6-base-dev libqt6opengl6-dev libgl-dev
-  qt6-charts-dev qt6-image-formats-plugins
+  qt6-charts-dev qt6-svg-dev qt6-image-formats-plugins
   libisal-dev
   fonts-liberation fonts-dejavu-core
   python3 python3-dev pybind11-dev python3-numpy python3-dask python3-distributed
+  python3-skimage
 )
 
 # Only the tests, the benchmarks and the fuzzing need these.

@@ -34,8 +34,8 @@ int EdgeProfile::progressAt(int column) const {
 }
 
 EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width) {
-  if (!kSpeedRange.contains(speed)) {
-    throw std::invalid_argument("an edge moves 1..10 columns per frame");
+  if (!kModelSpeedRange.contains(speed)) {
+    throw std::invalid_argument("an edge moves 1..1000 columns per frame");
   }
   if (!(width.columns > 0 && width.columns <= speed)) {
     throw std::invalid_argument("an eye integrates over more than 0 and at most speed columns");

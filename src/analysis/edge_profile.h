@@ -62,7 +62,7 @@ class EdgeProfile {
   std::vector<Level> perceived_;  // columns firstColumn_ .. 0
 };
 
-/// The perceived profile of the step's edge moving at `speed` (1..10) columns per frame,
+/// The perceived profile of the step's edge moving at `speed` (1..1000) columns per frame,
 /// integrated over `width`, over 0 and at most `speed` columns; std::invalid_argument otherwise.
 EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width);
 

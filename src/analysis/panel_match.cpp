@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <thread>
 
+#include "core/drive_table.h"
 #include "core/engine.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
@@ -34,6 +36,118 @@ ModelledFigures figuresOf(const StepResponse& step, const Measurement& measureme
   }
   figures.overshootPercent = 100.0 * overshootLevels(step) / span;
   return figures;
+}
+
+// Where within frame n the level passes `distance` spans from the frame's drive, as
+// crossingInFrame does (step_response.cpp), operation for operation.
+double crossingWithin(int n, int span, int before, int after, int drive, double distance) {
+  if (after == drive) {
+    return n - 1.0;
+  }
+  const double e0 = static_cast<double>(std::abs(drive - before)) / span;
+  const double e1 = static_cast<double>(std::abs(drive - after)) / span;
+  const double share = std::log(distance / e0) / std::log(e1 / e0);
+  return (n - 1) + std::clamp(share, 0.0, 1.0);
+}
+
+// The distance from a drive of progress `drive` to the fraction, as distanceBelowDrive does.
+double distanceBelow(int drive, int span, const Fraction& fraction) {
+  const int beyond = drive - span;
+  return beyond == 0 ? fraction.remainder()
+                     : fraction.remainder() + static_cast<double>(beyond) / span;
+}
+
+// A frame of a walk: the progress before and after it and of its drive.
+struct WalkedFrame {
+  int n = 0;
+  int before = 0;
+  int after = 0;
+  int drive = 0;
+};
+
+// The figures of figuresOf(stepResponse(entries, ...)) in one walk that stops where they are
+// known. From frame 2 on every frame drives the target, and an entry lies between its current
+// level and its drive, so the level moves from c(1) towards the target without passing it: the
+// largest distance past the target is c(1)'s, and a level that stays stays for good.
+// touchesBlack, when given, says whether the whole step meets an entry of BlackResponse: frame 1's
+// or frame 2's, whose current level c(1) lies farthest from the target. `levels` is the panel's
+// TransitionEntries or its whole LevelTable, which give the same entries.
+template <class Levels>
+ModelledFigures walkedFigures(const Levels& levels, const TransitionEntries& entries,
+                              const MeasuredTransition& transition, int overdrive,
+                              const Measurement& measurement, bool* touchesBlack = nullptr) {
+  const int from = transition.from;
+  const int to = transition.to;
+  const bool rising = to > from;
+  const int span = rising ? to - from : from - to;
+  const auto towards = [&](int level) { return rising ? level - from : from - level; };
+  const Fraction high = measurement.threshold.high(span);
+  const Fraction low = measurement.threshold.low(span);
+  const int firstDrive = driveLevel(overdrive, to, from);
+  int level = levels.at(firstDrive, from);
+  if (touchesBlack) {
+    *touchesBlack = entries.dependsOnBlackResponse(firstDrive, from) ||
+                    entries.dependsOnBlackResponse(to, level);
+  }
+  ModelledFigures figures;
+  WalkedFrame frame{1, 0, towards(level), towards(firstDrive)};
+  figures.overshootPercent = 100.0 * std::max(0, frame.after - span) / span;
+  WalkedFrame lowFrame;
+  for (;;) {
+    if (lowFrame.n == 0 && low.reachedBy(frame.after, span)) {
+      lowFrame = frame;
+    }
+    if (high.reachedBy(frame.after, span)) {
+      const double highTime = crossingWithin(frame.n, span, frame.before, frame.after, frame.drive,
+                                             distanceBelow(frame.drive, span, high));
+      const double lowTime =
+          crossingWithin(lowFrame.n, span, lowFrame.before, lowFrame.after, lowFrame.drive,
+                         distanceBelow(lowFrame.drive, span, low));
+      figures.responseMs = framesToMs(highTime - lowTime, measurement.refreshRateHz);
+      return figures;
+    }
+    if (frame.n == StepResponse::kFrames) {
+      return figures;
+    }
+    const int next = levels.at(to, level);
+    if (next == level) {
+      return figures;  // the level stays: no later frame reaches more
+    }
+    level = next;
+    frame = WalkedFrame{frame.n + 1, frame.after, towards(level), span};
+  }
+}
+
+// Past this many transitions a panel's whole table, built at once, is cheaper than its entries
+// computed one at a time as the walks meet them.
+constexpr std::size_t kWholeTableTransitions = 512;
+
+const MeasuredTransition& transitionOf(const MeasuredTransition& transition) { return transition; }
+const MeasuredTransition& transitionOf(const MeasuredTransition* transition) { return *transition; }
+
+// Calls each(transition, figures, touchesBlack) for every transition, in their order, with the
+// figures of the panel of `state` at the overdrive.
+template <class Transitions, class Each>
+void walkEach(const SimulationStateRecord& state, const Transitions& transitions, int overdrive,
+              const Measurement& measurement, Each&& each) {
+  const TransitionEntries entries(state);
+  const auto walkThrough = [&](const auto& levels) {
+    for (const auto& item : transitions) {
+      const MeasuredTransition& transition = transitionOf(item);
+      bool touchesBlack = false;
+      const ModelledFigures figures =
+          walkedFigures(levels, entries, transition, overdrive, measurement, &touchesBlack);
+      each(transition, figures, touchesBlack);
+    }
+  };
+  if (transitions.size() < kWholeTableTransitions) {
+    walkThrough(entries);
+  } else {
+    // Every entry is written by the build.
+    const std::unique_ptr<LevelTable> table = std::make_unique_for_overwrite<LevelTable>();
+    BuildTransitionTableOnThisThread(state, *table);
+    walkThrough(*table);
+  }
 }
 
 double responseDifference(const std::optional<double>& modelled,
@@ -168,15 +282,6 @@ SimulationStateRecord stateOf(double gray, double black) {
   return state;
 }
 
-bool touchesBlackResponse(const StepResponse& step, const TransitionEntries& entries) {
-  for (int n = 1; n <= StepResponse::kFrames; ++n) {
-    if (entries.dependsOnBlackResponse(step.drives[n], step.levels[n - 1])) {
-      return true;
-    }
-  }
-  return false;
-}
-
 class Search {
  public:
   Search(const MeasuredPanel& measured, const Measurement& measurement,
@@ -188,11 +293,11 @@ class Search {
     polled();
     if (stopped()) return std::numeric_limits<double>::infinity();
     evaluations_.fetch_add(1, std::memory_order_relaxed);
-    const TransitionEntries entries(stateOf(point.gray, point.black));
     CostSum sum;
-    for (const MeasuredTransition& transition : measured_.transitions) {
-      sum.add(transition, figures(entries, transition, point.overdrive));
-    }
+    walkEach(stateOf(point.gray, point.black), measured_.transitions, point.overdrive, measurement_,
+             [&](const MeasuredTransition& transition, const ModelledFigures& figures, bool) {
+               sum.add(transition, figures);
+             });
     return sum.cost();
   }
 
@@ -203,24 +308,24 @@ class Search {
                 std::vector<const MeasuredTransition*>& dependent) {
     polled();
     if (stopped()) return;
-    const TransitionEntries first(stateOf(gray, blacks.front()));
     CostSum common;
     dependent.clear();
-    for (const MeasuredTransition& transition : measured_.transitions) {
-      const StepResponse step = stepResponse(first, transition.from, transition.to, overdrive);
-      if (touchesBlackResponse(step, first)) {
-        dependent.push_back(&transition);
-      } else {
-        common.add(transition, figuresOf(step, measurement_));
-      }
-    }
+    walkEach(stateOf(gray, blacks.front()), measured_.transitions, overdrive, measurement_,
+             [&](const MeasuredTransition& transition, const ModelledFigures& figures,
+                 bool touchesBlack) {
+               if (touchesBlack) {
+                 dependent.push_back(&transition);
+               } else {
+                 common.add(transition, figures);
+               }
+             });
     for (std::size_t i = 0; i < blacks.size(); ++i) {
       evaluations_.fetch_add(1, std::memory_order_relaxed);
-      const TransitionEntries entries(stateOf(gray, blacks[i]));
       CostSum sum = common;
-      for (const MeasuredTransition* transition : dependent) {
-        sum.add(*transition, figures(entries, *transition, overdrive));
-      }
+      walkEach(stateOf(gray, blacks[i]), dependent, overdrive, measurement_,
+               [&](const MeasuredTransition& transition, const ModelledFigures& figures, bool) {
+                 sum.add(transition, figures);
+               });
       costs[i] = sum.cost();
     }
   }
@@ -260,12 +365,6 @@ class Search {
   bool stopped() const { return stopped_.load(std::memory_order_relaxed); }
 
  private:
-  ModelledFigures figures(const TransitionEntries& entries, const MeasuredTransition& transition,
-                          int overdrive) const {
-    return figuresOf(stepResponse(entries, transition.from, transition.to, overdrive),
-                     measurement_);
-  }
-
   void scan(const Point& next, Point& best, double& bestCost) {
     const double nextCost = cost(next);
     if (nextCost < bestCost) {
@@ -324,13 +423,11 @@ double matchCost(const MeasuredPanel& measured, const Measurement& measurement, 
                  float blackResponse, int overdrivePercent) {
   SimulationStateRecord state;
   applyPanelSetting(realPanel(grayResponse, blackResponse, overdrivePercent), state);
-  const TransitionEntries entries(state);
   CostSum sum;
-  for (const MeasuredTransition& transition : measured.transitions) {
-    sum.add(transition,
-            figuresOf(stepResponse(entries, transition.from, transition.to, overdrivePercent),
-                      measurement));
-  }
+  walkEach(state, measured.transitions, overdrivePercent, measurement,
+           [&](const MeasuredTransition& transition, const ModelledFigures& figures, bool) {
+             sum.add(transition, figures);
+           });
   return sum.cost();
 }
 

@@ -74,7 +74,8 @@ Measurement measurementOf(const MeasuredPanel& measured, const Measurement& give
 PanelMatch panelMatchOf(const MeasuredPanel& measured, const Measurement& measurement,
                         const PanelSetting& panel);
 
-/// The cost alone, through single entries of the table: what the search evaluates.
+/// The cost alone, as the search evaluates it: each step walked once, up to where its figures are
+/// known, through single entries of the table, or through the whole table for many transitions.
 double matchCost(const MeasuredPanel& measured, const Measurement& measurement, float grayResponse,
                  float blackResponse, int overdrivePercent);
 

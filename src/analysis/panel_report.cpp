@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/engine.h"
+#include "core/panel_rate.h"
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "edge_profile.h"
@@ -143,7 +144,8 @@ std::optional<double> PanelReport::edgeTimeMs(const std::optional<double>& width
 
 PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
                         const Measurement& measurement) {
-  checkSetting(setting);
+  // The edges move at any speed the model takes; those by speed stay at the window's.
+  checkSetting(setting, kModelSpeedRange.max);
   checkMeasurement(measurement);
   PanelReport report;
   report.setting = setting;
@@ -197,6 +199,11 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
       report.edges = edges;
     }
   }
+  if (!kSpeedRange.contains(reportSpeed)) {
+    report.edges = {edgeProfile(rising, reportSpeed, duty), edgeProfile(falling, reportSpeed, duty),
+                    edgeProfile(instantRising, reportSpeed, duty),
+                    edgeProfile(instantFalling, reportSpeed, duty)};
+  }
   if (overdrive > 0) {
     report.midLevelEdges = midLevelEdges(report, table);
   }
@@ -205,8 +212,11 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
 }
 
 PanelReport panelReport(const ModelSetting& setting, const Measurement& measurement) {
-  checkSetting(setting);
-  return panelReport(*modelEngine().tablesFor(setting.panel).transition, setting, measurement);
+  checkSetting(setting, kModelSpeedRange.max);
+  // A panel set in time runs at the report's rate, which its milliseconds are at.
+  ModelSetting run = setting;
+  run.motion.refreshRateHz = measurement.refreshRateHz;
+  return panelReport(*modelEngine().tablesFor(runPanel(run)).transition, setting, measurement);
 }
 
 std::vector<PanelReport> gridReports(const SettingGrid& grid, const Measurement& measurement) {

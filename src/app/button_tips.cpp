@@ -32,13 +32,19 @@ QString pauseTip() {
 }
 
 QString saveTip(const std::optional<std::string>& shownPicture, const std::string& folder,
-                const std::optional<SavedResult>& lastSave) {
+                const std::optional<SavedResult>& lastSave, std::optional<QSize> ownSize) {
   const QString where = fromSystemName(folder);
+  std::string file = shownPicture ? resultFileName(*shownPicture) : std::string();
+  QString kind = QStringLiteral("200 x 100 BMP");
+  if (ownSize) {
+    file = file.substr(0, file.size() - 4) + ".png";
+    kind = QStringLiteral("%1 x %2 PNG").arg(ownSize->width()).arg(ownSize->height());
+  }
   QString tip = shownPicture
                     ? QStringLiteral(
                           "Save: writes the perceived picture (the middle row) as %1, a "
-                          "200 x 100 BMP,\nin the folder %2, replacing a file of that name")
-                          .arg(fromSystemName(resultFileName(*shownPicture)), where)
+                          "%2,\nin the folder %3, replacing a file of that name")
+                          .arg(fromSystemName(file), kind, where)
                     : QStringLiteral(
                           "Save: nothing to save until a picture has loaded;\nthe window reads "
                           "1.bmp to 10.bmp from the folder %1")
@@ -81,7 +87,11 @@ QString ButtonTips::textFor(const QObject* button) const {
         display.sourcePictureStatus().showsAPicture()
             ? std::optional<std::string>(display.shownPictureName())
             : std::nullopt;
-    return saveTip(shown, std::filesystem::current_path(noFolder).string(), window_.lastSave());
+    const std::optional<QSize> ownSize = window_.showsNativeRows()
+                                             ? std::optional(window_.nativeRows().source().size())
+                                             : std::nullopt;
+    return saveTip(shown, std::filesystem::current_path(noFolder).string(), window_.lastSave(),
+                   ownSize);
   }
   return {};
 }

@@ -4,6 +4,7 @@
 // what the last Save wrote and when. Like the sliders' tips they are made when Qt asks for them.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTime>
 #include <optional>
@@ -34,8 +35,10 @@ QString pauseTip();
 
 /// What Save would write now: the result file of the shown picture in the folder, or nothing
 /// while no picture has loaded (none); and the last Save, if any.
+/// At actual size (ownSize given) the file is ~STEM.png, a PNG of that size.
 QString saveTip(const std::optional<std::string>& shownPicture, const std::string& folder,
-                const std::optional<SavedResult>& lastSave);
+                const std::optional<SavedResult>& lastSave,
+                std::optional<QSize> ownSize = std::nullopt);
 
 /// Answers the tooltip events of the window's Pause and Save buttons.
 class ButtonTips final : public QObject {

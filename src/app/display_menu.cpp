@@ -3,7 +3,9 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <utility>
 
 #include "analysis/decimal_text.h"
 #include "core/simulation_state.h"
@@ -73,6 +75,23 @@ void addDuties(QMenu& menu, QActionGroup* group, MainWindow& window) {
   }
 }
 
+void addZooms(QMenu& menu, QActionGroup* group, MainWindow& window) {
+  QMenu* zoom = menu.addMenu(QStringLiteral("&Zoom"));
+  zoom->setEnabled(window.showsNativeRows());
+  const ViewZoom current = window.nativeRows().view().zoom();
+  const std::array<std::pair<ViewZoom, QString>, 4> zooms{
+      {{ViewZoom::One, QStringLiteral("&1:1")},
+       {ViewZoom::Two, QStringLiteral("&2:1")},
+       {ViewZoom::Four, QStringLiteral("&4:1")},
+       {ViewZoom::Fit, QStringLiteral("&Fit")}}};
+  for (const auto& [level, text] : zooms) {
+    addChoice(*zoom, group, text, level == current, [&window, level] { window.setZoom(level); });
+  }
+  zoom->addSeparator();
+  zoom->addAction(&window.zoomInAction);
+  zoom->addAction(&window.zoomOutAction);
+}
+
 }  // namespace
 
 DisplayMenu::DisplayMenu(MainWindow& window) : window_(window) {}
@@ -100,6 +119,11 @@ void DisplayMenu::popUp(const QPoint& globalPosition) {
   save->setEnabled(hasPicture);
   connect(save, &QAction::triggered, &menu,
           [this] { reportingErrors([this] { window_.savePerceivedPictureAsPng(); }); });
+  // Last, so that the entries above keep their places for the arrow keys.
+  menu.addSeparator();
+  menu.addAction(&window_.actualSizeAction);
+  zooms_ = std::make_unique<QActionGroup>(nullptr);
+  addZooms(menu, zooms_.get(), window_);
   menu.popup(globalPosition);
 }
 

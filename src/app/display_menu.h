@@ -2,7 +2,8 @@
 
 // The display area's context menu: Open picture..., Panel (Load panel file..., Back to the
 // sliders), Overdrive (Off, 25 %, 50 %, 100 %, 200 %), Backlight (Held, Strobed 75 %, 50 %, 25 %),
-// Copy perceived picture and Save perceived picture as PNG.... It is made afresh at every opening,
+// Copy perceived picture and Save perceived picture as PNG..., Actual size, and Zoom (1:1, 2:1,
+// 4:1, Fit, Zoom in, Zoom out; only at actual size). It is made afresh at every opening,
 // so that its checked entries are what is in force; a strength or duty from the command line that
 // the lists lack shows as one more checked entry. Every entry calls the main window's handler,
 // through the error box: each change recomputes at once, as a slider move does.
@@ -38,6 +39,7 @@ class DisplayMenu final : public QObject {
   // The exclusive choices of the menu's entries; the menu goes first.
   std::unique_ptr<QActionGroup> overdrives_;
   std::unique_ptr<QActionGroup> duties_;
+  std::unique_ptr<QActionGroup> zooms_;
   std::unique_ptr<QMenu> menu_;
 };
 

@@ -22,7 +22,8 @@
 namespace {
 
 constexpr const char* kUsageHead =
-    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [PICTURE]\n"
+    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [--size native]\n"
+    "              [PICTURE]\n"
     "\n"
     "Opens the window that shows a picture moving across a slowly responding LCD panel: the\n"
     "sharp picture moving, what an eye that follows it perceives, and the picture at rest. It\n"
@@ -37,22 +38,30 @@ constexpr const char* kUsageHead =
     "                     Gray-Gray and Black-Gray sliders; its overdrive unless --overdrive\n"
     "                     is given\n";
 
-// The window's sliders set the speed and the two responses; the table's other settings are
-// options, their help lines the table's, but for the gamma, which the window does not take: it
-// adds the levels' squares.
-const std::vector<std::string_view> kSettingsNotOptions{"speed", "gray_gray", "black_gray",
-                                                        "gamma"};
+// The window's sliders set the speed and the two responses, and its rows animate the picture
+// moving right; the table's other settings are options, their help lines the table's, but for
+// the gamma, which the window does not take: it adds the levels' squares.
+const std::vector<std::string_view> kNotInTheWindow{"speed", "gray_gray", "black_gray", "direction",
+                                                    "gamma"};
 
 constexpr const char* kUsageTail =
+    "  --size native      show the picture at its own pixels (Actual size in the menu, Ctrl+1):\n"
+    "                     the model runs at its size, the window can be resized, and the view\n"
+    "                     pans and zooms; Save then writes ~NAME.png\n"
     "  --help             show this text\n"
     "  --version          show the version\n";
 
 std::string usage() {
   std::string text = kUsageHead;
   for (const tftsim::SettingRow& row : tftsim::settingTable()) {
-    if (std::find(kSettingsNotOptions.begin(), kSettingsNotOptions.end(), row.keyword) ==
-        kSettingsNotOptions.end()) {
-      text += tftsim::settingHelp(row, false);
+    if (std::find(kNotInTheWindow.begin(), kNotInTheWindow.end(), row.keyword) ==
+        kNotInTheWindow.end()) {
+      // The window runs at the screen's rate unless told otherwise.
+      text += tftsim::settingHelp(
+          row, false,
+          {.range = {},
+           .more = row.keyword == "refresh_rate" ? "here the screen's rate unless it is given" : "",
+           .column = 21});
     }
   }
   return text + kUsageTail;
@@ -63,7 +72,9 @@ struct WindowRequest {
   std::optional<tftsim::PanelInUse> panel;
   std::optional<int> overdrivePercent;
   double dutyPercent = 100;
+  std::optional<double> refreshRateHz;  // else the screen's
   std::optional<std::string> picture;
+  bool actualSize = false;
 };
 
 std::string absolutePath(const std::string& path) {
@@ -78,9 +89,15 @@ int main(int argc, char** argv) {
   OptionParser parser("tftsim", usage());
   WindowRequest request;
   SettingOptions settings;
-  settings.declare(parser, kSettingsNotOptions);
+  settings.declare(parser, kNotInTheWindow);
   std::optional<std::string> panelFile;
   parser.value("--panel", [&](const std::string& text) { panelFile = text; });
+  parser.value("--size", [&](const std::string& text) {
+    if (text != "native") {
+      throw UsageError{"--size takes native, the picture's own size, not '" + text + "'"};
+    }
+    request.actualSize = true;
+  });
   bool opensTheWindow = false;
   const int status =
       runCommandLineProgram(parser, argc, argv, [&](const std::vector<std::string>& operands) {
@@ -95,6 +112,7 @@ int main(int argc, char** argv) {
           request.overdrivePercent = setting.panel.overdrivePercent;
         }
         request.dutyPercent = setting.motion.dutyPercent;
+        request.refreshRateHz = setting.motion.refreshRateHz;
         // Read before any display is needed: a bad file is a one-line error, as in the tools.
         if (panelFile) {
           try {
@@ -115,6 +133,9 @@ int main(int argc, char** argv) {
   TftApplication application(qtArgc, qtArgv);
   displayRequired.reset();
   MainWindow mainWindow;
+  if (request.refreshRateHz) {
+    mainWindow.setRefreshRate(*request.refreshRateHz);
+  }
   if (request.panel) {
     mainWindow.usePanel(std::move(*request.panel));
   }
@@ -126,6 +147,10 @@ int main(int argc, char** argv) {
   if (request.picture) {
     // A picture that cannot be read is shown in the error box, over the window with 1.bmp.
     reportingErrors([&] { mainWindow.openPicture(*request.picture); });
+  }
+  // After the picture, so that only it is read at its own size.
+  if (request.actualSize) {
+    reportingErrors([&] { mainWindow.setActualSize(true); });
   }
   return application.exec();
 }

@@ -7,12 +7,17 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStringList>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -20,13 +25,17 @@
 
 #include "core/error.h"
 #include "core/model_setting.h"
+#include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/simulation_state.h"
 #include "core/slider_conversion.h"
+#include "display/display_state.h"
 #include "display/frame_layout.h"
 #include "error_box.h"
 #include "file_chooser.h"
 #include "pictures/atomic_write.h"
 #include "pictures/picture_errors.h"
+#include "pictures/picture_file.h"
 #include "pictures/planes_transfer.h"
 #include "pictures/png_encoding.h"
 #include "pictures/source_picture.h"
@@ -128,6 +137,26 @@ QString droppedFile(const QMimeData* data) {
   return {};
 }
 
+// The controls' height above the display area, and the window's least size at actual size.
+constexpr int kControlsHeight = 60;
+constexpr QSize kLeastNativeClient{800, 240};
+// An arrow key pans by this many screen pixels.
+constexpr int kPanStep = 64;
+
+const char* zoomText(ViewZoom zoom) {
+  switch (zoom) {
+    case ViewZoom::Fit:
+      return " fit";
+    case ViewZoom::Two:
+      return " 2:1";
+    case ViewZoom::Four:
+      return " 4:1";
+    case ViewZoom::One:
+      break;
+  }
+  return "";
+}
+
 const QString kPictureFilter = QStringLiteral(
     "Pictures (*.bmp *.png *.jpg *.jpeg *.gif *.pbm *.pgm *.ppm *.tif *.tiff *.webp);;"
     "All files (*)");
@@ -164,6 +193,12 @@ MainWindow::MainWindow()
   setAcceptDrops(true);
   layOutControls();
   connectHandlers();
+  background_ = std::make_unique<BackgroundRendering>(
+      [this](std::uint64_t run, int done, int total) { nativeProgress(run, done, total); },
+      [this](BackgroundResult result) { nativeFinished(std::move(result)); },
+      [this](std::uint64_t run, const std::string& message) { nativeFailed(run, message); });
+  live_.showNativeRows(&nativeRows_);
+  displayArea.installEventFilter(this);
   live_.startTicking();
 }
 
@@ -209,15 +244,33 @@ void MainWindow::connectHandlers() {
   addAction(&openPictureAction);
   connect(&openPictureAction, &QAction::triggered, this,
           [this] { reportingErrors([this] { choosePicture(); }); });
+  actualSizeAction.setText(QStringLiteral("&Actual size"));
+  actualSizeAction.setCheckable(true);
+  actualSizeAction.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+  zoomInAction.setText(QStringLiteral("Zoom &in"));
+  // Ctrl+= too: on most layouts plus is the shifted equals key.
+  zoomInAction.setShortcuts({QKeySequence::ZoomIn, QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+  zoomOutAction.setText(QStringLiteral("Zoom &out"));
+  zoomOutAction.setShortcut(QKeySequence::ZoomOut);
+  for (QAction* action : {&actualSizeAction, &zoomInAction, &zoomOutAction}) {
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+  }
+  connect(&actualSizeAction, &QAction::triggered, this,
+          [this](bool checked) { reportingErrors([this, checked] { setActualSize(checked); }); });
+  connect(&zoomInAction, &QAction::triggered, this, [this] { zoomIn(); });
+  connect(&zoomOutAction, &QAction::triggered, this, [this] { zoomOut(); });
 }
 
 void MainWindow::startUp() {
-  setLeft(200);
-  setTop(200);
-  setWidth(800);
-  setClientWidth(800);
-  setHeight(360);
-  setClientHeight(360);
+  if (!nativeGeometry_) {
+    setLeft(200);
+    setTop(200);
+    setWidth(800);
+    setClientWidth(800);
+    setHeight(360);
+    setClientHeight(360);
+  }
 
   SimulationStateRecord& state = SimulationState;
   speedSlider.setValue(state.Speed);
@@ -237,12 +290,16 @@ void MainWindow::startUp() {
 
   // Each write that changes the area's surface size runs this sequence again, nested, before it
   // returns.
-  displayArea.setTop(60);
-  displayArea.setLeft(0);
-  displayArea.setWidth(800);
-  displayArea.setSurfaceWidth(800);
-  displayArea.setHeight(360);
-  displayArea.setSurfaceHeight(360);
+  if (nativeGeometry_) {
+    placeNativeArea();
+  } else {
+    displayArea.setTop(60);
+    displayArea.setLeft(0);
+    displayArea.setWidth(800);
+    displayArea.setSurfaceWidth(800);
+    displayArea.setHeight(360);
+    displayArea.setSurfaceHeight(360);
+  }
 
   namingThePicture(display(), [this] { live_.makeSurfacesAndRecompute(); });
 }
@@ -250,18 +307,21 @@ void MainWindow::startUp() {
 void MainWindow::speedChanged() {
   SimulationState.Speed = speedSlider.sliderPosition();
   live_.recompute();
+  refreshNativeSource(true);
 }
 
 void MainWindow::grayGrayChanged() {
   SimulationState.GrayResponse =
       responseFromPosition(grayGraySlider.sliderPosition(), rangeOf(grayGraySlider));
   live_.recompute();
+  refreshNativeSource(true);
 }
 
 void MainWindow::blackGrayChanged() {
   SimulationState.BlackResponse =
       responseFromPosition(blackGraySlider.sliderPosition(), rangeOf(blackGraySlider));
   live_.recompute();
+  refreshNativeSource(true);
 }
 
 void MainWindow::pictureChanged() {
@@ -274,6 +334,7 @@ void MainWindow::pictureChanged() {
     updateCaption();
     throw;
   }
+  refreshNativeSource(true);
   updateCaption();
 }
 
@@ -356,8 +417,10 @@ void MainWindow::useSliderPanel() {
 
 void MainWindow::takeResponses() {
   if (panel_) {
-    SimulationState.GrayResponse = grayResponseOf(panel_->file.panel);
-    SimulationState.BlackResponse = blackResponseOf(panel_->file.panel);
+    // A panel file's responses hold at its own rate; the model runs at the window's.
+    const PanelSetting run = panelAtRate(panel_->file.panel, runRateHz());
+    SimulationState.GrayResponse = grayResponseOf(run);
+    SimulationState.BlackResponse = blackResponseOf(run);
   } else {
     SimulationState.GrayResponse =
         responseFromPosition(grayGraySlider.value(), rangeOf(grayGraySlider));
@@ -384,6 +447,29 @@ void MainWindow::setDuty(double percent) {
   updateCaption();
 }
 
+void MainWindow::setRefreshRate(double hz) {
+  if (!(hz >= kLowestRefreshRateHz && hz <= kHighestRefreshRateHz)) {
+    throw std::invalid_argument("the refresh rate must be 1..1000 Hz");
+  }
+  refreshRateHz_ = hz;
+  // Only a panel file's responses depend on the rate; before the start-up the sliders' are not
+  // yet set.
+  if (panel_) {
+    takeResponses();
+  }
+  recomputeIfRunning();
+  updateCaption();
+}
+
+double MainWindow::runRateHz() const {
+  if (refreshRateHz_) {
+    return *refreshRateHz_;
+  }
+  // The timer's interval is whole nanoseconds: 60 Hz paces at 16,666,667 ns, still 60 Hz.
+  const double paced = 1e9 / static_cast<double>(frameTimer().interval().count());
+  return std::round(paced * 1000) / 1000;
+}
+
 void MainWindow::recomputeIfRunning() {
   if (display().Surfaces[0] == nullptr) {
     return;
@@ -394,9 +480,13 @@ void MainWindow::recomputeIfRunning() {
   } else {
     live_.recompute();
   }
+  refreshNativeSource(true);
 }
 
 QImage MainWindow::perceivedPicture() const {
+  if (showsNativeRows()) {
+    return currentNativeResult().picture;
+  }
   const PictureSurface* result = display().Surfaces[1].get();
   if (result == nullptr || !display().sourcePictureStatus().showsAPicture()) {
     throw DetailedError("No picture has loaded: there is no perceived picture",
@@ -427,7 +517,9 @@ void MainWindow::savePerceivedPictureAsPng() {
 }
 
 void MainWindow::writePerceivedPng(const std::string& fileName) {
-  const std::vector<std::uint8_t> bytes = encodePng(perceivedPicture());
+  const std::vector<std::uint8_t> bytes =
+      showsNativeRows() ? pictureFileBytes(*currentNativeResult().perceived, PictureFileType::Png)
+                        : encodePng(perceivedPicture());
   try {
     writeFileAtomically(bytes, fileName);
   } catch (const InOutError& error) {
@@ -442,11 +534,19 @@ CaptionParts MainWindow::captionParts() const {
   CaptionParts parts;
   if (panel_) {
     parts.panelName = panel_->file.panel.name;
+    if (runRateHz() != panel_->file.refreshRateHz) {
+      parts.panelRateHz = panel_->file.refreshRateHz;
+      parts.runRateHz = runRateHz();
+    }
   }
   parts.overdrivePercent = SimulationState.OverdrivePercent;
   parts.dutyPercent = SimulationState.DutyPercent;
   if (!display().sourcePictureStatus().shownOwnPicture.empty()) {
     parts.pictureName = display().shownPictureName();
+  }
+  if (showsNativeRows()) {
+    parts.view = std::string("actual size") + zoomText(nativeRows_.view().zoom());
+    parts.progressPercent = progressPercent_;
   }
   return parts;
 }
@@ -492,9 +592,15 @@ void MainWindow::save() {
   }
   // Named after the picture the result was computed from, which is not the slider's when the
   // slider's picture is missing.
-  const std::string name = resultFileName(display().shownPictureName());
+  const std::string name =
+      showsNativeRows() ? nativeSaveName() : resultFileName(display().shownPictureName());
   try {
-    SaveSurfaceAsBitmap(*result, name);
+    if (showsNativeRows()) {
+      writeFileAtomically(pictureFileBytes(*currentNativeResult().perceived, PictureFileType::Png),
+                          name);
+    } else {
+      SaveSurfaceAsBitmap(*result, name);
+    }
   } catch (const InOutError& error) {
     throw DetailedError(error.what(), "Cannot write " + inFolder(currentFolder(), name) + ": " +
                                           writeCause(name, error));
@@ -544,5 +650,268 @@ void MainWindow::setHeight(int height) {
 void MainWindow::setClientWidth(int width) { setFixedWidth(width); }
 
 void MainWindow::setClientHeight(int height) { setFixedHeight(height); }
+
+}  // namespace tftsim
+
+namespace tftsim {
+
+void MainWindow::setActualSize(bool on) {
+  actualSizeAction.setChecked(on);
+  if (on == actualSize_) {
+    return;
+  }
+  actualSize_ = on;
+  if (on) {
+    // A click on the area gives it the arrow keys; Tab still passes it by.
+    displayArea.setFocusPolicy(Qt::ClickFocus);
+    refreshNativeSource(true);
+  } else {
+    displayArea.setFocusPolicy(Qt::NoFocus);
+    nativePath_.clear();
+    nativeSource_.reset();
+    nativeRows_.setSource(QImage());
+    nativeRows_.setPerceived(QImage());
+    nativeResult_.reset();
+    nativeRun_ = 0;
+    progressPercent_.reset();
+    drag_.reset();
+    if (nativeGeometry_) {
+      nativeGeometry_ = false;
+      // The stored layout again, as at start-up.
+      if (display().Surfaces[0] != nullptr) {
+        startUp();
+      }
+    }
+    DisplayState.RedrawNeeded = true;
+  }
+  updateCaption();
+}
+
+void MainWindow::refreshNativeSource(bool rerun) {
+  if (!actualSize_) {
+    return;
+  }
+  const SourcePictureStatus& status = display().sourcePictureStatus();
+  if (!status.showsAPicture()) {
+    return;
+  }
+  const std::string path =
+      status.shownOwnPicture.empty()
+          ? inFolder(status.folder, std::to_string(*status.shownPicture) + ".bmp")
+          : status.shownOwnPicture;
+  if (path != nativePath_) {
+    SourcePicture picture;
+    try {
+      picture = readSourcePicture(path, PictureFit::TopLeft, ModelSize{std::nullopt});
+    } catch (const SourcePictureError& error) {
+      const std::string cause = error.cause().empty() ? error.what() : error.cause();
+      throw DetailedError(cause, "Cannot read " + path + ": " + cause);
+    }
+    nativePath_ = path;
+    nativeResult_.reset();
+    nativeRun_ = 0;
+    progressPercent_.reset();
+    nativeRows_.setPerceived(QImage());
+    if (picture.planes.size() == kWindowPlaneSize) {
+      // The window's own size: the rows and Save as without actual size.
+      nativeSource_.reset();
+      nativeRows_.setSource(QImage());
+      DisplayState.RedrawNeeded = true;
+      if (nativeGeometry_) {
+        nativeGeometry_ = false;
+        // Not inside the area's own initialisation, which may be running this.
+        QTimer::singleShot(0, this, [this] {
+          if (!nativeGeometry_ && display().Surfaces[0] != nullptr) {
+            reportingErrors([this] { startUp(); });
+          }
+        });
+      }
+      updateCaption();
+      return;
+    }
+    nativeSource_ = std::make_shared<const PicturePlanes>(std::move(picture.planes));
+    nativeRows_.setSource(imageOfPlanes(*nativeSource_));
+    applyNativeGeometry();
+    rerun = true;
+  }
+  if (rerun && nativeSource_) {
+    runNative();
+  }
+  updateCaption();
+}
+
+void MainWindow::runNative() {
+  const SimulationStateRecord& state = SimulationState;
+  ModelSetting setting;
+  // The responses in force, from the sliders or a panel file, as the window's own model has them.
+  setting.panel.grayResponse = state.GrayResponse;
+  setting.panel.blackResponse = state.BlackResponse;
+  setting.panel.overdrivePercent = state.OverdrivePercent;
+  setting.motion.speed = state.Speed;
+  setting.motion.dutyPercent = state.DutyPercent;
+  // Until this setting's run has ended, no result is the settings' in force, also when the
+  // setting is refused.
+  nativeRun_ = 0;
+  progressPercent_.reset();
+  checkSetting(setting, nativeSource_->width());
+  nativeRun_ = background_->start(nativeSource_, setting);
+  progressPercent_ = 0;
+}
+
+void MainWindow::nativeProgress(std::uint64_t run, int done, int total) {
+  if (run != nativeRun_ || total <= 0) {
+    return;
+  }
+  const int percent = static_cast<int>(std::int64_t{done} * 100 / total);
+  if (progressPercent_ != percent) {
+    progressPercent_ = percent;
+    updateCaption();
+  }
+}
+
+void MainWindow::nativeFinished(BackgroundResult result) {
+  // A stale result would put another setting's picture beside the caption's.
+  if (result.run != nativeRun_) {
+    return;
+  }
+  nativeRows_.setPerceived(result.picture);
+  nativeResult_ = std::move(result);
+  progressPercent_.reset();
+  updateCaption();
+}
+
+void MainWindow::nativeFailed(std::uint64_t run, const std::string& message) {
+  if (run != nativeRun_) {
+    return;
+  }
+  progressPercent_.reset();
+  updateCaption();
+  ErrorBox::show(Error(message));
+}
+
+bool MainWindow::nativeResultCurrent() const {
+  return nativeResult_ && nativeRun_ != 0 && nativeResult_->run == nativeRun_;
+}
+
+const BackgroundResult& MainWindow::currentNativeResult() const {
+  if (!nativeResultCurrent()) {
+    throw DetailedError("The perceived picture at its own size is not ready yet",
+                        "It is ready once the caption no longer says \"computing\".");
+  }
+  return *nativeResult_;
+}
+
+std::string MainWindow::nativeSaveName() const {
+  std::string name = resultFileName(display().shownPictureName());
+  return name.substr(0, name.size() - 4) + ".png";
+}
+
+void MainWindow::applyNativeGeometry() {
+  nativeGeometry_ = true;
+  const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  const QRect room = target != nullptr ? target->availableGeometry() : QRect(0, 0, 1920, 1080);
+  const QSize frame = frameGeometry().size() - size();
+  const QSize picture = nativeRows_.source().size();
+  const int width = std::clamp(picture.width(), kLeastNativeClient.width(),
+                               std::max(kLeastNativeClient.width(), room.width() - frame.width()));
+  const int height =
+      std::clamp(kControlsHeight + 3 * picture.height(), kLeastNativeClient.height(),
+                 std::max(kLeastNativeClient.height(), room.height() - frame.height()));
+  setMinimumSize(kLeastNativeClient);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  nativeClient_ = QSize(width, height);
+  resize(nativeClient_);
+  move(room.x() + std::max(0, (room.width() - width - frame.width()) / 2),
+       room.y() + std::max(0, (room.height() - height - frame.height()) / 2));
+  placeNativeArea();
+}
+
+void MainWindow::placeNativeArea() {
+  const int width = nativeClient_.width();
+  const int height = std::max(3, nativeClient_.height() - kControlsHeight);
+  // The view knows its rows at once, before a tick has drawn them.
+  nativeRows_.view().setRow(NativeRows::rowRect(QSize(width, height), 0).size());
+  displayArea.setTop(kControlsHeight);
+  displayArea.setLeft(0);
+  displayArea.setWidth(width);
+  displayArea.setSurfaceWidth(width);
+  displayArea.setHeight(height);
+  displayArea.setSurfaceHeight(height);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (nativeGeometry_ && event->size() != nativeClient_) {
+    nativeClient_ = event->size();
+    reportingErrors([this] { placeNativeArea(); });
+  }
+}
+
+void MainWindow::setZoom(ViewZoom zoom) {
+  nativeRows_.view().setZoom(zoom);
+  viewChanged();
+}
+
+void MainWindow::zoomIn() {
+  nativeRows_.view().zoomIn();
+  viewChanged();
+}
+
+void MainWindow::zoomOut() {
+  nativeRows_.view().zoomOut();
+  viewChanged();
+}
+
+void MainWindow::viewChanged() {
+  nativeRows_.viewChanged();
+  updateCaption();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != &displayArea || !showsNativeRows()) {
+    return QWidget::eventFilter(watched, event);
+  }
+  NativeView& view = nativeRows_.view();
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton) {
+        drag_ = std::pair{mouse->globalPosition().toPoint(), view.origin()};
+      }
+      break;
+    }
+    case QEvent::MouseMove:
+      if (drag_) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        view.setOrigin(drag_->second);
+        view.dragBy(mouse->globalPosition().toPoint() - drag_->first);
+        viewChanged();
+      }
+      break;
+    case QEvent::MouseButtonRelease:
+      if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        drag_.reset();
+      }
+      break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      const int step = std::max(1, kPanStep / std::max(1, static_cast<int>(view.scale())));
+      const QPoint by = key == Qt::Key_Left    ? QPoint(-step, 0)
+                        : key == Qt::Key_Right ? QPoint(step, 0)
+                        : key == Qt::Key_Up    ? QPoint(0, -step)
+                        : key == Qt::Key_Down  ? QPoint(0, step)
+                                               : QPoint();
+      if (!by.isNull()) {
+        view.setOrigin(view.origin() + by);
+        viewChanged();
+        return true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 }  // namespace tftsim

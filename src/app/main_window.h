@@ -18,18 +18,29 @@
 // Black-Gray sliders, which are disabled while it is in use; and the overdrive and the
 // backlight's duty. The display area's context menu (display_menu.h) reaches them all. The caption
 // says what differs from the defaults (window_caption.h). None of them changes the layout.
+//
+// Actual size (Ctrl+1) shows the picture at its own pixels: the model runs at the picture's size
+// off the window's thread (background_rendering.h), the window can be resized, the display area
+// takes the room below the controls, and the rows (native_rows.h) show the picture through one
+// view that the mouse drags, the arrow keys pan and the zoom entries scale. A picture of 200 x 100
+// shows, and saves, as it does without.
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "button_tips.h"
 #include "core/panel_file.h"
+#include "core/picture_planes.h"
+#include "display/background_rendering.h"
 #include "display/live_display.h"
+#include "display/native_rows.h"
 #include "display/pause_button_events.h"
 #include "display/picture_display.h"
 #include "display_menu.h"
@@ -114,12 +125,41 @@ class MainWindow final : public QWidget {
   /// value out of range.
   void setOverdrive(int percent);
   void setDuty(double percent);
+  /// The refresh rate the model runs at, 1..1000 Hz, in place of the screen's: a panel file's
+  /// responses are converted to it, and the tooltips give their ms at it. Throws
+  /// std::invalid_argument for a rate out of range.
+  void setRefreshRate(double hz);
+  /// The rate the model runs at: the one set, else the screen's that the frame timer paces at.
+  double runRateHz() const;
   /// The perceived picture (what Save writes) to the clipboard, or as a PNG file the user names.
   /// Both throw, touching nothing, while no picture has loaded.
   void copyPerceivedPicture();
   void savePerceivedPictureAsPng();
   /// Writes the perceived picture as a PNG file, atomically; throws DetailedError naming it.
   void writePerceivedPng(const std::string& fileName);
+
+  /// "Actual size": the picture at its own pixels, or back to 200 x 100. Ctrl+1 toggles it.
+  void setActualSize(bool on);
+  bool actualSize() const { return actualSize_; }
+  /// Whether the rows show a picture at its own size: actual size, and a picture that is not
+  /// 200 x 100.
+  bool showsNativeRows() const { return actualSize_ && nativeSource_ != nullptr; }
+  /// The view's zoom; Ctrl+plus and Ctrl+minus step it.
+  void setZoom(ViewZoom zoom);
+  void zoomIn();
+  void zoomOut();
+  /// The rows at the picture's own size, and their view.
+  const NativeRows& nativeRows() const { return nativeRows_; }
+  /// Whether the perceived picture at the own size is that of the settings in force.
+  bool nativeResultCurrent() const;
+  /// "Actual size", "Zoom in" and "Zoom out", shortcuts anywhere in the window and in the menu.
+  QAction actualSizeAction;
+  QAction zoomInAction;
+  QAction zoomOutAction;
+  /// Told of every frame tick; for tests.
+  void setTickObserver(LiveDisplay::TickObserver observer) {
+    live_.setTickObserver(std::move(observer));
+  }
 
   /// What is in force beyond the sliders, as the caption says it.
   CaptionParts captionParts() const;
@@ -145,6 +185,10 @@ class MainWindow final : public QWidget {
   /// A picture file dropped anywhere on the window opens as openPicture does.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  /// At actual size the display area follows the window's size.
+  void resizeEvent(QResizeEvent* event) override;
+  /// The display area's drags and arrow keys at actual size.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void updateCaption();
@@ -166,6 +210,21 @@ class MainWindow final : public QWidget {
   void setClientWidth(int width);
   void setClientHeight(int height);
   void centreOnScreen();
+  // The picture shown, at its own size, for the rows; none at 200 x 100 or without actual size.
+  // A new one (or a change of settings, when asked) starts a run.
+  void refreshNativeSource(bool rerun);
+  void runNative();
+  void nativeFinished(BackgroundResult result);
+  void nativeProgress(std::uint64_t run, int done, int total);
+  void nativeFailed(std::uint64_t run, const std::string& message);
+  // The window resizable and as large as the picture where the screen has room; the area below
+  // the controls.
+  void applyNativeGeometry();
+  void placeNativeArea();
+  void viewChanged();
+  // Save, Copy and Save as PNG at the own size; throw while the run is not done.
+  const BackgroundResult& currentNativeResult() const;
+  std::string nativeSaveName() const;
 
   LiveDisplay live_;
   PauseButtonEvents pauseEvents_;
@@ -174,10 +233,25 @@ class MainWindow final : public QWidget {
   DisplayMenu displayMenu_;
   std::optional<SavedResult> lastSave_;
   std::optional<PanelInUse> panel_;
+  std::optional<double> refreshRateHz_;  // given on the command line; else the screen's
   // GrayResponse and BlackResponse as they were when the panel file came; the start-up places the
   // disabled sliders by them.
   std::pair<float, float> sliderResponses_;
   bool shownBefore_ = false;
+
+  bool actualSize_ = false;
+  bool nativeGeometry_ = false;  // the window resizable, sized for the picture
+  QSize nativeClient_;           // its client size, as last asked for or given
+  std::string nativePath_;       // of the picture in nativeSource_
+  std::shared_ptr<const PicturePlanes> nativeSource_;
+  NativeRows nativeRows_;
+  std::optional<BackgroundResult> nativeResult_;
+  std::uint64_t nativeRun_ = 0;  // the run of the settings in force
+  std::optional<int> progressPercent_;
+  // A drag of the view: where it began, on the screen and in the picture.
+  std::optional<std::pair<QPoint, QPoint>> drag_;
+  // Last, so that it stops first: its reports call into the members above.
+  std::unique_ptr<BackgroundRendering> background_;
 };
 
 }  // namespace tftsim

@@ -9,6 +9,7 @@
 #include "analysis/decimal_text.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_text.h"
+#include "core/panel_rate.h"
 #include "core/simulation_state.h"
 #include "main_window.h"
 
@@ -62,18 +63,28 @@ QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refre
          deviationLine(report);
 }
 
-QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent) {
+QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent,
+                 double refreshRateHz) {
   PanelSetting panel = file.panel;
   panel.overdrivePercent = overdrivePercent;
-  const PanelReport report = panelReport({panel, {}}, {file.refreshRateHz});
+  const PanelReport report = panelReport({panel, {}}, {refreshRateHz});
+  // Its responses hold at its own rate; at another they are converted (docs/model.md).
+  const PanelSetting run = panelAtRate(panel, refreshRateHz);
+  const QString converted =
+      refreshRateHz == file.refreshRateHz
+          ? QString()
+          : QStringLiteral(" at %1 Hz, so %2 and %3")
+                .arg(hz(file.refreshRateHz),
+                     QString::fromStdString(singleText(grayResponseOf(run))),
+                     QString::fromStdString(singleText(blackResponseOf(run))));
   const QString overdrive =
       overdrivePercent != 0 ? QStringLiteral(", overdrive %1 %").arg(overdrivePercent) : QString();
   return QStringLiteral("Panel %1, from %2, in place of Gray-Gray and Black-Gray:\n")
              .arg(QString::fromStdString(panel.name),
                   QFile::decodeName(QByteArray::fromStdString(path))) +
-         QStringLiteral("gray response %1, black response %2%3, at %4 Hz, %5:\n")
+         QStringLiteral("gray response %1, black response %2%3%4, at %5 Hz, %6:\n")
              .arg(QString::fromStdString(singleText(grayResponseOf(panel))),
-                  QString::fromStdString(singleText(blackResponseOf(panel))), overdrive,
+                  QString::fromStdString(singleText(blackResponseOf(panel))), converted, overdrive,
                   hz(report.measurement.refreshRateHz), threshold(report)) +
          QStringLiteral("response time mean %1, worst %2\n")
              .arg(ms(report.summary.meanResponseMs), ms(report.summary.worstResponseMs)) +
@@ -148,16 +159,14 @@ SliderTips::SliderTips(MainWindow& window) : window_(window) {
 
 SliderTips::~SliderTips() noexcept = default;
 
-double SliderTips::refreshRateHz() const {
-  return 1e9 / static_cast<double>(window_.frameTimer().interval().count());
-}
+double SliderTips::refreshRateHz() const { return window_.runRateHz(); }
 
 QString SliderTips::textFor(const QObject* slider) const {
   const PanelSetting panel{window_.grayGraySlider.value(), window_.blackGraySlider.value(),
                            SimulationState.OverdrivePercent};
   if (slider == &window_.grayGraySlider || slider == &window_.blackGraySlider) {
     if (const std::optional<PanelInUse>& inUse = window_.panel()) {
-      return panelTip(inUse->file, inUse->path, SimulationState.OverdrivePercent);
+      return panelTip(inUse->file, inUse->path, SimulationState.OverdrivePercent, refreshRateHz());
     }
     return responseTip(slider == &window_.grayGraySlider, panel, refreshRateHz());
   }

@@ -24,8 +24,10 @@ class MainWindow;
 QString responseTip(bool grayGraySlider, const PanelSetting& panel, double refreshRateHz);
 
 /// Gray-Gray and Black-Gray while a panel file makes the panel: the panel's name, file and
-/// responses, and the figures that responseTip gives, at the refresh rate the file gives.
-QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent);
+/// responses (and, at another rate than the file's, what they become at it), and the figures
+/// that responseTip gives, at the refresh rate the model runs at.
+QString panelTip(const PanelFile& file, const std::string& path, int overdrivePercent,
+                 double refreshRateHz);
 
 /// Speed: the black <-> white moving-edge times at the setting's speed, beside an instant
 /// panel's, as tftsim-report gives them.

@@ -11,7 +11,13 @@ namespace tftsim {
 QString settingsText(const CaptionParts& parts) {
   QStringList shown;
   if (!parts.panelName.empty()) {
-    shown << QStringLiteral("panel ") + QString::fromStdString(parts.panelName);
+    QString panel = QStringLiteral("panel ") + QString::fromStdString(parts.panelName);
+    if (parts.panelRateHz && parts.runRateHz) {
+      panel += QStringLiteral(" (%1 Hz) at %2 Hz")
+                   .arg(QString::fromStdString(decimalText(*parts.panelRateHz)),
+                        QString::number(*parts.runRateHz, 'g', 4));
+    }
+    shown << panel;
   }
   if (parts.overdrivePercent != 0) {
     shown << QStringLiteral("overdrive %1 %").arg(parts.overdrivePercent);
@@ -28,6 +34,17 @@ QString windowCaption(const CaptionParts& parts) {
   if (!parts.pictureName.empty()) {
     const QString picture = QFile::decodeName(QByteArray::fromStdString(parts.pictureName));
     differs = differs.isEmpty() ? picture : differs + QStringLiteral(", ") + picture;
+  }
+  QStringList more;
+  if (!parts.view.empty()) {
+    more << QString::fromStdString(parts.view);
+  }
+  if (parts.progressPercent) {
+    more << QStringLiteral("computing %1 %").arg(*parts.progressPercent);
+  }
+  if (!more.isEmpty()) {
+    differs = differs.isEmpty() ? more.join(QStringLiteral(", "))
+                                : differs + QStringLiteral(", ") + more.join(QStringLiteral(", "));
   }
   return differs.isEmpty() ? QStringLiteral("TFT") : QStringLiteral("TFT - ") + differs;
 }

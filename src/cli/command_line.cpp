@@ -52,7 +52,11 @@ std::vector<std::string> OptionParser::parse(int argc, char** argv) {
       continue;
     }
     if (argument == "--help" || argument == "-h") {
-      std::fputs(usage_.c_str(), stdout);
+      // A usage longer than the stream's buffer meets a full disk here, whose cause a later
+      // flush no longer knows.
+      if (std::fputs(usage_.c_str(), stdout) == EOF) {
+        throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
+      }
       answered_ = true;
       return {};
     }

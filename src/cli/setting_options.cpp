@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/folded_text.h"
+#include "core/panel_rate.h"
 #include "option_values.h"
 
 namespace tftsim {
@@ -17,10 +18,34 @@ bool looksLikeList(const SettingRow& row, const std::string& text) {
          (row.type == SettingType::Whole && text.find('-', 1) != std::string::npos);
 }
 
+// A Choice's name, as its value.
+double parseChoice(const SettingRow& row, std::string_view name) {
+  if (const std::optional<double> value = choiceValue(row, name)) return *value;
+  throw UsageError{std::string(row.option) + " must be " + rangeText(row) + ", not '" +
+                   std::string(name) + "'"};
+}
+
+// Names separated by commas, each at most once.
+std::vector<double> parseChoiceList(const SettingRow& row, std::string_view text) {
+  std::vector<double> values;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const std::string_view name = text.substr(0, comma);
+    const double value = parseChoice(row, name);
+    if (std::find(values.begin(), values.end(), value) != values.end()) {
+      throw UsageError{std::string(row.option) + " names " + std::string(name) + " twice"};
+    }
+    values.push_back(value);
+    if (comma == std::string_view::npos) return values;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 double parseSettingValue(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
+  if (row.type == SettingType::Choice) return parseChoice(row, text);
   if (row.type == SettingType::Gamma) {
     return parseGamma(option, text);
   }
@@ -32,6 +57,7 @@ double parseSettingValue(const SettingRow& row, const std::string& text) {
 
 std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
+  if (row.type == SettingType::Choice) return parseChoiceList(row, text);
   if (row.type == SettingType::Gamma) {
     return parseGammaList(option, text);
   }
@@ -88,12 +114,45 @@ ModelSetting SettingOptions::settingOver(ModelSetting base) const {
   return base;
 }
 
+std::vector<double> parsePixelsPerSecond(const std::string& text, bool lists) {
+  if (lists) {
+    return parseDecimalList("--pixels-per-second", text, 0, kMostPixelsPerSecond, false);
+  }
+  return {parseDecimal("--pixels-per-second", text, 0, kMostPixelsPerSecond, false)};
+}
+
+int speedOfPixelsPerSecondOption(double pixelsPerSecond, double hz) {
+  int speed = 0;
+  try {
+    speed = speedOfPixelsPerSecond(pixelsPerSecond, hz);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError{error.what()};
+  }
+  if (!kModelSpeedRange.contains(speed)) {
+    throw UsageError{"--pixels-per-second " + decimalText(pixelsPerSecond) + " is " +
+                     std::to_string(speed) + " pixels per frame at " + decimalText(hz) +
+                     " Hz; the speed must be 1..1000"};
+  }
+  return speed;
+}
+
+std::string pixelsPerSecondHelp(bool lists, std::size_t column) {
+  const std::string head = std::string("  --pixels-per-second ") + (lists ? "LIST" : "PPS");
+  std::string lines = foldedText(head,
+                                 "the speed in pixels per second, in place of --speed: PPS / HZ "
+                                 "pixels per frame, which must come out whole",
+                                 column, 95);
+  return lines;
+}
+
 std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote& note) {
-  const std::string value = lists && row.listable            ? "LIST"
-                            : row.unit == "percent"          ? "PERCENT"
-                            : row.unit == "slider position"  ? "POS"
-                            : row.type == SettingType::Gamma ? "G|srgb"
-                                                             : "N";
+  const std::string value = lists && row.listable             ? "LIST"
+                            : row.type == SettingType::Choice ? "WAY"
+                            : row.unit == "percent"           ? "PERCENT"
+                            : row.unit == "slider position"   ? "POS"
+                            : row.unit == "Hz"                ? "HZ"
+                            : row.type == SettingType::Gamma  ? "G|srgb"
+                                                              : "N";
   std::string head = "  " + std::string(row.option) + " " + value;
   const std::string text = std::string(row.help) + ", " +
                            (note.range.empty() ? rangeText(row) : std::string(note.range)) +

@@ -49,9 +49,23 @@ class SettingOptions {
   std::map<std::string_view, std::string> texts_;
 };
 
+/// The most pixels per second: the fastest speed at the highest rate.
+inline constexpr double kMostPixelsPerSecond = 1000.0 * 1000.0;
+
+/// The values of --pixels-per-second PPS, or a LIST of them where `lists`: decimals over 0 and
+/// at most kMostPixelsPerSecond. Throws UsageError.
+std::vector<double> parsePixelsPerSecond(const std::string& text, bool lists);
+
+/// The whole speed of a speed in pixels per second at a rate: UsageError naming the two nearest
+/// whole speeds where it is not whole, or one out of the speeds 1..1000.
+int speedOfPixelsPerSecondOption(double pixelsPerSecond, double hz);
+
+/// The help line of --pixels-per-second.
+std::string pixelsPerSecondHelp(bool lists, std::size_t column = 21);
+
 /// What a program says of a row beyond the table, in its help.
 struct SettingHelpNote {
-  std::string_view range;  // the program's narrower range, in place of the row's
+  std::string_view range;   // the program's narrower range, in place of the row's
   std::string_view more;    // what follows the default, after a semicolon
   std::size_t column = 21;  // where the text begins, as in the program's other lines
 };

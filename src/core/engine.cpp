@@ -10,6 +10,7 @@
 
 #include "drive_table.h"
 #include "light_integration.h"
+#include "panel_rate.h"
 
 namespace tftsim {
 
@@ -61,12 +62,16 @@ PanelTables Engine::tablesFor(const PanelSetting& panel) {
 
 void Engine::run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
                  PlanesView displayed, PlanesView perceived, const RunControl& control) {
-  checkSetting(motion, source.width());
+  checkSetting(motion, source.width(), source.height());
   if (!tables.transition) {
     throw std::invalid_argument("a run needs the panel's transition table");
   }
   const int threads = threadsFor(control);
-  if (threads == 1) {
+  if (motion.direction != Direction::Right) {
+    SimulateMotionInDirection(motion.direction, source, *tables.transition, motion.speed, displayed,
+                              perceived, motion.dutyPercent, tables.driveOrNull(), control.progress,
+                              threads);
+  } else if (threads == 1) {
     SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
                               motion.dutyPercent, tables.driveOrNull());
     if (control.progress) control.progress(1, 1);
@@ -91,24 +96,24 @@ int Engine::threadsFor(const RunControl& control) const {
 
 void Engine::run(ConstPlanesView source, const ModelSetting& setting, PlanesView displayed,
                  PlanesView perceived, const RunControl& control) {
-  checkSetting(setting, source.width());
+  checkSetting(setting, source.width(), source.height());
   threadsFor(control);
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
   }
-  run(source, tablesFor(setting.panel), setting.motion, displayed, perceived, control);
+  run(source, tablesFor(runPanel(setting)), setting.motion, displayed, perceived, control);
 }
 
 void Engine::run(const PicturePlanes& source, const ModelSetting& setting, PictureRendering& result,
                  const RunControl& control) {
-  checkSetting(setting, source.width());
+  checkSetting(setting, source.width(), source.height());
   threadsFor(control);
   if (source.empty()) {
     throw std::invalid_argument("the source planes are empty");
   }
   if (result.displayed.size() != source.size()) result.displayed = PicturePlanes(source.size());
   if (result.perceived.size() != source.size()) result.perceived = PicturePlanes(source.size());
-  run(source, tablesFor(setting.panel), setting.motion, result.displayed, result.perceived,
+  run(source, tablesFor(runPanel(setting)), setting.motion, result.displayed, result.perceived,
       control);
 }
 

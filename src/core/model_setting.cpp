@@ -20,6 +20,15 @@ bool isResponse(float response) {
          response <= 1.0f;
 }
 
+// A rate as every front end takes it (panel_file.h's range).
+bool isRefreshRate(double hz) { return hz >= 1 && hz <= 1000; }
+
+// A panel set in time run at a slower rate than its own covers less of a step in a refresh than
+// a file may give, but never none of it.
+bool isResponseAtRate(float response) {
+  return std::isfinite(response) && response > 0 && response <= 1.0f;
+}
+
 }  // namespace
 
 float grayResponseOf(const PanelSetting& panel) {
@@ -33,13 +42,17 @@ float blackResponseOf(const PanelSetting& panel) {
 }
 
 void checkSetting(const PanelSetting& panel) {
+  const auto response = panel.setAtHz ? isResponseAtRate : isResponse;
+  if (panel.setAtHz) {
+    require(isRefreshRate(*panel.setAtHz), "a panel's refresh rate must be 1..1000 Hz");
+  }
   if (panel.grayResponse) {
-    require(isResponse(*panel.grayResponse), "the gray response must be 0.01..1");
+    require(response(*panel.grayResponse), "the gray response must be 0.01..1");
   } else {
     require(kGrayGrayRange.contains(panel.grayGray), "Gray-Gray must be 3..12");
   }
   if (panel.blackResponse) {
-    require(isResponse(*panel.blackResponse), "the black response must be 0.01..1");
+    require(response(*panel.blackResponse), "the black response must be 0.01..1");
   } else {
     require(kBlackGrayRange.contains(panel.blackGray), "Black-Gray must be 2..11");
   }
@@ -48,6 +61,8 @@ void checkSetting(const PanelSetting& panel) {
 
 void checkSetting(const MotionSetting& motion) {
   require(kSpeedRange.contains(motion.speed), "Speed must be 1..10");
+  require(!motion.refreshRateHz || isRefreshRate(*motion.refreshRateHz),
+          "the refresh rate must be 1..1000 Hz");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
   require(isGammaValue(motion.gamma), "the gamma must be 1..3, srgb or none");
@@ -64,9 +79,29 @@ std::string speedProblem(int speed, int width) {
   return {};
 }
 
+std::string speedProblem(int speed, int width, int height, Direction direction) {
+  if (!isVertical(direction)) return speedProblem(speed, width);
+  if (!kModelSpeedRange.contains(speed)) return speedProblem(speed, height);
+  if (speed > height) {
+    return "the speed must be at most the picture's height, " + std::to_string(height) +
+           ", when it moves " + std::string(directionName(direction)) + ", not " +
+           std::to_string(speed);
+  }
+  return {};
+}
+
+void checkSetting(const MotionSetting& motion, int width, int height) {
+  const std::string problem = speedProblem(motion.speed, width, height, motion.direction);
+  require(problem.empty(), problem.c_str());
+  require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
+          "the duty must be 1..100 percent");
+}
+
 void checkSetting(const MotionSetting& motion, int width) {
   const std::string problem = speedProblem(motion.speed, width);
   require(problem.empty(), problem.c_str());
+  require(!motion.refreshRateHz || isRefreshRate(*motion.refreshRateHz),
+          "the refresh rate must be 1..1000 Hz");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
   require(isGammaValue(motion.gamma), "the gamma must be 1..3, srgb or none");
@@ -93,6 +128,12 @@ void checkSetting(const ModelSetting& setting, int width) {
 void checkSetting(const ModelSetting& setting) {
   checkSetting(setting.panel);
   checkSetting(setting.motion);
+  checkTableRows(setting);
+}
+
+void checkSetting(const ModelSetting& setting, int width, int height) {
+  checkSetting(setting.panel);
+  checkSetting(setting.motion, width, height);
   checkTableRows(setting);
 }
 

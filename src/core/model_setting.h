@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "direction.h"
 #include "integer_range.h"
 #include "integration_width.h"
 #include "light_curve.h"
@@ -53,6 +54,9 @@ struct PanelSetting {
   /// What a person calls the panel, shown where it is named; empty for the sliders' panels. It
   /// changes no table.
   std::string name;
+  /// The refresh rate a panel file's responses hold at (panel_rate.h); empty for a panel per
+  /// refresh, as the sliders' panels are, which any rate runs as it is.
+  std::optional<double> setAtHz;
 
   auto operator<=>(const PanelSetting&) const = default;
 
@@ -69,7 +73,10 @@ float blackResponseOf(const PanelSetting& panel);
 struct MotionSetting {
   int speed = 5;                   // pixels per frame, kSpeedRange
   double dutyPercent = kFullDuty;  // kLowestDuty..kFullDuty; the share of each refresh it is lit
-  double gamma = kNoGamma;         // the curve the eye adds light by; none: the levels' squares
+  Direction direction = Direction::Right;
+  /// The refresh rate of the run in Hz; empty for the panel's own (60 for a panel per refresh).
+  std::optional<double> refreshRateHz = std::nullopt;
+  double gamma = kNoGamma;  // the curve the eye adds light by; none: the levels' squares
 
   bool operator==(const MotionSetting&) const = default;
 };
@@ -92,6 +99,13 @@ void checkSetting(const ModelSetting& setting, int width);
 
 /// Why a speed is not one the model takes at a width, in words; empty when it is.
 std::string speedProblem(int speed, int width);
+
+/// The same for planes of a size and a direction: down and up take a speed of at most the height.
+std::string speedProblem(int speed, int width, int height, Direction direction);
+
+/// checkSetting for planes of a size: the speed at most the width, or the height for down and up.
+void checkSetting(const MotionSetting& motion, int width, int height);
+void checkSetting(const ModelSetting& setting, int width, int height);
 
 /// True for a strobed backlight, lit for less than the whole refresh.
 inline bool isStrobed(double dutyPercent) { return dutyPercent < kFullDuty; }

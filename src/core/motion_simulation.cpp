@@ -366,13 +366,41 @@ inline void prefetchBand(const Level* levels, int rows, bool forWriting = false)
 struct BandDrives {
   const Level* later;
   const Level* first;
-  std::size_t stride;
+  std::ptrdiff_t stride;
 };
+
+// Planes seen mirrored left to right: their column c is the planes' column W - 1 - c. The band
+// kernels run on these as on the planes themselves, so that motion to the left is the run of the
+// mirrored picture, mirrored back, without copying either.
+template <typename L>
+class MirroredViewOf {
+ public:
+  explicit MirroredViewOf(PlanesViewOf<L> planes) : planes_(planes) {}
+  operator MirroredViewOf<const Level>() const requires(!std::is_const_v<L>) {
+    return MirroredViewOf<const Level>(planes_);
+  }
+  PlaneSize size() const { return planes_.size(); }
+  int width() const { return planes_.width(); }
+  int height() const { return planes_.height(); }
+  L* column(int plane, int column) const {
+    return planes_.column(plane, planes_.width() - 1 - column);
+  }
+
+ private:
+  PlanesViewOf<L> planes_;
+};
+using MirroredView = MirroredViewOf<Level>;
+using ConstMirroredView = MirroredViewOf<const Level>;
+
+// How far a column's levels lie from the previous column's.
+std::ptrdiff_t columnStride(ConstPlanesView planes) { return planes.height(); }
+std::ptrdiff_t columnStride(ConstMirroredView planes) { return -std::ptrdiff_t{planes.height()}; }
 
 // The drive bands of overdrive for rows [row, row + rows) of one plane: OD[S(j)][S(j + s)] and
 // OD[S(j)][S(W - 1)] for every column j, `rows` levels a column.
-void computeBandDrives(ConstPlanesView source, const LevelTable& drive, int speed, int p, int row,
-                       int rows, Level* later, Level* first) {
+template <typename In>
+void computeBandDrives(In source, const LevelTable& drive, int speed, int p, int row, int rows,
+                       Level* later, Level* first) {
   const int columns = source.width();
   const Level* entries = drive.entries.data();
   const Level* start = source.column(p, columns - 1) + row;
@@ -390,9 +418,9 @@ void computeBandDrives(ConstPlanesView source, const LevelTable& drive, int spee
 // eight rows, then four,
 // two and one for the rest. The frames' source columns (x + k s) mod W move on by one column with
 // x, so they are kept rather than divided out.
-void runBandFrames(ConstPlanesView source, const BandDrives& drives, const LevelTable& table,
-                   int speed, PlanesView displayed, int p, int row, int rows, int firstColumn,
-                   int endColumn) {
+template <typename In, typename Out>
+void runBandFrames(In source, const BandDrives& drives, const LevelTable& table, int speed,
+                   Out displayed, int p, int row, int rows, int firstColumn, int endColumn) {
   const int columns = source.width();
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, columns - 1) + row;
@@ -407,19 +435,19 @@ void runBandFrames(ConstPlanesView source, const BandDrives& drives, const Level
   int aheadSource = static_cast<int>((sourceColumn[kFrames - 1] + kAhead) % columns);
   int aheadLater = static_cast<int>((sourceColumn[kFrames - 2] + kAhead) % columns);
   for (int x = firstColumn; x < endColumn; ++x) {
-    prefetchBand(drives.first + static_cast<std::size_t>(aheadSource) * drives.stride, rows);
+    prefetchBand(drives.first + static_cast<std::ptrdiff_t>(aheadSource) * drives.stride, rows);
     if (drives.later != drives.first) {
-      prefetchBand(drives.later + static_cast<std::size_t>(aheadLater) * drives.stride, rows);
+      prefetchBand(drives.later + static_cast<std::ptrdiff_t>(aheadLater) * drives.stride, rows);
     }
     if (x + kAhead < columns) prefetchBand(displayed.column(p, x + kAhead) + row, rows, true);
     if (++aheadSource == columns) aheadSource = 0;
     if (++aheadLater == columns) aheadLater = 0;
     const Level* frame[kFrames];
     for (int k = 0; k < kFrames - 1; ++k) {
-      frame[k] = drives.later + static_cast<std::size_t>(sourceColumn[k]) * drives.stride;
+      frame[k] = drives.later + static_cast<std::ptrdiff_t>(sourceColumn[k]) * drives.stride;
     }
     frame[kFrames - 1] =
-        drives.first + static_cast<std::size_t>(sourceColumn[kFrames - 1]) * drives.stride;
+        drives.first + static_cast<std::ptrdiff_t>(sourceColumn[kFrames - 1]) * drives.stride;
     Level* out = displayed.column(p, x) + row;
     int y = 0;
     for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
@@ -449,8 +477,8 @@ struct BandIntegration {
 };
 
 // The window of column 0: the squares of the displayed columns 0 .. m - 1, which must be done.
-void startBandIntegration(ConstPlanesView displayed, int m, int p, int row, int rows,
-                          BandIntegration& state) {
+template <typename In>
+void startBandIntegration(In displayed, int m, int p, int row, int rows, BandIntegration& state) {
   std::fill_n(state.sums[0], rows, 0);
   for (int k = 0; k < m; ++k) {
     const Level* column = displayed.column(p, k) + row;
@@ -473,11 +501,10 @@ struct DoubleRoot {
 // A window of m whole columns slides right one column at a time, wrapped: its sum of squares
 // gains the column that enters and loses the one that leaves, so the cost does not grow with m.
 // Integers: at most 1,000 x 255^2, every sum is exact.
-template <typename Root>
-[[gnu::always_inline]] inline void integrateBandWholeColumns(ConstPlanesView displayed, Root root,
-                                                             PlanesView perceived, int p, int row,
-                                                             int rows, int firstColumn,
-                                                             int endColumn,
+template <typename In, typename Out, typename Root>
+[[gnu::always_inline]] inline void integrateBandWholeColumns(In displayed, Root root, Out perceived,
+                                                             int p, int row, int rows,
+                                                             int firstColumn, int endColumn,
                                                              BandIntegration& state) {
   const int columns = displayed.width();
   std::int32_t* __restrict sum = state.sums[0];
@@ -507,7 +534,21 @@ integrateBandInSingles(ConstPlanesView displayed, int m, PlanesView perceived, i
 }
 
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandInSingles(ConstMirroredView displayed, int m, MirroredView perceived, int p, int row,
+                       int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, SingleRoot{static_cast<float>(m)}, perceived, p, row, rows,
+                            firstColumn, endColumn, state);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
 integrateBandInDoubles(ConstPlanesView displayed, int m, PlanesView perceived, int p, int row,
+                       int rows, int firstColumn, int endColumn, BandIntegration& state) {
+  integrateBandWholeColumns(displayed, DoubleRoot{m}, perceived, p, row, rows, firstColumn,
+                            endColumn, state);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandInDoubles(ConstMirroredView displayed, int m, MirroredView perceived, int p, int row,
                        int rows, int firstColumn, int endColumn, BandIntegration& state) {
   integrateBandWholeColumns(displayed, DoubleRoot{m}, perceived, p, row, rows, firstColumn,
                             endColumn, state);
@@ -518,10 +559,10 @@ integrateBandInDoubles(ConstPlanesView displayed, int m, PlanesView perceived, i
 // for sums past 2^24 too, whose conversion to a single adds one more rounding of 2^-24: the
 // root's error stays under 6.2e-5, half of 1/8192. Each column's sums of the whole columns are
 // kept for the group, so that a pixel computed again costs one root, not m squares.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-integrateBandFractional(ConstPlanesView displayed, const IntegrationWidth& width,
-                        PlanesView perceived, int p, int row, int rows, int firstColumn,
-                        int endColumn, BandIntegration& state) {
+template <typename In, typename Out>
+[[gnu::always_inline]] inline void integrateBandFractionalIn(
+    In displayed, const IntegrationWidth& width, Out perceived, int p, int row, int rows,
+    int firstColumn, int endColumn, BandIntegration& state) {
   constexpr int kCheckedColumns = BandIntegration::kCheckedColumns;
   constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
   constexpr float kMargin = 1.0f / 8192;
@@ -570,11 +611,27 @@ integrateBandFractional(ConstPlanesView displayed, const IntegrationWidth& width
   state.entering = entering;
 }
 
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandFractional(ConstPlanesView displayed, const IntegrationWidth& width,
+                        PlanesView perceived, int p, int row, int rows, int firstColumn,
+                        int endColumn, BandIntegration& state) {
+  integrateBandFractionalIn(displayed, width, perceived, p, row, rows, firstColumn, endColumn,
+                            state);
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+integrateBandFractional(ConstMirroredView displayed, const IntegrationWidth& width,
+                        MirroredView perceived, int p, int row, int rows, int firstColumn,
+                        int endColumn, BandIntegration& state) {
+  integrateBandFractionalIn(displayed, width, perceived, p, row, rows, firstColumn, endColumn,
+                            state);
+}
+
 // Pass 2 for columns [firstColumn, endColumn) of one band of one plane, once pass 1 has made
 // the band's columns up to endColumn + m (wrapped).
-void integrateBand(ConstPlanesView displayed, const IntegrationWidth& width, PlanesView perceived,
-                   int p, int row, int rows, int firstColumn, int endColumn,
-                   BandIntegration& state) {
+template <typename In, typename Out>
+void integrateBand(In displayed, const IntegrationWidth& width, Out perceived, int p, int row,
+                   int rows, int firstColumn, int endColumn, BandIntegration& state) {
   if (width.whole == 0) {
     for (int x = firstColumn; x < endColumn; ++x) {
       std::memcpy(perceived.column(p, x) + row, displayed.column(p, x) + row,
@@ -594,18 +651,18 @@ void integrateBand(ConstPlanesView displayed, const IntegrationWidth& width, Pla
 
 // One chunk: both passes of one band of one plane. With overdrive the band's drives are formed
 // first, into memory of the thread's own that later chunks reuse.
-void simulateBand(ConstPlanesView source, const LevelTable& table, const LevelTable* drive,
-                  int speed, const IntegrationWidth& width, PlanesView displayed,
-                  PlanesView perceived, int p, int row, int rows) {
-  BandDrives drives{source.column(p, 0) + row, source.column(p, 0) + row,
-                    static_cast<std::size_t>(source.height())};
+template <typename In, typename Out>
+void simulateBand(In source, const LevelTable& table, const LevelTable* drive, int speed,
+                  const IntegrationWidth& width, Out displayed, Out perceived, int p, int row,
+                  int rows) {
+  BandDrives drives{source.column(p, 0) + row, source.column(p, 0) + row, columnStride(source)};
   if (drive != nullptr) {
     thread_local std::vector<Level> scratch;
     const std::size_t bandSize = static_cast<std::size_t>(source.width()) * rows;
     if (scratch.size() < 2 * bandSize) scratch.resize(2 * bandSize);
     computeBandDrives(source, *drive, speed, p, row, rows, scratch.data(),
                       scratch.data() + bandSize);
-    drives = {scratch.data(), scratch.data() + bandSize, static_cast<std::size_t>(rows)};
+    drives = {scratch.data(), scratch.data() + bandSize, rows};
   }
   // The integration follows the frames a few columns behind, so that it reads the displayed
   // columns from the nearest cache while they are fresh: column x once the frames have made
@@ -630,6 +687,168 @@ void simulateBand(ConstPlanesView source, const LevelTable& table, const LevelTa
   }
 }
 
+// Motion down and up, along the columns. The run of the picture with rows and columns exchanged,
+// exchanged back, goes column by column: a column of the picture is a row of the exchanged one, so
+// each pixel of column x starts at the column's level in row H - 1, frame k drives it towards row
+// (y + k s) mod H, and the eye integrates rows y .. y + w, wrapped. Each column is laid out twice
+// over in memory of the thread's own, so that every frame's targets and every window of the
+// integration are one run of levels whatever the wrap; the frames and the integration then read
+// it from the nearest cache. Up is the same on the column read bottom to top, written back so.
+struct ColumnScratch {
+  std::vector<Level> source;     // the column twice over
+  std::vector<Level> later;      // OD[S(y)][S(y + s)], twice over
+  std::vector<Level> first;      // OD[S(y)][S(H - 1)], twice over
+  std::vector<Level> start;      // S(H - 1) in every row
+  std::vector<Level> displayed;  // the displayed column twice over
+  std::vector<Level> perceived;  // the perceived column, for up
+  std::vector<std::int32_t> sums;
+  std::vector<std::int32_t> nearHalf;
+
+  void reserveRows(int rows) {
+    const std::size_t one = static_cast<std::size_t>(rows);
+    for (auto* levels : {&source, &later, &first, &displayed}) {
+      if (levels->size() < 2 * one) levels->resize(2 * one);
+    }
+    for (auto* levels : {&start, &perceived}) {
+      if (levels->size() < one) levels->resize(one);
+    }
+    if (sums.size() < one) sums.resize(one);
+    if (nearHalf.size() < one) nearHalf.resize(one);
+  }
+};
+
+// The whole rows' sums of squares of every window: rows y .. y + m - 1 of a column laid out twice.
+void columnWindowSums(const Level* __restrict doubled, int rows, int m,
+                      std::int32_t* __restrict sums) {
+  std::int32_t sum = 0;
+  for (int k = 0; k < m; ++k) sum += doubled[k] * doubled[k];
+  for (int y = 0; y < rows; ++y) {
+    sums[y] = sum;
+    sum += doubled[y + m] * doubled[y + m] - doubled[y] * doubled[y];
+  }
+}
+
+// The roots of the sums as integrateBandInSingles and integrateBandInDoubles take them.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+columnRootsInSingles(const std::int32_t* __restrict sums, int rows, float divisor,
+                     Level* __restrict out) {
+  for (int y = 0; y < rows; ++y) out[y] = static_cast<Level>(perceivedLevel(sums[y], divisor));
+}
+
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+columnRootsInDoubles(const std::int32_t* __restrict sums, int rows, int m, Level* __restrict out) {
+  for (int y = 0; y < rows; ++y) {
+    out[y] = static_cast<Level>(perceivedLevelInDouble(sums[y], m));
+  }
+}
+
+// A fractional width as integrateBandFractional computes it: singles, marking the rows whose root
+// comes within kMargin of a half, which are then computed again in double.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+columnRootsFractional(const std::int32_t* __restrict sums, const Level* __restrict next, int rows,
+                      float share, float inverseWidth, Level* __restrict out,
+                      std::int32_t* __restrict nearHalf) {
+  constexpr float kShift = 12582912.0f;  // 1.5 * 2^23: rounds a single to an integer
+  constexpr float kMargin = 1.0f / 8192;
+  for (int y = 0; y < rows; ++y) {
+    const float squares =
+        static_cast<float>(sums[y]) + share * static_cast<float>(next[y] * next[y]);
+    const float root = std::sqrt(squares * inverseWidth);
+    const float level = (root + kShift) - kShift;
+    out[y] = static_cast<Level>(static_cast<int>(level));
+    nearHalf[y] = std::fabs(root - level) > 0.5f - kMargin ? 1 : 0;
+  }
+}
+
+// Both passes for columns [firstColumn, endColumn) of one plane, moving down, or up when
+// `upwards`.
+void simulateColumns(ConstPlanesView source, const LevelTable& table, const LevelTable* drive,
+                     int speed, const IntegrationWidth& width, bool upwards, PlanesView displayed,
+                     PlanesView perceived, int p, int firstColumn, int endColumn) {
+  const int rows = source.height();
+  const std::size_t rowCount = static_cast<std::size_t>(rows);
+  thread_local ColumnScratch scratch;
+  scratch.reserveRows(rows);
+  Level* doubled = scratch.source.data();
+  Level* shown = scratch.displayed.data();
+  Level* start = scratch.start.data();
+  const Level* entries = table.entries.data();
+  const int step = speed % rows;
+  const int m = width.whole;
+  for (int x = firstColumn; x < endColumn; ++x) {
+    const Level* column = source.column(p, x);
+    if (upwards) {
+      std::reverse_copy(column, column + rows, doubled);
+    } else {
+      std::memcpy(doubled, column, rowCount);
+    }
+    std::memcpy(doubled + rows, doubled, rowCount);
+    std::fill_n(start, rows, doubled[rows - 1]);
+    const Level* laterFrames = doubled;
+    const Level* firstFrame = doubled;
+    if (drive != nullptr) {
+      Level* later = scratch.later.data();
+      Level* first = scratch.first.data();
+      driveColumn(drive->entries.data(), doubled, doubled + step, start, later, first, rows);
+      std::memcpy(later + rows, later, rowCount);
+      std::memcpy(first + rows, first, rowCount);
+      laterFrames = later;
+      firstFrame = first;
+    }
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames - 1; ++k) {
+      frame[k] = laterFrames + static_cast<std::int64_t>(k) * speed % rows;
+    }
+    frame[kFrames - 1] = firstFrame + static_cast<std::int64_t>(kFrames - 1) * speed % rows;
+    int y = 0;
+    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, frame, start, shown, y);
+    if (y + 4 <= rows) {
+      runBlock<std::uint32_t>(entries, frame, start, shown, y);
+      y += 4;
+    }
+    if (y + 2 <= rows) {
+      runBlock<std::uint16_t>(entries, frame, start, shown, y);
+      y += 2;
+    }
+    if (y < rows) runBlock<std::uint8_t>(entries, frame, start, shown, y);
+    std::memcpy(shown + rows, shown, rowCount);
+
+    Level* shownOut = displayed.column(p, x);
+    Level* seenOut = perceived.column(p, x);
+    Level* seen = upwards ? scratch.perceived.data() : seenOut;
+    if (m == 0) {
+      std::memcpy(seen, shown, rowCount);
+    } else {
+      std::int32_t* sums = scratch.sums.data();
+      columnWindowSums(shown, rows, m, sums);
+      if (width.fraction != 0) {
+        std::int32_t* nearHalf = scratch.nearHalf.data();
+        columnRootsFractional(sums, shown + m, rows, static_cast<float>(width.fraction),
+                              static_cast<float>(1.0 / width.columns), seen, nearHalf);
+        for (int r = 0; r < rows; ++r) {
+          if (!nearHalf[r]) continue;
+          const int next = shown[r + m];
+          seen[r] = static_cast<Level>(
+              fractionalLevelInDouble(sums[r], next * next, width.fraction, width.columns));
+        }
+      } else if (m <= kSpeedRange.max) {
+        columnRootsInSingles(sums, rows, static_cast<float>(m), seen);
+      } else {
+        columnRootsInDoubles(sums, rows, m, seen);
+      }
+    }
+    if (upwards) {
+      std::reverse_copy(shown, shown + rows, shownOut);
+      std::reverse_copy(seen, seen + rows, seenOut);
+    } else {
+      std::memcpy(shownOut, shown, rowCount);
+    }
+  }
+}
+
+// Columns a chunk of the motion down or up: enough chunks that the threads finish together.
+constexpr int kColumnChunkColumns = 64;
+
 void requireModelSpeed(int speed, int width) {
   if (!kModelSpeedRange.contains(speed) || speed > width) {
     throw std::invalid_argument(speedProblem(speed, width));
@@ -644,17 +863,28 @@ void requireRunnable(ConstPlanesView source, int speed) {
   requireModelSpeed(speed, source.width());
 }
 
+void requireRunnable(ConstPlanesView source, int speed, Direction direction) {
+  if (source.empty()) {
+    throw std::invalid_argument("the source planes are empty");
+  }
+  const std::string problem = speedProblem(speed, source.width(), source.height(), direction);
+  if (!problem.empty()) throw std::invalid_argument(problem);
+}
+
 // Both passes over planes of any size: at the window's size and speeds through its own kernels,
-// on two threads at most, else in bands of rows on up to `threads` threads, as many as are free.
+// on two threads at most, else in bands of rows (chunks of columns for motion down and up) on up
+// to `threads` threads, as many as are free.
 void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
-                    const LevelTable* driveTable, const MotionProgress* progress, int threads) {
-  requireRunnable(source, speed);
+                    const LevelTable* driveTable, const MotionProgress* progress, int threads,
+                    Direction direction = Direction::Right) {
+  requireRunnable(source, speed, direction);
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
   }
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  if (source.size() == kWindowPlaneSize && kSpeedRange.contains(speed)) {
+  if (direction == Direction::Right && source.size() == kWindowPlaneSize &&
+      kSpeedRange.contains(speed)) {
     // A helper of the run's own, unless every one is helping another run already: the window's
     // jobs are a few microseconds, too short to wake more than one.
     const WorkSharingPool::Lease sharing =
@@ -678,16 +908,30 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
   if (threads > 2) sharing = WorkSharingPool::machine().lease();
   if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
   threads = sharing ? std::min(threads, sharing.get()->helpers() + 1) : 1;
+  const bool vertical = isVertical(direction);
   const int bandRows = bandRowsFor(source.height(), threads);
-  const int bands = (source.height() + bandRows - 1) / bandRows;
+  const int bands = vertical ? (source.width() + kColumnChunkColumns - 1) / kColumnChunkColumns
+                             : (source.height() + bandRows - 1) / bandRows;
   const int chunks = PlanesView::kPlanes * bands;
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> done{0};
   auto chunk = [&](int i) {
     const int p = i / bands;
-    const int row = i % bands * bandRows;
-    simulateBand(source, table, driveTable, speed, width, displayed, perceived, p, row,
-                 std::min(bandRows, source.height() - row));
+    if (vertical) {
+      const int first = i % bands * kColumnChunkColumns;
+      simulateColumns(source, table, driveTable, speed, width, direction == Direction::Up,
+                      displayed, perceived, p, first,
+                      std::min(source.width(), first + kColumnChunkColumns));
+    } else {
+      const int row = i % bands * bandRows;
+      const int rows = std::min(bandRows, source.height() - row);
+      if (direction == Direction::Left) {
+        simulateBand(ConstMirroredView(source), table, driveTable, speed, width,
+                     MirroredView(displayed), MirroredView(perceived), p, row, rows);
+      } else {
+        simulateBand(source, table, driveTable, speed, width, displayed, perceived, p, row, rows);
+      }
+    }
     const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
     if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
       (*progress)(finished, chunks);
@@ -707,6 +951,14 @@ void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     const LevelTable* driveTable, const MotionProgress& progress, int threads) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
                  threads);
+}
+
+void SimulateMotionInDirection(Direction direction, ConstPlanesView source, const LevelTable& table,
+                               int speed, PlanesView displayed, PlanesView perceived,
+                               double dutyPercent, const LevelTable* driveTable,
+                               const MotionProgress& progress, int threads) {
+  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
+                 threads, direction);
 }
 
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,

@@ -24,6 +24,7 @@
 #include <functional>
 
 #include "colour_planes.h"
+#include "direction.h"
 #include "integration_width.h"
 #include "picture_planes.h"
 #include "planes_view.h"
@@ -50,6 +51,14 @@ void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent = kFullDuty,
                     const LevelTable* driveTable = nullptr, const MotionProgress& progress = {},
                     int threads = 2);
+
+/// The same for a picture moving in a direction (direction.h): right is SimulateMotion itself;
+/// down and up take a speed of at most the height, not the width.
+void SimulateMotionInDirection(Direction direction, ConstPlanesView source, const LevelTable& table,
+                               int speed, PlanesView displayed, PlanesView perceived,
+                               double dutyPercent = kFullDuty,
+                               const LevelTable* driveTable = nullptr,
+                               const MotionProgress& progress = {}, int threads = 2);
 
 /// The same on the calling thread alone.
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,

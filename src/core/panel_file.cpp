@@ -297,6 +297,7 @@ PanelFile parsePanelFile(std::string_view text, const std::string& fileName) {
   response("black_response", "black_gray", kBlackGrayRange, panel.blackResponse, panel.blackGray);
   panel.overdrivePercent = fields.integer("overdrive_percent", kOverdriveRange).value_or(0);
   file.refreshRateHz = fields.refreshRate("refresh_rate_hz").value_or(kDefaultRefreshRateHz);
+  panel.setAtHz = file.refreshRateHz;  // its responses hold at the rate it was measured at
   panel.name = fields.name("name").value_or(defaultPanelName(fileName));
   return file;
 }

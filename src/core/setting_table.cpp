@@ -5,12 +5,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "panel_file.h"
+#include "panel_rate.h"
+
 namespace tftsim {
 namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 6> kRows{{
+constexpr std::array<SettingRow, 8> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -102,6 +105,48 @@ constexpr std::array<SettingRow, 6> kRows{{
      .sheetMeaning = "duty: the share of each frame that the backlight is lit",
      .read = [](const ModelSetting& s) -> double { return s.motion.dutyPercent; },
      .write = [](ModelSetting& s, double v) { s.motion.dutyPercent = v; }},
+    {.option = "--refresh-rate",
+     .keyword = "refresh_rate",
+     .label = "Refresh rate",
+     .type = SettingType::Decimal,
+     .unit = "Hz",
+     .lowest = kLowestRefreshRateHz,
+     .highest = kHighestRefreshRateHz,
+     .byDefault = kDefaultRefreshRateHz,
+     .help = "refreshes per second, decimals allowed; a panel file runs at its own unless it is "
+             "given, converted to this one",
+     .listable = true,
+     .panelHolds = true,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "refresh rate: the refreshes per second a panel file's responses are "
+                     "converted to",
+     .read = [](const ModelSetting& s) -> double { return runRateHz(s); },
+     .write =
+         [](ModelSetting& s, double v) {
+           // The panel's own rate is no rate given: settings that run alike compare equal.
+           s.motion.refreshRateHz = v;
+           if (v == s.panel.setAtHz.value_or(kDefaultRefreshRateHz)) {
+             s.motion.refreshRateHz.reset();
+           }
+         }},
+    {.option = "--direction",
+     .keyword = "direction",
+     .label = "Direction",
+     .type = SettingType::Choice,
+     .unit = "direction",
+     .lowest = 0,
+     .highest = kDirectionNames.size() - 1,
+     .byDefault = 0,
+     .help = "which way the picture moves",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "",
+     .read = [](const ModelSetting& s) -> double { return static_cast<int>(s.motion.direction); },
+     .write = [](ModelSetting& s, double v) { s.motion.direction = static_cast<Direction>(v); },
+     .choices = kDirectionNames},
     {.option = "--gamma",
      .keyword = "gamma",
      .label = "Gamma",
@@ -145,21 +190,40 @@ std::string decimal(double value) {
 
 }  // namespace
 
+std::optional<double> choiceValue(const SettingRow& row, std::string_view name) {
+  for (std::size_t i = 0; i < row.choices.size(); ++i) {
+    if (row.choices[i] == name) return static_cast<double>(i);
+  }
+  return std::nullopt;
+}
+
 std::string valueText(const SettingRow& row, double value) {
   if (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma)) {
     return value == kNoGamma ? "none" : "srgb";
+  }
+  if (row.type == SettingType::Choice && row.contains(value) && std::floor(value) == value) {
+    return std::string(row.choices[static_cast<std::size_t>(value)]);
   }
   return row.type == SettingType::Whole ? std::to_string(static_cast<long long>(value))
                                         : decimal(value);
 }
 
 std::string rangeText(const SettingRow& row) {
+  if (row.type == SettingType::Choice) {
+    std::string names;
+    for (const std::string_view name : row.choices) {
+      if (!names.empty()) names += '|';
+      names += name;
+    }
+    return names;
+  }
   return valueText(row, row.lowest) + ".." + valueText(row, row.highest) +
          (row.type == SettingType::Gamma ? ", srgb or none" : "");
 }
 
 void checkRowValue(const SettingRow& row, double value) {
-  const bool whole = row.type != SettingType::Whole || std::floor(value) == value;
+  const bool whole = row.type == SettingType::Decimal || row.type == SettingType::Gamma ||
+                     std::floor(value) == value;
   if (!row.contains(value) || !whole) {  // NaN is in no range
     throw std::invalid_argument(std::string(row.label) + " must be " +
                                 (row.type == SettingType::Whole ? "a whole number " : "") +

@@ -8,6 +8,7 @@
 //
 // The panel file itself (--panel, panel=) is not a row: it is a whole panel, not a number.
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ enum class SettingType {
   Whole,    // a whole number
   Decimal,  // a decimal number such as 59.94
   Gamma,    // a decimal number, or the word srgb or none (light_curve.h)
+  Choice,   // one of a few names, held as its place in the row's choices: "down" is 2
 };
 
 struct SettingRow {
@@ -40,6 +42,7 @@ struct SettingRow {
   double (*read)(const ModelSetting&);
   /// Puts a value in; it must be in range.
   void (*write)(ModelSetting&, double);
+  std::span<const std::string_view> choices = {};  // a Choice's names, in the order of its values
 
   bool contains(double value) const {
     return (value >= lowest && value <= highest) ||
@@ -53,10 +56,13 @@ std::span<const SettingRow> settingTable();
 /// The row of a keyword ("speed") or of an option ("--speed"); std::out_of_range for another.
 const SettingRow& settingRow(std::string_view keywordOrOption);
 
-/// "1..1000", "1..100": the row's range as help and messages give it.
+/// The value of a Choice's name ("down": 2); none for a name it does not have.
+std::optional<double> choiceValue(const SettingRow& row, std::string_view name);
+
+/// "1..1000", "1..100", "right|left|down|up": the row's range as help and messages give it.
 std::string rangeText(const SettingRow& row);
 
-/// A value as help, labels and messages show it: "5", "59.94", "srgb".
+/// A value as help, labels and messages show it: "5", "59.94", "down", "srgb".
 std::string valueText(const SettingRow& row, double value);
 
 /// That a value is in the row's range and, for whole numbers, whole: std::invalid_argument

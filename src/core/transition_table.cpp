@@ -144,6 +144,10 @@ void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table)
   }
 }
 
+void BuildTransitionTableOnThisThread(const SimulationStateRecord& state, LevelTable& table) {
+  buildRows(ResponseRows(state), table, 0, 256);
+}
+
 void BuildTransitionTable() {
   // Copied only when it differs: comparing only reads, so the other core's cached copy of an
   // unchanged table stays valid, which a write of the same bytes would end.

@@ -46,6 +46,8 @@ void BuildResponseTable(const SimulationStateRecord& state, ResponseTable& respo
 
 /// Builds the whole table for the state's coefficients and DarkLevel (at most 254).
 void BuildTransitionTable(const SimulationStateRecord& state, LevelTable& table);
+/// The same on the calling thread alone, for work already shared over the threads.
+void BuildTransitionTableOnThisThread(const SimulationStateRecord& state, LevelTable& table);
 
 /// The table of a panel setting: the one the window's recompute builds with its sliders at the
 /// setting's positions. Throws std::invalid_argument for a setting out of range.

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/simulation_state.h"
 #include "display_state.h"
 
 namespace tftsim {
@@ -58,13 +59,15 @@ void LiveDisplay::recomputeWithPicture() {
 }
 
 void LiveDisplay::tick() {
-  if (!tickObserver_) {
+  const Clock::time_point start = tickObserver_ ? Clock::now() : Clock::time_point();
+  if (nativeRows_ != nullptr && nativeRows_->hasPicture()) {
+    nativeRows_->tick(area_, SimulationState.Speed);
+  } else {
     display_.tick();
-    return;
   }
-  const Clock::time_point start = Clock::now();
-  display_.tick();
-  tickObserver_(start, Clock::now() - start);
+  if (tickObserver_) {
+    tickObserver_(start, Clock::now() - start);
+  }
 }
 
 }  // namespace tftsim

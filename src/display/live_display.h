@@ -6,7 +6,8 @@
 //                              makeSurfacesAndRecompute()
 //   area's finalise event   -> PictureDisplay::releasePictureSurfaces()
 //   area's errors           -> the owner's error handler
-//   frame timer's tick      -> PictureDisplay::tick()
+//   frame timer's tick      -> PictureDisplay::tick(), or NativeRows::tick() while the owner
+//                              shows rows at a picture's own size
 // The owner places the area and starts the ticks when it is ready. The area must outlive this;
 // stop(), or the destructor, finalises the area while the picture display still holds the
 // surfaces.
@@ -15,6 +16,7 @@
 #include <functional>
 #include <utility>
 
+#include "display/native_rows.h"
 #include "display/picture_display.h"
 #include "platform/display_area.h"
 #include "platform/frame_timer.h"
@@ -55,6 +57,11 @@ class LiveDisplay final {
   int recomputeCount() const { return recomputes_; }
   int pictureRecomputeCount() const { return pictureRecomputes_; }
 
+  /// Rows at a picture's own size in place of the picture display's, while they hold a
+  /// picture; none (null) at first. They must outlive their use here.
+  void showNativeRows(NativeRows* rows) { nativeRows_ = rows; }
+  NativeRows* nativeRows() const { return nativeRows_; }
+
   /// For a diagnostic that times the ticks; none at first.
   void setTickObserver(TickObserver observer) { tickObserver_ = std::move(observer); }
 
@@ -66,6 +73,7 @@ class LiveDisplay final {
   FrameTimer frameTimer_;
   DisplayArea::ErrorHandler onError_;
   TickObserver tickObserver_;
+  NativeRows* nativeRows_ = nullptr;
   int recomputes_ = 0;
   int pictureRecomputes_ = 0;
 };

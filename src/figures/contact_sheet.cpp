@@ -93,8 +93,10 @@ SheetLayout checkedLayout(const SheetTexts& texts, const SheetFonts& fonts, cons
 void requireSpeedsWithin(const SheetGrid& grid, QSize picture) {
   for (int row = 0; row < grid.rows(); ++row) {
     for (int column = 0; column < grid.columns(); ++column) {
-      const int speed = grid.settingAt(column, row).motion.speed;
-      if (const std::string problem = speedProblem(speed, picture.width()); !problem.empty()) {
+      const MotionSetting motion = grid.settingAt(column, row).motion;
+      if (const std::string problem =
+              speedProblem(motion.speed, picture.width(), picture.height(), motion.direction);
+          !problem.empty()) {
         throw FigureLimitError(problem);
       }
     }

@@ -57,6 +57,16 @@ QLineSeries* levelLine(const QString& name, double level, int left, int right) {
 }  // namespace
 
 EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
+  QImage image(kEdgeChartWidth, kEdgeChartHeight, QImage::Format_RGB32);
+  image.fill(figure::kBackground);
+  QPainter painter(&image);
+  EdgeChartPicture picture = paintEdgeChart(painter, report);
+  painter.end();
+  picture.image = image;
+  return picture;
+}
+
+EdgeChartPicture paintEdgeChart(QPainter& painter, const PanelReport& report) {
   const Measurement& measurement = report.measurement;
   const int speed = report.setting.motion.speed;
   const double duty = report.setting.motion.dutyPercent;
@@ -172,14 +182,11 @@ EdgeChartPicture drawEdgeChartPicture(const PanelReport& report) {
   scene.addItem(chart);  // the scene owns the chart from here on
   chart->setGeometry(QRectF(0, 0, kEdgeChartWidth, kEdgeChartHeight));
 
-  QImage image(kEdgeChartWidth, kEdgeChartHeight, QImage::Format_RGB32);
-  image.fill(figure::kBackground);
-  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  scene.render(&painter, QRectF(image.rect()), QRectF(0, 0, kEdgeChartWidth, kEdgeChartHeight));
-  painter.end();
-  return {image, chart->plotArea(), xAxis->min(), xAxis->max()};
+  const QRectF area(0, 0, kEdgeChartWidth, kEdgeChartHeight);
+  scene.render(&painter, area, area);
+  return {QImage(), chart->plotArea(), xAxis->min(), xAxis->max()};
 }
 
 }  // namespace tftsim

@@ -5,6 +5,7 @@
 // position in pixels, drawn with Qt Charts into an image. Needs a QApplication.
 
 #include <QImage>
+#include <QPainter>
 #include <QRectF>
 
 #include "analysis/panel_report.h"
@@ -26,6 +27,9 @@ struct EdgeChartPicture {
 /// The chart of the report's black <-> white edges at its speed and threshold, from a little left
 /// of where the slowest profile settles to a little right of the edge.
 EdgeChartPicture drawEdgeChartPicture(const PanelReport& report);
+/// The same on any painter whose device, kEdgeChartWidth x kEdgeChartHeight, shows the
+/// background; the picture it returns is null.
+EdgeChartPicture paintEdgeChart(QPainter& painter, const PanelReport& report);
 
 /// The chart's picture alone.
 inline QImage drawEdgeChart(const PanelReport& report) {

@@ -170,13 +170,23 @@ QString signedText(double value, int decimals) {
 
 }  // namespace
 
-QImage drawMatchHeatmap(const PanelMatch& match) {
+QSize matchHeatmapSize(const PanelMatch& match) {
   const Layout layout(match);
   const bool overshoot = match.overshootRmsPercent.has_value();
-  const int height = layout.top(overshoot ? 2 : 1) - kTitleSpace + 8;
-  QImage image(layout.width(), height, QImage::Format_RGB32);
+  return {layout.width(), layout.top(overshoot ? 2 : 1) - kTitleSpace + 8};
+}
+
+QImage drawMatchHeatmap(const PanelMatch& match) {
+  QImage image(matchHeatmapSize(match), QImage::Format_RGB32);
   image.fill(figure::kBackground);
   QPainter painter(&image);
+  paintMatchHeatmap(painter, match);
+  return image;
+}
+
+void paintMatchHeatmap(QPainter& painter, const PanelMatch& match) {
+  const Layout layout(match);
+  const bool overshoot = match.overshootRmsPercent.has_value();
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -273,7 +283,6 @@ QImage drawMatchHeatmap(const PanelMatch& match) {
         [&](double percent) { return differenceColour(percent, overshootScale); },
         QStringLiteral("%: "), QStringLiteral("blue: the model below, red: above"));
   }
-  return image;
 }
 
 }  // namespace tftsim

@@ -9,11 +9,17 @@
 // their difference.
 
 #include <QImage>
+#include <QPainter>
+#include <QSize>
 
 #include "analysis/panel_match.h"
 
 namespace tftsim {
 
 QImage drawMatchHeatmap(const PanelMatch& match);
+/// The picture's size.
+QSize matchHeatmapSize(const PanelMatch& match);
+/// The same on any painter whose device, of matchHeatmapSize(match), shows the background.
+void paintMatchHeatmap(QPainter& painter, const PanelMatch& match);
 
 }  // namespace tftsim

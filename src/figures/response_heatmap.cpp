@@ -197,10 +197,15 @@ QRect heatmapCell(int matrix, int from, int to) {
 }
 
 QImage drawResponseHeatmap(const PanelReport& report) {
-  const bool overdriven = report.setting.panel.overdrivePercent > 0;
   QImage image(kHeatmapWidth, heatmapHeight(report), QImage::Format_RGB32);
   image.fill(figure::kBackground);
   QPainter painter(&image);
+  paintResponseHeatmap(painter, report);
+  return image;
+}
+
+void paintResponseHeatmap(QPainter& painter, const PanelReport& report) {
+  const bool overdriven = report.setting.panel.overdrivePercent > 0;
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
 
@@ -261,7 +266,6 @@ QImage drawResponseHeatmap(const PanelReport& report) {
                3);
     drawOvershootScale(painter, kRowStep + kTop + 22 + 6 * kCellHeight + 40);
   }
-  return image;
 }
 
 }  // namespace tftsim

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 
 #include "analysis/panel_report.h"
@@ -23,6 +24,9 @@ int heatmapHeight(const PanelReport& report);
 /// The response-time and edge-time heatmaps with a title, a colour scale and notes; with
 /// overdrive also the perceived-response and overshoot heatmaps.
 QImage drawResponseHeatmap(const PanelReport& report);
+/// The same on any painter whose device, kHeatmapWidth x heatmapHeight(report), shows the
+/// background: an SVG's or a PDF's as well as a picture's.
+void paintResponseHeatmap(QPainter& painter, const PanelReport& report);
 
 /// The colour of an overshoot of so many percent of its step: pale at 0, purple from 50.
 QColor overshootColour(double percent);

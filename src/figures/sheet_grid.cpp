@@ -31,8 +31,10 @@ SheetAxis settingAxis(const SettingRow& row, const std::vector<double>& values) 
   for (const double value : values) {
     // As one word: a wrapped label never parts the number from its unit.
     axis.values.push_back(
-        (row.type != SettingType::Decimal ? valueText(row, value) : decimalText(value)) +
-        (row.unit == "percent" ? "\u00a0%" : ""));
+        (row.type == SettingType::Decimal ? decimalText(value) : valueText(row, value)) +
+        (row.unit == "percent" ? "\u00a0%"
+         : row.unit == "Hz"    ? "\u00a0Hz"
+                               : ""));
   }
   axis.apply = [&row, values](ModelSetting& setting, std::size_t i) {
     row.write(setting, values[i]);

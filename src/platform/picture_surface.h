@@ -69,6 +69,11 @@ class PictureSurface {
   /// does through the canvas, in one pass over the memory, for the recompute's result.
   void storePlanes(const ColourPlanes& planes);
 
+  /// The pixels to paint on with QPainter, for pictures of other sizes than the cells; the
+  /// painter's part counts as changed once notePainted says where it was.
+  QImage& pixelsToPaint() { return image_; }
+  void notePainted(const QRect& area) { changed_ |= area.intersected(bounds()); }
+
   /// Gives the pixel memory back: the surface is empty (0 x 0) until setSize.
   void release() noexcept;
 

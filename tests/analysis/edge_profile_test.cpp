@@ -82,7 +82,8 @@ TEST(EdgeProfile, RejectsAWidthTheSpeedCannotHave) {
                std::invalid_argument);
   EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 5, 0.0), std::invalid_argument);
   EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 5, 100.5), std::invalid_argument);
-  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 11), std::invalid_argument);
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 1001), std::invalid_argument);
+  EXPECT_THROW(edgeProfile(instantStepResponse(0, 255), 0), std::invalid_argument);
 }
 
 struct WidthCase {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -166,6 +168,63 @@ TEST(MatchCost, ThroughSingleEntriesIsTheCostThroughTheWholeTable) {
   }
 }
 
+// The search's cost walks each step once and stops where its figures are known, through single
+// entries for a few transitions and through a whole table for many; the oracle is the cost of
+// every step's whole response through the table (panelMatchOf), which must agree to the bit.
+struct WalkedCostCase {
+  const char* name;
+  PanelSetting panel;
+  Measurement measurement;
+  int levelStep;  // the measurement's levels: 0, step, 2 step, ... up to 255
+};
+
+class WalkedCost : public testing::TestWithParam<WalkedCostCase> {};
+
+TEST_P(WalkedCost, IsTheCostOfTheWholeSteps) {
+  const WalkedCostCase& c = GetParam();
+  const int tolerance = c.measurement.threshold.kind() == Threshold::Kind::Levels
+                            ? static_cast<int>(c.measurement.threshold.value())
+                            : 0;
+  MeasuredPanel measured;
+  for (int from = 0; from <= 255; from += c.levelStep) {
+    for (int to = 0; to <= 255; to += c.levelStep) {
+      if (from == to || std::abs(to - from) <= 2 * tolerance) continue;
+      // Times and overshoots of no panel in particular, some never completed.
+      const int mix = (from * 7 + to * 13) % 23;
+      measured.transitions.push_back(
+          {from, to, mix == 0 ? std::optional<double>() : std::optional<double>(mix * 1.7),
+           to > from ? std::optional<double>(mix % 9) : std::nullopt});
+    }
+  }
+  const double cost = matchCost(measured, c.measurement, *c.panel.grayResponse,
+                                *c.panel.blackResponse, c.panel.overdrivePercent);
+  EXPECT_EQ(cost, panelMatchOf(measured, c.measurement, c.panel).costMs)
+      << measured.transitions.size() << " transitions";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, WalkedCost,
+    testing::Values(
+        WalkedCostCase{"EveryPairOverdriven",
+                       realPanel(0.72617024f, 0.4265672f, 44),
+                       {144, Threshold::percent(10)},
+                       1},
+        WalkedCostCase{"EveryPairTooSlowToComplete", realPanel(0.01f, 0.01f, 0), {}, 1},
+        WalkedCostCase{"EveryPairInstantAtMostOverdrive", realPanel(1.0f, 1.0f, 400), {}, 1},
+        WalkedCostCase{
+            "EveryPairWithinFiveLevels", realPanel(0.3f, 0.9f, 15), {60, Threshold::levels(5)}, 1},
+        WalkedCostCase{"FewPairsSlowStronglyOverdriven",
+                       realPanel(0.05f, 0.02f, 120),
+                       {60, Threshold::percent(2.5)},
+                       17},
+        WalkedCostCase{"FewPairsDarkAndOverdriven",
+                       realPanel(0.42f, 0.3f, 250),
+                       {240, Threshold::percent(20)},
+                       15}),
+    [](const testing::TestParamInfo<WalkedCostCase>& info) {
+      return std::string(info.param.name);
+    });
+
 // The cost by hand for a three-transition measurement on the instant panel, whose modelled
 // response times are 0 and which never overshoots.
 TEST(PanelMatchOf, AddsTheTwoRootMeanSquares) {
@@ -198,6 +257,19 @@ TEST(MatchPanel, SaysWhereAMeasurementDepartsFromTheModel) {
   EXPECT_LT(match.groups[1].meanDifferenceMs, -5);  // and falls too fast
 }
 
+// 110 transitions between 11 levels, of no panel in particular.
+MeasuredPanel elevenLevelsMeasurement() {
+  MeasuredPanel measured;
+  for (int from = 0; from <= 255; from += 24) {
+    for (int to = 0; to <= 255; to += 24) {
+      if (from == to) continue;
+      const double ms = 3.0 + (from * 7 + to * 3) % 50 / 10.0;
+      measured.transitions.push_back({from, to, ms, to > from ? 5.0 : 0.0});
+    }
+  }
+  return measured;
+}
+
 // The caller's poll sees every panel the search tries, and stops the search by throwing.
 TEST(MatchPanel, PollsBeforeEachPanelAndStopsWhenThePollThrows) {
   MeasuredPanel measured;
@@ -214,8 +286,9 @@ TEST(MatchPanel, PollsBeforeEachPanelAndStopsWhenThePollThrows) {
   EXPECT_LT(polls, match.evaluations);
   struct Stop {};
   std::int64_t left = 100;
-  // On every core, the calling thread's poll stops the helpers' search too.
-  EXPECT_THROW(matchPanel(measured, {}, {},
+  // On every core, the calling thread's poll stops the helpers' search too. Enough transitions
+  // that the helpers cannot take every row before the calling thread takes its first.
+  EXPECT_THROW(matchPanel(elevenLevelsMeasurement(), {}, {},
                           [&] {
                             if (--left == 0) throw Stop{};
                           }),
@@ -226,14 +299,7 @@ TEST(MatchPanel, PollsBeforeEachPanelAndStopsWhenThePollThrows) {
 // The grid's rows and the seeds' refinements shared over the threads: the same panel, cost and
 // search on one thread and on several, its progress told on the calling thread up to the whole.
 TEST(MatchPanel, FindsTheSamePanelOnEveryThreadCount) {
-  MeasuredPanel measured;
-  for (int from = 0; from <= 255; from += 24) {
-    for (int to = 0; to <= 255; to += 24) {
-      if (from == to) continue;
-      const double ms = 3.0 + (from * 7 + to * 3) % 50 / 10.0;
-      measured.transitions.push_back({from, to, ms, to > from ? 5.0 : 0.0});
-    }
-  }
+  const MeasuredPanel measured = elevenLevelsMeasurement();
   ASSERT_EQ(measured.transitions.size(), 110u);
   Engine& engine = modelEngine();
   const int before = engine.threads();

@@ -156,7 +156,7 @@ TEST(PanelReport, RejectsSettingsOutOfRange) {
   const ModelSetting bad[] = {{{2, 8}, {5}},
                               {{7, 12}, {5}},
                               {{7, 8}, {0}},
-                              {{7, 8}, {11}},
+                              {{7, 8}, {1001}},
                               {{7, 8}, {5, 0.5}},
                               {{7, 8}, {5, 100.5}},
                               {{7, 8}, {5, std::nan("")}}};

@@ -94,7 +94,8 @@ TEST_F(DisplayMenuTest, HoldsTheEntriesInTheirOrderAndChecksWhatIsInForce) {
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(entriesOf(*menu),
             (std::vector<QString>{"&Open picture...", "&Panel", "O&verdrive", "&Backlight",
-                                  "&Copy perceived picture", "&Save perceived picture as PNG..."}));
+                                  "&Copy perceived picture", "&Save perceived picture as PNG...",
+                                  "&Actual size", "&Zoom"}));
   EXPECT_EQ(menu->actions().front()->shortcut(), QKeySequence(QKeySequence::Open));
   const QMenu* overdrive = submenu(*menu, "O&verdrive");
   ASSERT_NE(overdrive, nullptr);
@@ -232,8 +233,9 @@ TEST_F(DisplayMenuTest, CopyAndSaveAreOffWhileNoPictureHasLoaded) {
   const QMenu* menu = window_->displayMenu().menu();
   ASSERT_NE(menu, nullptr);
   for (const QAction* action : menu->actions()) {
-    const bool writesTheResult =
-        action->text().startsWith("&Copy") || action->text().startsWith("&Save");
+    // Zoom is for a picture at its own size alone.
+    const bool writesTheResult = action->text().startsWith("&Copy") ||
+                                 action->text().startsWith("&Save") || action->text() == "&Zoom";
     EXPECT_EQ(action->isEnabled(), !writesTheResult) << action->text().toStdString();
   }
 }
@@ -252,13 +254,23 @@ TEST_P(Caption, SaysWhatDiffersFromTheDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Window, Caption,
-    testing::Values(CaptionCase{"Defaults", {}, "TFT"},
-                    CaptionCase{"Everything",
-                                {"office-ips", 50, 25, "photo.jpg"},
-                                "TFT - panel office-ips, overdrive 50 %, strobed 25 %, photo.jpg"},
-                    CaptionCase{"PictureAlone", {"", 0, 100, "photo.jpg"}, "TFT - photo.jpg"},
-                    CaptionCase{"ADecimalDuty", {"", 0, 59.5, ""}, "TFT - strobed 59.5 %"},
-                    CaptionCase{"AStrengthAlone", {"", 400, 100, ""}, "TFT - overdrive 400 %"}),
+    testing::Values(
+        CaptionCase{"Defaults", {}, "TFT"},
+        CaptionCase{"Everything",
+                    {"office-ips", 50, 25, "photo.jpg", "", {}},
+                    "TFT - panel office-ips, overdrive 50 %, strobed 25 %, photo.jpg"},
+        CaptionCase{"PictureAlone", {"", 0, 100, "photo.jpg", "", {}}, "TFT - photo.jpg"},
+        CaptionCase{"ADecimalDuty", {"", 0, 59.5, "", "", {}}, "TFT - strobed 59.5 %"},
+        CaptionCase{"AStrengthAlone", {"", 400, 100, "", "", {}}, "TFT - overdrive 400 %"},
+        CaptionCase{"ActualSize",
+                    {"", 0, 100, "shot.png", "actual size", {}},
+                    "TFT - shot.png, actual size"},
+        CaptionCase{"ActualSizeComputing",
+                    {"", 50, 100, "shot.png", "actual size 2:1", 40},
+                    "TFT - overdrive 50 %, shot.png, actual size 2:1, computing 40 %"},
+        CaptionCase{"ASampleAtItsOwnSize",
+                    {"", 0, 100, "", "actual size fit", 0},
+                    "TFT - actual size fit, computing 0 %"}),
     [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
 }  // namespace

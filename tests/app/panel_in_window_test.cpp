@@ -77,6 +77,7 @@ class PanelInWindowTest : public WindowTest {
 
 TEST_F(PanelInWindowTest, TakesThePlaceOfTheResponseSlidersUntilTheyAreBack) {
   startUp();
+  window_->setRefreshRate(144);  // the panel's own: it runs as the file gives it
   chosen_ = writePanel("office.json", kOfficePanel);
   menuKeys(*window_, {Qt::Key_P, Qt::Key_L});
   ASSERT_TRUE(errors_.empty()) << errors_.front();
@@ -130,6 +131,7 @@ TEST_F(PanelInWindowTest, TakesThePlaceOfTheResponseSlidersUntilTheyAreBack) {
 // As --panel does: the panel comes before the showing, and the sliders still start where the
 // start-up places them, to be taken back later.
 TEST_F(PanelInWindowTest, APanelBeforeTheStartUpLeavesTheSlidersAtTheirStartPositions) {
+  window_->setRefreshRate(144);  // the panel's own
   window_->loadPanel(QFile::encodeName(writePanel("office.json", kOfficePanel)).toStdString());
   startUp();
   EXPECT_EQ(window_->grayGraySlider.value(), 7);

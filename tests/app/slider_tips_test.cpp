@@ -10,9 +10,13 @@
 
 #include <QScreen>
 
+#include "analysis/decimal_text.h"
 #include "analysis/panel_report.h"
 #include "analysis/report_text.h"
 #include "app/slider_tips.h"
+#include "core/panel_file.h"
+#include "core/panel_rate.h"
+#include "core/simulation_state.h"
 #include "window_fixture.h"
 
 namespace tftsim::test {
@@ -87,6 +91,45 @@ TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
                            ", white \u2192 black " + edgeMs(*edges.fallingWidthPx)))
       << tip.toStdString();
   EXPECT_TRUE(tip.endsWith("an instant panel: " + edgeMs(edges.instantRisingWidthPx)));
+}
+
+// A panel measured at 144 Hz in a window at 60 Hz: every tip gives its ms at 60 Hz, the panel's
+// responses converted, so that no two disagree; the caption says the rates.
+TEST_F(WindowTest, TipsOfAPanelAtAnotherRateGiveTheirMsAtTheWindowsRate) {
+  startUp();
+  window_->setRefreshRate(60);
+  const PanelFile file = parsePanelFile(
+      R"({"name": "monitor", "gray_response": 0.955, "black_response": 0.7,
+          "refresh_rate_hz": 144})",
+      "monitor.json");
+  window_->usePanel({file, "/monitor.json"});
+  PanelSetting converted;
+  converted.grayResponse = responseAtRate(0.955f, 144, 60);
+  converted.blackResponse = responseAtRate(0.7f, 144, 60);
+  const PanelReport report = panelReport({converted, {}}, {60});
+  const QString panel = tipShownFor(window_->grayGraySlider);
+  EXPECT_TRUE(panel.contains("gray response 0.955, black response 0.7 at 144 Hz, so " +
+                             QString::fromStdString(singleText(*converted.grayResponse)) + " and " +
+                             QString::fromStdString(singleText(*converted.blackResponse)) +
+                             ", at 60 Hz"))
+      << panel.toStdString();
+  EXPECT_TRUE(panel.contains("black \u2192 white " +
+                             ms(report.toMs(report.transition(0, 255).responseFrames))))
+      << panel.toStdString();
+  ModelSetting moving{converted, {}};
+  const PanelReport edges = panelReport(moving, {60});
+  const QString speed = tipShownFor(window_->speedSlider);
+  EXPECT_TRUE(speed.contains("edge time at 60 Hz")) << speed.toStdString();
+  EXPECT_TRUE(speed.contains("this panel: black \u2192 white " +
+                             ms(edges.edgeTimeMs(edges.edgesAt(5).risingWidthPx, 5))))
+      << speed.toStdString();
+  EXPECT_EQ(SimulationState.GrayResponse, *converted.grayResponse);
+  EXPECT_TRUE(window_->windowTitle().contains("panel monitor (144 Hz) at 60 Hz"))
+      << window_->windowTitle().toStdString();
+  // At the panel's own rate it runs as it is, and the caption names no rate.
+  window_->setRefreshRate(144);
+  EXPECT_EQ(SimulationState.GrayResponse, 0.955f);
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("TFT - panel monitor"));
 }
 
 // The tip reads the sliders when it is asked for: a position set from code, which recomputes

@@ -115,12 +115,19 @@ TEST_P(LightRuns, GiveTheDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, LightRuns,
-    testing::Values(LightCase{"Gamma22", {9, 4}, {{7, 8}, {3, 100, 2.2}}},
-                    LightCase{"SrgbStrobed", {9, 4}, {{7, 8}, {5, 50, kSrgbGamma}}},
-                    LightCase{"SrgbShareOfAColumn", {12, 5}, {{9, 4, 150}, {3, 62.5, kSrgbGamma}}},
-                    LightCase{"GammaOfDecimalsOverdriven", {7, 3}, {{5, 10, 120}, {6, 45.5, 2.45}}},
-                    LightCase{"LinearLight", {9, 4}, {{4, 9}, {4, 100, 1.0}}},
-                    LightCase{"WindowSize", {200, 100}, {{7, 8}, {5, 80, 3.0}}}),
+    testing::Values(
+        LightCase{"Gamma22", {9, 4}, {{7, 8}, {.speed = 3, .dutyPercent = 100, .gamma = 2.2}}},
+        LightCase{
+            "SrgbStrobed", {9, 4}, {{7, 8}, {.speed = 5, .dutyPercent = 50, .gamma = kSrgbGamma}}},
+        LightCase{"SrgbShareOfAColumn",
+                  {12, 5},
+                  {{9, 4, 150}, {.speed = 3, .dutyPercent = 62.5, .gamma = kSrgbGamma}}},
+        LightCase{"GammaOfDecimalsOverdriven",
+                  {7, 3},
+                  {{5, 10, 120}, {.speed = 6, .dutyPercent = 45.5, .gamma = 2.45}}},
+        LightCase{"LinearLight", {9, 4}, {{4, 9}, {.speed = 4, .dutyPercent = 100, .gamma = 1.0}}},
+        LightCase{
+            "WindowSize", {200, 100}, {{7, 8}, {.speed = 5, .dutyPercent = 80, .gamma = 3.0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Without a curve nothing changes: the levels' squares, as the model has always added them.

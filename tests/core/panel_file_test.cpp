@@ -11,7 +11,9 @@
 namespace tftsim {
 namespace {
 
+// A file's panel is set at the file's rate.
 PanelFile panelFile(PanelSetting panel, double refreshRateHz = 60) {
+  panel.setAtHz = refreshRateHz;
   return {std::move(panel), refreshRateHz};
 }
 

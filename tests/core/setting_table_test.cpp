@@ -51,6 +51,24 @@ TEST(SettingTable, ChecksWholeNumbersAndSaysWhatIsWrong) {
   EXPECT_EQ(rangeText(settingRow("gray_gray")), "3..12");
 }
 
+// A choice is held as its place among its names, and shown and checked by them.
+TEST(SettingTable, AChoiceIsNamedByItsNames) {
+  const SettingRow& row = settingRow("--direction");
+  EXPECT_EQ(rangeText(row), "right|left|down|up");
+  EXPECT_EQ(valueText(row, 2), "down");
+  EXPECT_EQ(choiceValue(row, "up"), 3);
+  EXPECT_FALSE(choiceValue(row, "Down"));
+  ModelSetting setting;
+  row.write(setting, *choiceValue(row, "left"));
+  EXPECT_EQ(setting.motion.direction, Direction::Left);
+  try {
+    checkRowValue(row, 1.5);
+    FAIL() << "a direction of 1.5 was taken";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "Direction must be right|left|down|up, not 1.5");
+  }
+}
+
 // A panel's real responses stand in place of the two positions, and a panel that came with a
 // name loses it once a position is written over its response.
 TEST(SettingTable, APositionWrittenOverARealResponseReplacesIt) {

@@ -38,7 +38,7 @@ RUNS = [
 
 def options_of(arguments):
     names = {"speed": "--speed", "gray_gray": "--gray-gray", "black_gray": "--black-gray",
-             "overdrive": "--overdrive", "duty": "--duty"}
+             "overdrive": "--overdrive", "duty": "--duty", "direction": "--direction"}
     return [text for key, value in arguments.items() for text in (names[key], value)]
 
 
@@ -89,6 +89,9 @@ SIZES = [
     (100, 200, {"speed": 200, "gray_gray": 12}),
     (1, 1, {"speed": 1}),
     (64, 1500, {"speed": 1000, "duty": 33.3}),
+    (130, 33, {"speed": 40, "direction": "down", "overdrive": 100}),
+    (37, 130, {"speed": 37, "direction": "up", "duty": 53.7}),
+    (11, 37, {"speed": 20, "direction": "left"}),
 ]
 
 
@@ -107,6 +110,36 @@ def test_simulate_at_any_size_gives_tftsim_render_s_native_pictures(tmp_path, he
                                      bmp_pixels((tmp_path / "d.bmp").read_bytes()))
     tftsim.write_picture(tmp_path / "ours.bmp", rendering.perceived)
     assert (tmp_path / "ours.bmp").read_bytes() == (tmp_path / "p.bmp").read_bytes()
+
+
+# The other directions by their definition: the right-moving run of the picture mirrored, or with
+# rows and columns exchanged, turned back. direction, height, width, keyword arguments
+TURNED = {
+    "left": (lambda a: a[:, ::-1], lambda a: a[:, ::-1]),
+    "down": (lambda a: a.transpose(1, 0, 2), lambda a: a.transpose(1, 0, 2)),
+    "up": (lambda a: a[::-1].transpose(1, 0, 2), lambda a: a.transpose(1, 0, 2)[::-1]),
+}
+DIRECTIONS = [
+    ("left", 23, 37, {"speed": 13, "overdrive": 100}),
+    ("left", 100, 200, {"speed": 5, "duty": 53.7}),
+    ("down", 37, 23, {"speed": 13}),
+    ("down", 40, 11, {"speed": 40, "duty": 37.5, "overdrive": 200}),
+    ("down", 100, 200, {"speed": 5}),
+    ("up", 37, 23, {"speed": 1, "overdrive": 50}),
+    ("up", 201, 5, {"speed": 150, "duty": 53.7}),
+]
+
+
+@pytest.mark.parametrize("direction, height, width, arguments", DIRECTIONS)
+def test_simulate_in_a_direction_is_the_right_moving_run_turned_and_turned_back(
+        direction, height, width, arguments):
+    picture = striped(height, width)
+    there, back = TURNED[direction]
+    right = tftsim.simulate(numpy.ascontiguousarray(there(picture)), **arguments)
+    moved = tftsim.simulate(picture, direction=direction, **arguments)
+    numpy.testing.assert_array_equal(moved.perceived, back(right.perceived))
+    numpy.testing.assert_array_equal(moved.displayed, back(right.displayed))
+    assert tftsim.Setting(direction=direction).direction == direction
 
 
 def test_a_setting_and_keywords_give_one_run(sample):
@@ -422,6 +455,125 @@ def test_the_picture_figures_are_the_quotients_of_exact_sums(a, b):
     assert (tftsim.mean_absolute_difference(b, a), tftsim.psnr(b, a)) == (mad, psnr)
 
 
+# The source as the window shows it beside the perceived picture: column x from (x + speed // 2)
+# mod width, literally.
+def aligned_source(source, speed):
+    width = source.shape[1]
+    return source[:, [(x + speed // 2) % width for x in range(width)]]
+
+
+@pytest.mark.parametrize("source, perceived, speed", [
+    (random_picture(11, 100, 200), random_picture(12, 100, 200), 16),
+    (random_picture(13, 37, 53), random_picture(14, 37, 53), 7),  # odd sizes and speed
+    (random_picture(15, 12, 13), random_picture(16, 12, 13), 13),  # the width: a whole turn
+    (random_picture(17, 20, 50)[:, ::2], random_picture(18, 20, 25), 1),  # a view, no shift
+    (random_picture(19, 11, 11), random_picture(19, 11, 11), 4),  # equal, but shifted
+], ids=["window size", "odd", "speed of the width", "view", "equal"])
+def test_the_aligned_figures_compare_the_source_as_the_window_shows_it(source, perceived, speed):
+    shown = aligned_source(source, speed)
+    mad, psnr = figures_of_sums(shown, perceived)
+    assert tftsim.mad_source_aligned(source, perceived, speed) == mad
+    assert tftsim.psnr_source_aligned(source, perceived, speed) == psnr
+    skimage = pytest.importorskip("skimage.metrics")
+    expected = skimage.structural_similarity(
+        shown, perceived, gaussian_weights=True, sigma=1.5, use_sample_covariance=False,
+        data_range=255, channel_axis=2)
+    assert tftsim.ssim_source_aligned(source, perceived, speed) == expected
+    assert tftsim.ssim(shown, perceived) == expected
+    # The mean of the three channels' own.
+    assert tftsim.ssim(shown, perceived) == pytest.approx(numpy.mean([
+        skimage.structural_similarity(shown[:, :, c], perceived[:, :, c], gaussian_weights=True,
+                                      sigma=1.5, use_sample_covariance=False, data_range=255)
+        for c in range(3)]), rel=1e-12)
+
+
+def test_the_aligned_figures_take_out_the_shift_of_the_integration():
+    # A bright bar perceived on the instant panel: each edge a ramp of speed columns that ends
+    # at the edge; the source moved by speed // 2 has its edges in the ramps' middles.
+    source = numpy.zeros((20, 40, 3), numpy.uint8)
+    source[:, 10:30] = 255
+    perceived = tftsim.simulate(source, speed=8, gray_gray=3, black_gray=2).perceived
+    assert tftsim.mad_source_aligned(source, perceived, 8) < (
+        tftsim.mean_absolute_difference(source, perceived))
+    assert tftsim.ssim_source_aligned(source, perceived, 8) > tftsim.ssim(source, perceived)
+
+
+def rgb_of_grey(grey):
+    return numpy.repeat(grey[:, :, None], 3, axis=2)
+
+
+@pytest.mark.parametrize("grey, options", [
+    (random_picture(21, 100, 200)[:, :, 0], {"speed": 8}),
+    (random_picture(22, 37, 53)[:, :, 1], {"speed": 53, "overdrive": 60, "duty": 35.5}),
+    (random_picture(23, 30, 80)[::2, ::3, 2], {"speed": 4, "gray_gray": 12}),  # a view
+], ids=["window size", "odd, wrapping, overdrive and duty", "view"])
+def test_a_grey_picture_gives_grey_results_equal_to_its_rgb_one_s(grey, options, tmp_path):
+    rgb = tftsim.simulate(rgb_of_grey(grey), **options)
+    for channel in range(3):  # the model keeps the three alike
+        numpy.testing.assert_array_equal(rgb.perceived[:, :, channel], rgb.perceived[:, :, 0])
+    rendering = tftsim.simulate(grey, **options)
+    assert rendering.perceived.shape == rendering.displayed.shape == grey.shape
+    numpy.testing.assert_array_equal(rendering.perceived, rgb.perceived[:, :, 0])
+    numpy.testing.assert_array_equal(rendering.displayed, rgb.displayed[:, :, 0])
+    out = (numpy.empty_like(grey, order="C"), numpy.empty_like(grey, order="C"))
+    assert tftsim.simulate(grey, **options, out=out).perceived is out[0]
+    numpy.testing.assert_array_equal(out[0], rgb.perceived[:, :, 0])
+    tftsim.write_picture(tmp_path / "grey.png", grey)
+    assert tftsim.picture_bytes(grey) == tftsim.picture_bytes(rgb_of_grey(grey))
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "grey.png"),
+                                     rgb_of_grey(grey))
+
+
+def literal_levels(values, alphas=None, maximum=65535):
+    """Python's round() of the exact fractions, which rounds ties to even: v / 257, or the
+    channel composed over white, (c * a + M * (M - a)) / M, in eight bits."""
+    from fractions import Fraction
+
+    to_eight = Fraction(255, maximum)
+    if alphas is None:
+        return numpy.vectorize(lambda v: round(Fraction(int(v)) * to_eight))(values).astype(
+            numpy.uint8)
+    return numpy.vectorize(lambda c, a: round(
+        Fraction(int(c) * int(a) + maximum * (maximum - int(a)), maximum) * to_eight))(
+        values, alphas).astype(numpy.uint8)
+
+
+LEVELS16 = numpy.array([0, 1, 128, 129, 385, 386, 32767, 32896, 65407, 65535] * 6,
+                       numpy.uint16).reshape(12, 5)
+
+
+@pytest.mark.parametrize("case", ["uint16 grey", "uint16 rgb", "uint8 rgba", "uint16 rgba"])
+def test_sixteen_bit_and_transparent_arrays_are_the_levels_a_picture_file_gives(case):
+    random = numpy.random.default_rng(31)
+    if case == "uint16 grey":
+        picture = numpy.tile(LEVELS16, (2, 3))
+        expected = literal_levels(picture)
+    elif case == "uint16 rgb":
+        picture = numpy.stack([LEVELS16, LEVELS16[::-1], LEVELS16.T.reshape(12, 5)], axis=2)
+        expected = literal_levels(picture)
+    else:
+        maximum = 255 if case == "uint8 rgba" else 65535
+        picture = random.integers(0, maximum + 1, (12, 13, 4)).astype(
+            numpy.uint8 if maximum == 255 else numpy.uint16)
+        picture[0, :, 3] = 0  # clear: white
+        picture[1, :, 3] = maximum  # opaque: the colour
+        expected = literal_levels(picture[:, :, :3], picture[:, :, 3:], maximum)
+        assert (expected[0] == 255).all()
+    assert tftsim.picture_bytes(picture, "bmp") == tftsim.picture_bytes(expected, "bmp")
+    for given, literal in zip(tftsim.simulate(picture, speed=3),
+                              tftsim.simulate(expected, speed=3)):
+        numpy.testing.assert_array_equal(given, literal)
+
+
+def test_a_transparent_array_is_composed_as_the_picture_reader_composes_a_file(tmp_path):
+    image = pytest.importorskip("PIL.Image")
+    rgba = numpy.random.default_rng(32).integers(0, 256, (20, 30, 4), dtype=numpy.uint8)
+    image.fromarray(rgba, "RGBA").save(tmp_path / "rgba.png")
+    tftsim.write_picture(tmp_path / "composed.png", rgba)
+    numpy.testing.assert_array_equal(tftsim.read_picture(tmp_path / "composed.png"),
+                                     tftsim.read_picture(tmp_path / "rgba.png"))
+
+
 def test_write_file_replaces_a_file_whole_keeping_its_mode(tmp_path):
     new = tmp_path / "new.csv"
     tftsim.write_file(new, b"a,b\n")
@@ -469,15 +621,24 @@ ERRORS = [
      "do not overlap"),
     (lambda: tftsim.simulate([[0, 0, 0]]), TypeError, "numpy array of uint8 .*not list"),
     (lambda: tftsim.simulate(PICTURE.astype(float)), TypeError, "not an array of float64"),
-    (lambda: tftsim.simulate(PICTURE[:, :, 0]), ValueError, r"shape \(height, width, 3\)"),
-    (lambda: tftsim.simulate(numpy.zeros((100, 200, 4), numpy.uint8)), ValueError, "4"),
+    (lambda: tftsim.simulate(PICTURE[:, :, :2]), ValueError, r"shape \(height, width, 3\)"),
+    (lambda: tftsim.simulate(numpy.zeros((100, 200, 5), numpy.uint8)), ValueError, "5"),
+    (lambda: tftsim.simulate(PICTURE[0, :, 0]), ValueError,
+     r"\(height, width\) for grey, \(height, width, 3\) or \(height, width, 4\), not of shape"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0].astype(numpy.int16)), TypeError,
+     "not an array of int16"),
+    (lambda: tftsim.simulate(PICTURE[:, :, 0], out=(OUT, OUT.copy())), ValueError,
+     r"picture's shape \(100, 200\), not \(100, 200, 3\)"),
+    (lambda: tftsim.write_picture("out.png", numpy.zeros((4, 5, 4), numpy.uint32)), TypeError,
+     "uint32"),
     (lambda: tftsim.simulate(numpy.zeros((0, 200, 3), numpy.uint8)), ValueError, "no pixels"),
     (lambda: tftsim.simulate(PICTURE, speed=0), ValueError, "speed must be a whole number 1..10"),
     (lambda: tftsim.simulate(PICTURE, speed=1001), ValueError, "1..1000, not 1001"),
     (lambda: tftsim.simulate(PICTURE, speed=201), ValueError, "at most the picture's width, 200"),
     (lambda: tftsim.simulate(PICTURE, speed=2**70), ValueError, "speed"),
     (lambda: tftsim.simulate(numpy.zeros((16385, 1, 3), numpy.uint8)), ValueError, "16384"),
-    (lambda: tftsim.report(speed=11), ValueError, "1..10 for the report"),
+    (lambda: tftsim.report(speed=1001), ValueError, "1..1000, not 1001"),
+    (lambda: tftsim.report(direction="down"), ValueError, "edges move right.*leave out direction"),
     (lambda: tftsim.simulate(PICTURE, speed=5.0), TypeError, "not float"),
     (lambda: tftsim.simulate(PICTURE, speed=True), TypeError, "not bool"),
     (lambda: tftsim.simulate(PICTURE, speed="5"), TypeError, "not str"),
@@ -492,6 +653,11 @@ ERRORS = [
     (lambda: tftsim.report(gamma=2.2), ValueError, "leave out the gamma"),
     (lambda: tftsim.simulate(PICTURE, "fast"), TypeError, "tftsim.Setting or None"),
     (lambda: tftsim.Setting(speed=0), ValueError, "speed"),
+    (lambda: tftsim.simulate(PICTURE, direction="sideways"), ValueError,
+     "direction must be 'right', 'left', 'down' or 'up', not 'sideways'"),
+    (lambda: tftsim.simulate(PICTURE, direction=2), TypeError, "direction .* not int"),
+    (lambda: tftsim.simulate(PICTURE, speed=101, direction="down"), ValueError,
+     "speed must be at most the picture's height, 100, when it moves down, not 101"),
     (lambda: tftsim.Setting(5), TypeError, "incompatible"),
     (lambda: setattr(tftsim.Setting(), "duty", 101), ValueError, "duty"),
     (lambda: tftsim.transition_table(gray_gray=13), ValueError, "gray_gray"),
@@ -537,6 +703,14 @@ ERRORS = [
      "a must be a numpy array of uint8 .* float64"),
     (lambda: tftsim.mean_absolute_difference(PICTURE, [[0, 0, 0]]), TypeError,
      "b must be a numpy array of uint8 .*not list"),
+    (lambda: tftsim.mad_source_aligned(PICTURE, PICTURE, 201), ValueError,
+     "speed must be a whole number 1..200, not 201"),
+    (lambda: tftsim.psnr_source_aligned(PICTURE, PICTURE[:50], 3), ValueError,
+     r"perceived must be of source's shape"),
+    (lambda: tftsim.ssim_source_aligned(PICTURE, PICTURE, 2.0), TypeError, "speed must be"),
+    (lambda: tftsim.ssim(PICTURE[:10, :30], PICTURE[:10, :30]), ValueError,
+     "at least 11 x 11 pixels, its window, not 30 x 10"),
+    (lambda: tftsim.ssim(PICTURE, PICTURE.astype(float)), TypeError, "b must be a numpy array"),
     (lambda: tftsim.write_file("/nonexistent/out.csv", b""), OSError, "Invalid filename"),
     (lambda: tftsim.write_file("out.csv", "text"), TypeError, "data must be bytes .* not str"),
     (lambda: tftsim.write_file(3, b""), TypeError, "file must be a str or os.PathLike"),
@@ -596,12 +770,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "gamma, panel"),
+     "refresh_rate, direction, gamma, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "gamma, panel"),
+     "refresh_rate, direction, gamma, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
@@ -728,25 +902,34 @@ TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tfts
 
 
 def default_text(row):
-    return str(row.default) if row.type is int or words(row) else f"{row.default:.15g}"
+    return str(row.default) if row.type in (int, str) or words(row) else f"{row.default:.15g}"
 
 
 def words(row):
-    """Whether a row's values include words, as the gamma's srgb and none."""
-    return isinstance(row.default, str)
+    """Whether a row of numbers takes words too, as the gamma's srgb and none."""
+    return row.type is not str and isinstance(row.default, str)
 
 
 def value_type(row):
     return row.type | str if words(row) else row.type
 
 
+def taken_text(row):
+    """What a row's messages and docstrings say it takes: its range, or a choice's names."""
+    if row.type is not str:
+        return row.range
+    names = [f"'{name}'" for name in row.range.split("|")]
+    return ", ".join(names[:-1]) + " or " + names[-1]
+
+
 def documents(doc, row):
     """Whether a docstring gives the row's line: its keyword, its help (a property's with a
     capital), its range and its default."""
     words = " ".join(doc.split())
-    expected = "a whole number" if row.type is int else "a (percentage|number)"
-    return re.search(rf"(^| ){row.keyword} {re.escape(row.help)}; {expected} "
-                     rf"{re.escape(row.range)}\b.*?\(default {re.escape(default_text(row))}\b",
+    expected = ("a whole number " if row.type is int else "" if row.type is str
+                else "a (percentage|number) ")
+    return re.search(rf"(^| ){row.keyword} {re.escape(row.help)}; {expected}"
+                     rf"{re.escape(taken_text(row))}.*?\(default {re.escape(default_text(row))}\b",
                      words, re.IGNORECASE) is not None
 
 
@@ -754,12 +937,17 @@ def test_the_table_of_settings_is_the_programs_options():
     # The table is tftsim-render's: its help gives each option with its range.
     render_help = " ".join(run_program("tftsim-render", "--help").decode().split())
     for row in ROWS:
-        bounds = (row.lowest, row.highest) if row.type is int else (
-            f"{row.lowest:.15g}", f"{row.highest:.15g}")
-        assert row.range == "..".join(map(str, bounds)) + (", srgb or none" if words(row) else "")
+        if row.type is str:
+            names = row.range.split("|")
+            assert (names[0], names[-1]) == (row.lowest, row.highest) and row.default in names
+        else:
+            bounds = (row.lowest, row.highest) if row.type is int else (
+                f"{row.lowest:.15g}", f"{row.highest:.15g}")
+            assert row.range == "..".join(map(str, bounds)) + (
+                ", srgb or none" if words(row) else "")
         assert type(row.lowest) is type(row.highest) is row.type
-        assert words(row) or (type(row.default) is row.type and
-                              row.lowest <= row.default <= row.highest)
+        assert words(row) or type(row.default) is row.type
+        assert words(row) or row.type is str or row.lowest <= row.default <= row.highest
         assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
 
 
@@ -784,15 +972,17 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     assert documents(f"{row.keyword} {doc}", row)
     setattr(setting, row.keyword, row.highest)
     assert setting == tftsim.Setting(**{row.keyword: row.highest})
-    below = row.lowest - 1
-    with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}, not "):
+    below = row.lowest + "s" if row.type is str else row.lowest - 1
+    taken = re.escape(taken_text(row))
+    with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{taken}, not "):
         setattr(setting, row.keyword, below)
     for function in (tftsim.Setting, tftsim.transition_table):
-        with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{re.escape(row.range)}"):
+        with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{taken}"):
             function(**{row.keyword: below})
     if not words(row):
-        with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not str"):
-            tftsim.Setting(**{row.keyword: str(row.default)})
+        wrong, wrong_type = (0, "int") if row.type is str else (str(row.default), "str")
+        with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not {wrong_type}"):
+            tftsim.Setting(**{row.keyword: wrong})
     # Every value survives repr, pickle and replace.
     changed = tftsim.Setting().replace(**{row.keyword: row.highest})
     assert getattr(eval(repr(changed), {"tftsim": tftsim}), row.keyword) == row.highest
@@ -805,7 +995,7 @@ def test_help_shows_real_signatures_with_the_ranges():
         text = pydoc.render_doc(function, renderer=pydoc.plaintext)
         assert "PyCapsule" not in text and ": object" not in text
         rows = [row for row in ROWS if row.listable or function is not tftsim.setting_grid]
-        assert all(row.range in text for row in rows)
+        assert all(taken_text(row) in " ".join(text.split()) for row in rows)
     assert "panel: tftsim._tftsim.Panel | None = None" in str(inspect.signature(tftsim.simulate))
     # Every public function has a signature that inspect reads, with its types.
     for name in tftsim.__all__:

@@ -66,7 +66,8 @@ def test_rows_come_in_the_order_of_pictures_then_settings():
 
 def figures(rows):
     return [(r.task.index, r.width, r.height, r.mad_source, r.psnr_source, r.mad_instant,
-             r.psnr_instant, r.error, r.png) for r in rows]
+             r.psnr_instant, r.mean_response_ms, r.mad_source_aligned, r.psnr_source_aligned,
+             r.ssim_source_aligned, r.ssim_instant, r.error, r.png) for r in rows]
 
 
 @pytest.fixture(scope="module")
@@ -114,6 +115,32 @@ def test_the_cluster_gives_the_rows_of_one_by_one(client, tasks, serial_rows):
 def test_local_workers_take_a_helper_each_only_where_there_are_cores_for_it(workers, cores,
                                                                              threads):
     assert sweep.run_threads_for(workers, cores) == threads
+
+
+@pytest.mark.parametrize("pixels, cores, workers", [
+    (0, 8, 0),
+    (200 * 200 * 100, 8, 0),  # 0.3 s in one process: starting workers takes longer
+    (100_000_000, 8, 6),  # 7.5 s: six workers finish before five or seven
+    (100_000_000, 4, 4),
+    (1000 * 1920 * 1080, 8, 8),  # minutes: every core
+    (1000 * 1920 * 1080, 1, 0),  # one core: a cluster would only add its start
+])
+def test_the_default_workers_are_the_count_that_finishes_first(pixels, cores, workers):
+    assert sweep.default_workers(pixels, cores) == workers
+
+
+def test_the_default_workers_count_the_pixels_of_every_task(tmp_path):
+    def tasks(count, picture, fit=None, size=None):
+        return [sweep.Task(i, picture, "p.bmp", f"{i}.png", tftsim.Setting(), fit, size)
+                for i in range(count)]
+
+    own = str(PICTURES / "1.bmp")  # 200 x 100, read for its size
+    assert sweep.default_workers_of(tasks(200, own), 8) == 0
+    assert sweep.default_workers_of(tasks(5000, own), 8) == 6
+    assert sweep.default_workers_of(tasks(5000, own, fit="cover"), 8) == 6  # the window's size
+    assert sweep.default_workers_of(tasks(1000, own, "cover", (1920, 1080)), 8) == 8
+    # A picture that cannot be read fails its tasks at once: they count nothing.
+    assert sweep.default_workers_of(tasks(5000, str(tmp_path / "missing.bmp")), 8) == 0
 
 
 def test_the_local_workers_keep_the_c_library_s_memory_thresholds(client):
@@ -172,6 +199,15 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
         instant = tftsim.simulate(picture, speed=int(row["speed"]), duty=float(row["duty"]),
                                   gray_gray=3, black_gray=2).perceived
         assert float(row["psnr_instant"]) == sweep.psnr(instant, perceived.perceived)
+        speed = int(row["speed"])
+        assert [float(row[name]) for name in ("mad_source_aligned", "psnr_source_aligned",
+                                              "ssim_source_aligned", "ssim_instant")] == [
+            tftsim.mad_source_aligned(picture, perceived.perceived, speed),
+            tftsim.psnr_source_aligned(picture, perceived.perceived, speed),
+            tftsim.ssim_source_aligned(picture, perceived.perceived, speed),
+            tftsim.ssim(instant, perceived.perceived)]
+        assert float(row["mean_response_ms"]) == tftsim.report(
+            speed=speed, duty=float(row["duty"]))["summary"]["mean_response_ms"]
         assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
     assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
                                                                  if r["perceived"]])
@@ -344,8 +380,9 @@ def test_the_lists_are_the_table_s_settings_with_their_ranges_and_defaults():
                 action.help)
             assert ("each panel file's own" in action.help) == row.panel_holds
         # A value out of its range is refused by the option's name, with the range.
+        past = row.highest + "s" if row.type is str else str(row.highest + 1)
         with pytest.raises(ValueError, match=f"{row.option} must be {re.escape(row.range)}, not"):
-            sweep.setting_list(row, str(row.highest + 1))
+            sweep.setting_list(row, past)
 
 
 @pytest.mark.parametrize("options, lists", [
@@ -354,6 +391,8 @@ def test_the_lists_are_the_table_s_settings_with_their_ranges_and_defaults():
      {"speed": [1, 2], "gray_gray": [3, 12], "duty": [50.0, 100.0]}),
     (["--overdrive", "0,50", "--black-gray", "2-4", "--duty", "20"],
      {"black_gray": [2, 3, 4], "overdrive": [0, 50], "duty": [20.0]}),
+    (["--direction", "down, right", "--speed", "2"],
+     {"speed": [2], "direction": ["down", "right"]}),
 ])
 def test_the_settings_are_the_product_of_the_lists_in_the_table_s_order(options, lists):
     parser = sweep.argument_parser()
@@ -380,14 +419,42 @@ def test_a_sweep_writes_the_csv_and_the_names_it_always_has(tmp_path, monkeypatc
     monkeypatch.chdir(tmp_path)
     assert sweep.main(["2.bmp", *options, "--out", "out", "--workers", "0"]) == 0
     text = (Path(__file__).parent / "sweep_expected" / expected).read_text()
-    # A setting the table gains is a column more, at its default here.
+    # A setting the table gains is a column more, at its default here: the refresh rate a panel
+    # file's own, 144 Hz for office.json.
     header, *rows = text.splitlines()
-    later = [(row.keyword, sweep.value_text(row, row.default)) for row in sweep.LATER]
-    assert (tmp_path / "out" / sweep.CSV_NAME).read_text().splitlines() == [
-        header + "".join("," + keyword for keyword, _ in later)] + [
-        row + "".join("," + value for _, value in later) for row in rows]
+
+    def later(row):
+        own = {"refresh_rate": "144"} if ",Office 27," in row else {}
+        return "".join("," + own.get(each.keyword, sweep.value_text(each, each.default))
+                       for each in sweep.LATER)
+
+    # And a figure the sweep gains is a column after them, checked on its own.
+    written = [line.split(",") for line in
+               (tmp_path / "out" / sweep.CSV_NAME).read_text().splitlines()]
+    columns = len(header.split(",")) + len(sweep.LATER)
+    assert [",".join(line[:columns]) for line in written] == [
+        header + "".join("," + each.keyword for each in sweep.LATER)] + [
+        row + later(row) for row in rows]
+    assert written[0][columns:] == sweep.CSV_FIELDS[columns:]
     names = [row["perceived"] for row in csv.DictReader(io.StringIO(text))]
     assert sorted(os.listdir(tmp_path / "out")) == sorted(names + [sweep.CSV_NAME])
+
+
+@pytest.mark.parametrize("text, message", [
+    ("north", "--direction must be right|left|down|up, not 'north'"),
+    ("down,up,down", "--direction names down twice"),
+    ("", "not ''"),
+])
+def test_a_bad_list_of_names_says_what_it_takes(text, message):
+    with pytest.raises(ValueError, match=re.escape(message)):
+        sweep.setting_list(sweep.row_of("direction"), text)
+
+
+def test_a_direction_away_from_right_is_named_in_the_file_name():
+    settings = sweep.settings_of([2], [7], [8], [0], [100])
+    down = tftsim.Setting(speed=2, direction="down")
+    assert [t.output for t in sweep.tasks_of(["x.bmp"], settings + [down])] == [
+        "x-speed2-gg7-bg8-od0-duty100.png", "x-speed2-gg7-bg8-od0-duty100-directiondown.png"]
 
 
 def test_a_later_setting_is_named_only_away_from_its_default():
@@ -409,3 +476,91 @@ def test_a_gamma_list_takes_numbers_and_words():
     assert sweep.later_text(tftsim.Setting(gamma="srgb")) == "-gammasrgb"
     assert sweep.later_text(tftsim.Setting(gamma=2.2)) == "-gamma2.2"
     assert sweep.later_text(tftsim.Setting()) == ""
+
+
+@pytest.mark.parametrize("resumed, done, seconds, expected", [
+    (0, 0, 0.0, "[........] 0/8 0.0 s"),
+    (0, 2, 3.0, "[##......] 2/8 3.0 s, about 9.0 s left"),
+    (4, 4, 5.0, "[####....] 4/8 5.0 s"),  # resumed alone: no estimate yet
+    (4, 6, 5.0, "[######..] 6/8 5.0 s, about 5.0 s left"),
+    (0, 1, 61.0, "[#.......] 1/8 1 min 01 s, about 7 min 07 s left"),
+    (0, 8, 7322.0, "[########] 8/8 2 h 02 min"),
+])
+def test_the_progress_bar_tells_the_time_so_far_and_an_estimate_of_the_rest(
+        monkeypatch, resumed, done, seconds, expected):
+    now = [100.0]
+    monkeypatch.setattr(sweep.ProgressBar, "WIDTH", 8)
+    bar = sweep.ProgressBar(8, io.StringIO(), resumed=resumed, clock=lambda: now[0])
+    now[0] += seconds
+    assert bar.text(done) == f"tftsim.sweep: {expected}"
+
+
+@pytest.mark.parametrize("swept, total, resumed, failures, expected", [
+    (50, 50, 0, 0, "swept 50 of 50 tasks in 12.3 s: out/sweep.csv"),
+    (48, 50, 0, 2, "swept 48 of 50 tasks in 12.3 s, 2 failed: out/sweep.csv"),
+    (50, 50, 30, 0, "swept 50 of 50 tasks in 12.3 s, 30 of them from the journal: out/sweep.csv"),
+])
+def test_the_closing_line_counts_the_tasks_and_the_failures(swept, total, resumed, failures,
+                                                           expected):
+    assert sweep.closing_line(swept, total, resumed, failures, 12.34, "out/sweep.csv") == expected
+
+
+def journal_case(tmp_path, case):
+    """A journal of one sweep of two tasks, and the tasks of a resumed run after `case`."""
+    picture = tmp_path / "2.bmp"
+    picture.write_bytes((PICTURES / "2.bmp").read_bytes())
+    settings = sweep.settings_of([3, 4], [7], [8], [0], [100])
+    tasks = sweep.tasks_of([str(picture)], settings)
+    out = tmp_path / "out"
+    out.mkdir()
+    journal = sweep.Journal(str(out))
+    journal.start({})
+    for row in sweep.run_tasks(tasks):
+        (out / row.task.output).write_bytes(row.png)
+        journal.add(row)
+    journal.close()
+    if case == "picture changed":
+        os.utime(picture, ns=(0, 0))
+    elif case == "png missing":
+        (out / tasks[0].output).unlink()
+    elif case == "other setting":
+        tasks = sweep.tasks_of([str(picture)], sweep.settings_of([3, 4], [7], [8], [0], [50]))
+    elif case == "no pictures":
+        for task in tasks:
+            (out / task.output).unlink()
+        tasks = sweep.tasks_of([str(picture)], settings, picture_wanted=False)
+    return tasks, journal, out
+
+
+@pytest.mark.parametrize("case, kept", [
+    ("same", [0, 1]), ("picture changed", []), ("png missing", [1]), ("other setting", []),
+    ("no pictures", [0, 1]),
+])
+def test_a_resumed_sweep_keeps_only_the_rows_of_the_same_task_and_picture(tmp_path, case, kept):
+    tasks, journal, out = journal_case(tmp_path, case)
+    resumed = sweep.resumed_rows(tasks, journal.read(), str(out))
+    assert sorted(resumed) == kept
+    fresh = sweep.run_tasks(tasks)
+    for index, row in resumed.items():  # the figures exactly, without the PNG
+        assert figures([row])[0][:-1] == figures([fresh[index]])[0][:-1]
+
+
+def test_arrays_as_researchers_have_them_are_swept_as_the_files_of_their_levels(tmp_path):
+    rgb = tftsim.read_picture(PICTURES / "5.bmp")
+    grey = rgb[:, :, 1].copy()
+    wide = grey.astype(numpy.uint16) * 257 + 100  # round(v / 257) gives grey back
+    rgba = numpy.dstack([rgb, numpy.full(grey.shape, 255, numpy.uint8)])  # opaque
+    settings = sweep.settings_of([4], [7], [8], [0], [100])
+    rows = sweep.run_tasks(sweep.tasks_of([grey, wide, rgba, numpy.zeros((3, 3, 2))], settings))
+    assert [r.task.shown for r in rows] == ["array1", "array2", "array3", "array4"]
+    assert rows[0].task.output == "array1-speed4-gg7-bg8-od0-duty100.png"
+    tftsim.write_picture(tmp_path / "grey.png", grey)
+    tftsim.write_picture(tmp_path / "rgb.png", rgb)
+    files = sweep.run_tasks(sweep.tasks_of([str(tmp_path / "grey.png"), str(tmp_path / "rgb.png")],
+                                           settings))
+    assert figures(rows[:2])[0][1:] == figures(files[:1])[0][1:]
+    assert figures(rows[1:2])[0][1:] == figures(files[:1])[0][1:]
+    assert figures(rows[2:3])[0][1:] == figures(files[1:])[0][1:]
+    assert rows[3].error.startswith("array4: a picture array must be of uint8 or uint16")
+    with pytest.raises(ValueError, match="at its own size"):
+        sweep.tasks_of([grey], settings, size=(20, 10))

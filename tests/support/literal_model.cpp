@@ -238,6 +238,32 @@ double levelOf(double light, double gamma) {
   return std::nearbyint(v * 255);
 }
 
+PicturePlanes mirroredLeftToRight(const PicturePlanes& planes) {
+  PicturePlanes mirrored(planes.size());
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < planes.width(); ++x)
+      for (int y = 0; y < planes.height(); ++y)
+        mirrored.at(p, planes.width() - 1 - x, y) = planes.at(p, x, y);
+  return mirrored;
+}
+
+PicturePlanes mirroredTopToBottom(const PicturePlanes& planes) {
+  PicturePlanes mirrored(planes.size());
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < planes.width(); ++x)
+      for (int y = 0; y < planes.height(); ++y)
+        mirrored.at(p, x, planes.height() - 1 - y) = planes.at(p, x, y);
+  return mirrored;
+}
+
+PicturePlanes transposed(const PicturePlanes& planes) {
+  PicturePlanes exchanged(PlaneSize{planes.height(), planes.width()});
+  for (int p = 0; p < 3; ++p)
+    for (int x = 0; x < planes.width(); ++x)
+      for (int y = 0; y < planes.height(); ++y) exchanged.at(p, y, x) = planes.at(p, x, y);
+  return exchanged;
+}
+
 }  // namespace
 
 void integrateLight(const PicturePlanes& displayed, int speed, double dutyPercent, double gamma,
@@ -263,6 +289,34 @@ void integrateLight(const PicturePlanes& displayed, int speed, double dutyPercen
       }
     }
   }
+}
+
+void simulateMotion(Direction direction, const PicturePlanes& source, const LevelTable& table,
+                    int speed, int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
+                    PicturePlanes& perceived) {
+  // The picture as the right-moving run takes it, and the way back.
+  PicturePlanes (*there)(const PicturePlanes&) = nullptr;
+  PicturePlanes (*back)(const PicturePlanes&) = nullptr;
+  switch (direction) {
+    case Direction::Right:
+      simulateMotion(source, table, speed, overdrivePercent, dutyPercent, displayed, perceived);
+      return;
+    case Direction::Left:
+      there = back = mirroredLeftToRight;
+      break;
+    case Direction::Down:
+      there = back = transposed;
+      break;
+    case Direction::Up:
+      there = [](const PicturePlanes& planes) { return transposed(mirroredTopToBottom(planes)); };
+      back = [](const PicturePlanes& planes) { return mirroredTopToBottom(transposed(planes)); };
+      break;
+  }
+  PicturePlanes runDisplayed, runPerceived;
+  simulateMotion(there(source), table, speed, overdrivePercent, dutyPercent, runDisplayed,
+                 runPerceived);
+  displayed = back(runDisplayed);
+  perceived = back(runPerceived);
 }
 
 }  // namespace tftsim::literal

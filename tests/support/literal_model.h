@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/colour_planes.h"
+#include "core/direction.h"
 #include "core/light_curve.h"
 #include "core/picture_planes.h"
 #include "core/simulation_state.h"
@@ -63,6 +64,13 @@ void simulateMotion(const PicturePlanes& source, const LevelTable& table, int sp
 /// the share of the next, divided by w, is taken back through E^-1, times 255 and rounded half to
 /// even. Below one column it is D(x) itself.
 void integrateLight(const PicturePlanes& displayed, int speed, double dutyPercent, double gamma,
+                    PicturePlanes& perceived);
+
+/// The same for a picture moving in a direction, by the identities that define it: the picture
+/// mirrored left to right (left), with rows and columns exchanged (down), or mirrored top to bottom
+/// and then exchanged (up), run right as above, and turned back the same way.
+void simulateMotion(Direction direction, const PicturePlanes& source, const LevelTable& table,
+                    int speed, int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
                     PicturePlanes& perceived);
 
 }  // namespace tftsim::literal

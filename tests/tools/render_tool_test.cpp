@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include "core/motion_simulation.h"
+#include "core/panel_rate.h"
 #include "core/transition_table.h"
 #include "pictures/result_file.h"
 #include "support/window_run.h"
@@ -114,6 +115,53 @@ TEST_F(RenderTool, APanelFileStandsForItsResponses) {
       0);
   EXPECT_EQ(contents(path("sliders.bmp")), contents(path("gg.bmp")));
   EXPECT_EQ(contents(path("singles.bmp")), contents(path("gg.bmp")));
+}
+
+// A panel file at another rate than its own runs as the panel of its converted responses; a
+// speed in pixels per second is the speed it comes to; the sliders' panels are per refresh.
+TEST_F(RenderTool, APanelFileRunsAtTheRefreshRateGiven) {
+  writeText(path("monitor.json"),
+            R"({"gray_response": 0.955, "black_response": 0.7, "refresh_rate_hz": 144})");
+  ASSERT_EQ(render({"--panel", path("monitor.json"), "--refresh-rate", "60", "--pixels-per-second",
+                    "960", "--table", path("table.bin"), path("in.bmp"), path("at60.bmp")})
+                .exitCode,
+            0);
+  PanelSetting converted;
+  converted.grayResponse = responseAtRate(0.955f, 144, 60);
+  converted.blackResponse = responseAtRate(0.7f, 144, 60);
+  Rendering rendering;
+  simulate(source_, {converted, {16, 100}}, rendering);
+  EXPECT_EQ(contents(path("at60.bmp")), bytesOf(buildResultFile(rendering.perceived)));
+  EXPECT_EQ(contents(path("table.bin")), bytesOf(transitionTableFor(converted).entries));
+
+  struct Case {
+    QStringList arguments;
+    QStringList same;  // the same picture
+  };
+  const Case cases[] = {
+      {{"--panel", path("monitor.json"), "--pixels-per-second", "1152"},
+       {"--panel", path("monitor.json"), "--speed", "8", "--refresh-rate", "144"}},
+      {{"--gray-gray", "9", "--refresh-rate", "144", "--speed", "4"},
+       {"--gray-gray", "9", "--speed", "4"}},
+      {{"--pixels-per-second", "599.4", "--refresh-rate", "59.94"}, {"--speed", "10"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    ASSERT_EQ(render(QStringList(c.arguments) << path("in.bmp") << path("a.bmp")).exitCode, 0);
+    ASSERT_EQ(render(QStringList(c.same) << path("in.bmp") << path("b.bmp")).exitCode, 0);
+    EXPECT_EQ(contents(path("a.bmp")), contents(path("b.bmp")));
+  }
+  const auto between = render({"--panel", path("monitor.json"), "--pixels-per-second", "960",
+                               path("in.bmp"), path("c.bmp")});
+  EXPECT_EQ(between.exitCode, 2);
+  EXPECT_TRUE(between.err.startsWith(
+      "tftsim-render: 960 pixels per second is 6.67 pixels per frame at 144 Hz; the model moves "
+      "whole pixels: --speed 6 (864 px/s) or --speed 7 (1008 px/s)\n"))
+      << between.err.toStdString();
+  EXPECT_FALSE(QFile::exists(path("c.bmp")));
+  EXPECT_EQ(render({"--speed", "5", "--pixels-per-second", "300", path("in.bmp"), path("c.bmp")})
+                .exitCode,
+            2);
 }
 
 TEST_F(RenderTool, PanelFilesThatCannotBeUsedAreRefused) {

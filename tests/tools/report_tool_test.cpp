@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "figures/edge_chart.h"
 #include "figures/response_heatmap.h"
 
@@ -200,7 +202,12 @@ TEST_F(ReportTool, AFullDutyGivesTheBytesOfAReportWithoutOne) {
 TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
   const QStringList cases[] = {
       {"--speed", "0"},
-      {"--speed=11"},
+      {"--speed=1001"},
+      {"--speed", "5", "--pixels-per-second", "300"},
+      {"--pixels-per-second", "960", "--refresh-rate", "144"},
+      {"--match-mean", "0.1"},
+      {"--match-mean", "5", "--panel", "x.json"},
+      {"--save-panel", "p.json"},
       {"--gray-gray", "2"},
       {"--black-gray", "12"},
       {"--refresh-rate", "0"},
@@ -226,6 +233,10 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       // A picture's name says PNG, as tftsim-render's do.
       {"--heatmap", path("h.bmp")},
       {"--edges", path("e")},
+      {"--edges", path("e.svgz")},
+      {"--heatmap", path("h.png"), "--figure-scale", "0.2"},
+      {"--heatmap", path("h.png"), "--figure-scale", "9"},
+      {"--heatmap", path("h.png"), "--figure-scale", "big"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -344,10 +355,19 @@ TEST_F(ReportTool, APanelFileGivesTheReportOfItsPanel) {
   const Outcome replaced = report(
       {"--panel", path("office.json"), "--overdrive", "0", "--refresh-rate", "60", "--json", "-"});
   ASSERT_EQ(replaced.exitCode, 0) << text(replaced.err);
+  // At another rate the file's responses hold in time: the figures are those of the responses
+  // converted to it, and the file's own are named.
   panel.overdrivePercent = 0;
+  panel.setAtHz = 144;
   const PanelReport plain = panelReport({panel, {}}, {});
   EXPECT_EQ(text(replaced.out), reportsJson({&plain, 1}, false));
   EXPECT_NE(text(replaced.out).find("\"gray_gray\":null"), std::string::npos);
+  PanelSetting converted;
+  converted.grayResponse = responseAtRate(0.955f, 144, 60);
+  converted.blackResponse = responseAtRate(0.7f, 144, 60);
+  const PanelReport at60 = panelReport({converted, {}}, {});
+  EXPECT_EQ(plain.summary.meanResponseMs, at60.summary.meanResponseMs);
+  EXPECT_EQ(plain.transition(0, 255).responseFrames, at60.transition(0, 255).responseFrames);
 }
 
 TEST_F(ReportTool, ABadPanelFileExitsWithOneInOneLine) {
@@ -502,6 +522,7 @@ TEST_F(ReportTool, AReportsCsvMatchesItselfAndSavesItsPanel) {
   EXPECT_EQ(contents("match.json").toStdString(), matchJson(match));
   EXPECT_LT(match.costMs, 0.05);
   const PanelFile saved = parsePanelFile(contents("own.json").toStdString(), "own.json");
+  match.panel.setAtHz = 120;  // the file is set at the measurement's rate
   EXPECT_EQ(saved.panel, match.panel);
   EXPECT_EQ(saved.refreshRateHz, 120);
   const Outcome again = report({"--panel", path("own.json"), "--tolerance", "3", "--csv", "-"});
@@ -521,6 +542,75 @@ TEST_F(ReportTool, ABadMeasurementExitsWithOneAndWritesNothing) {
                                ": line 3: response_ms must be a number of ms of at least 0, or "
                                "empty, not 'fast'\n");
   EXPECT_FALSE(QFile::exists(path("s.json")));
+}
+
+// Past the window's speeds the report gives the edges at the speed, the edges by speed as ever;
+// a speed in pixels per second is the same report.
+TEST_F(ReportTool, ReportsAtAnySpeedAlsoGivenInPixelsPerSecond) {
+  ModelSetting setting;
+  setting.motion.speed = 16;
+  const PanelReport expected = panelReport(setting, {});
+  ASSERT_TRUE(expected.transition(0, 255).edgeWidthPx);
+  EXPECT_GT(*expected.transition(0, 255).edgeWidthPx,
+            *panelReport({}, {}).transition(0, 255).edgeWidthPx);
+  struct Case {
+    QStringList arguments;
+    const PanelReport& expected;
+  };
+  ModelSetting at144;
+  at144.motion.speed = 8;
+  const PanelReport expected144 = panelReport(at144, {144, Threshold::percent(10)});
+  const Case cases[] = {{{"--speed", "16"}, expected},
+                        {{"--pixels-per-second", "960"}, expected},
+                        {{"--pixels-per-second", "1152", "--refresh-rate", "144"}, expected144}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const Outcome run = report(QStringList(c.arguments) << "--json"
+                                                        << "-");
+    ASSERT_EQ(run.exitCode, 0) << text(run.err);
+    EXPECT_EQ(text(run.out), reportsJson({&c.expected, 1}, false));
+  }
+}
+
+TEST_F(ReportTool, ASpeedInPixelsPerSecondNamesTheTwoNearestWholeSpeeds) {
+  const Outcome run = report({"--pixels-per-second", "960", "--refresh-rate", "144"});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_TRUE(run.err.startsWith(
+      "tftsim-report: 960 pixels per second is 6.67 pixels per frame at 144 Hz; the model moves "
+      "whole pixels: --speed 6 (864 px/s) or --speed 7 (1008 px/s)\n"))
+      << text(run.err);
+  EXPECT_TRUE(run.out.isEmpty());
+}
+
+// One mean makes a panel whose report has that mean at that rate, saved at that rate.
+TEST_F(ReportTool, MatchesOneMeanAndSavesThePanel) {
+  const Outcome run =
+      report({"--match-mean", "5", "--refresh-rate", "144", "--save-panel", path("gtg5.json")});
+  ASSERT_EQ(run.exitCode, 0) << text(run.err);
+  EXPECT_TRUE(run.out.startsWith("Panel: GtG 5 ms at 144 Hz\n")) << text(run.out);
+  const PanelFile saved = loadPanelFile(path("gtg5.json").toStdString());
+  EXPECT_EQ(saved.refreshRateHz, 144);
+  EXPECT_EQ(saved.panel.name, "GtG 5 ms at 144 Hz");
+  EXPECT_EQ(saved.panel.overdrivePercent, 0);
+  const PanelReport again = panelReport({saved.panel, {}}, {144, Threshold::percent(10)});
+  EXPECT_NEAR(*again.summary.meanResponseMs, 5, 0.05);
+  // The default panel's ratio of the logarithms.
+  const PanelSetting defaults;
+  EXPECT_NEAR(std::log1p(-*saved.panel.blackResponse) / std::log1p(-*saved.panel.grayResponse),
+              std::log1p(-blackResponseOf(defaults)) / std::log1p(-grayResponseOf(defaults)), 1e-4);
+
+  const Outcome tooFast = report({"--match-mean", "0.1"});
+  EXPECT_EQ(tooFast.exitCode, 2);
+  EXPECT_TRUE(
+      tooFast.err.startsWith("tftsim-report: --match-mean: no panel of this kind has a mean "
+                             "response time within 0.05 ms of 0.1 ms at 60 Hz\n"))
+      << text(tooFast.err);
+  const Outcome tooSlow = report({"--match-mean", "100000"});
+  EXPECT_EQ(tooSlow.exitCode, 2);
+  EXPECT_TRUE(
+      tooSlow.err.startsWith("tftsim-report: --match-mean: a mean response time of "
+                             "100000 ms at 60 Hz is out of reach: a panel's mean is 0.00.."))
+      << text(tooSlow.err);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "figures/contact_sheet.h"
@@ -40,13 +41,16 @@ namespace {
 
 constexpr const char* kUsageHead =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
-    "                     [--overdrive PERCENT] [--duty PERCENT] [--gamma G|srgb]\n"
-    "                     [--size WxH] [--fit HOW] [--source FILE]\n"
-    "                     [--displayed FILE] [--table FILE] [--quiet] INPUT OUTPUT\n"
+    "                     [--overdrive PERCENT] [--duty PERCENT] [--direction WAY]\n"
+    "                     [--gamma G|srgb] [--size WxH] [--fit HOW] [--refresh-rate HZ]\n"
+    "                     [--pixels-per-second PPS]\n"
+    "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
+    "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
     "                     [--black-gray LIST] [--panel FILE,...] [--overdrive LIST]\n"
-    "                     [--duty LIST] [--gamma LIST] [--zoom K] [--size WxH] [--fit HOW]\n"
-    "                     [--source FILE] [--quiet] INPUT [OUTPUT]\n"
+    "                     [--duty LIST] [--direction LIST] [--refresh-rate LIST]\n"
+    "                     [--gamma LIST] [--pixels-per-second LIST] [--zoom K]\n"
+    "                     [--size WxH] [--fit HOW] [--source FILE] [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
     "or a contact sheet of the perceived pictures at every combination of the LISTs.\n"
@@ -87,7 +91,8 @@ constexpr const char* kUsageTail =
     "  --version          show the version\n"
     "\n"
     "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
-    "--duty LIST is values separated by commas (100,50,25), a --gamma LIST too (none,2.2,srgb).\n"
+    "--duty LIST is values separated by commas (100,50,25), a --direction LIST names\n"
+    "separated by commas (right,down), a --gamma LIST values or words (none,2.2,srgb).\n"
     "A sheet holds at most 1,000 tiles.\n";
 
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
@@ -97,6 +102,9 @@ std::string usage() {
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     text += settingHelp(rows[i], false);
+    if (rows[i].keyword == "speed") {
+      text += pixelsPerSecondHelp(false);
+    }
     if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
       text += kPanelHelp;
     }
@@ -109,6 +117,7 @@ struct Options {
   // not given keeps its default.
   SettingOptions settings;
   std::optional<std::string> panel;
+  std::optional<std::string> pixelsPerSecond;
   std::optional<std::string> zoom;
   std::optional<std::string> size;
   bool quiet = false;
@@ -124,6 +133,8 @@ struct Options {
 void declareOptions(OptionParser& parser, Options& options) {
   options.settings.declare(parser);
   parser.value("--panel", [&](const std::string& text) { options.panel = text; });
+  parser.value("--pixels-per-second",
+               [&](const std::string& text) { options.pixelsPerSecond = text; });
   parser.value("--zoom", [&](const std::string& text) { options.zoom = text; });
   parser.value("--size", [&](const std::string& text) { options.size = text; });
   parser.flag("--quiet", [&] { options.quiet = true; });
@@ -165,6 +176,7 @@ void takeOperands(const std::vector<std::string>& operands, Options& options) {
 // What a run does, every argument checked: nothing is read or written before this is complete.
 struct Plan {
   std::vector<SettingAxis> axes;        // every setting's values, in the table's order
+  std::vector<double> pixelsPerSecond;  // in place of the speeds, once the rate is known
   std::vector<std::string> panelFiles;  // in place of the two positions
   int zoom = 1;
   ModelSize size;
@@ -172,11 +184,50 @@ struct Plan {
   PictureFileType displayedType = PictureFileType::ResultFile;
   PictureFileType sourceType = PictureFileType::ResultFile;
 
-  const std::vector<double>& speeds() const {
+  const std::vector<double>& speeds() const { return valuesOf("speed"); }
+  const std::vector<double>& directions() const { return valuesOf("direction"); }
+  const std::vector<double>& valuesOf(std::string_view keyword) const {
     for (const SettingAxis& axis : axes) {
-      if (axis.row == &settingRow("speed")) return axis.values;
+      if (axis.row == &settingRow(keyword)) return axis.values;
     }
-    throw std::logic_error("a plan without speeds");
+    throw std::logic_error("a plan without " + std::string(keyword));
+  }
+  /// The speeds of the pixels per second at the one refresh rate of the run: the one given,
+  /// else the panel files' own, else 60 Hz.
+  void takePixelsPerSecond(const std::vector<PanelSetting>& panels) {
+    if (pixelsPerSecond.empty()) {
+      return;
+    }
+    std::vector<double> rates;
+    for (const SettingAxis& axis : axes) {
+      if (axis.row == &settingRow("refresh_rate")) rates = axis.values;
+    }
+    if (rates.empty()) {
+      for (const PanelSetting& panel : panels) {
+        rates.push_back(panel.setAtHz.value_or(kDefaultRefreshRateHz));
+      }
+    }
+    if (rates.empty()) {
+      rates.push_back(kDefaultRefreshRateHz);
+    }
+    if (std::any_of(rates.begin(), rates.end(), [&](double hz) { return hz != rates[0]; })) {
+      throw UsageError{
+          "--pixels-per-second needs one refresh rate, and the panels or --refresh-rate give "
+          "several; give --speed"};
+    }
+    for (SettingAxis& axis : axes) {
+      if (axis.row == &settingRow("speed")) {
+        axis.values.clear();
+        for (const double pps : pixelsPerSecond) {
+          const double speed = speedOfPixelsPerSecondOption(pps, rates[0]);
+          if (std::find(axis.values.begin(), axis.values.end(), speed) != axis.values.end()) {
+            throw UsageError{"--pixels-per-second gives the speed " +
+                             std::to_string(static_cast<int>(speed)) + " twice"};
+          }
+          axis.values.push_back(speed);
+        }
+      }
+    }
   }
   bool oneSetting() const {
     return std::all_of(
@@ -264,6 +315,24 @@ void requireSpeedsWithin(const std::vector<double>& speeds, int width) {
   }
 }
 
+// The same for the height, where the picture moves down or up.
+void requireSpeedsWithin(const std::vector<double>& speeds, const std::vector<double>& directions,
+                         PlaneSize size) {
+  for (const double way : directions) {
+    const Direction direction = static_cast<Direction>(way);
+    if (!isVertical(direction)) requireSpeedsWithin(speeds, size.width);
+    for (const double value : speeds) {
+      const int speed = static_cast<int>(value);
+      if (isVertical(direction) && speed > size.height) {
+        throw UsageError{"--speed must be at most the model's height, " +
+                         std::to_string(size.height) + ", when it moves " +
+                         std::string(directionName(direction)) + ", not " + std::to_string(speed) +
+                         " (see --size)"};
+      }
+    }
+  }
+}
+
 Plan planOf(const Options& options) {
   const bool sheet = options.sheetFile.has_value();
   const ModelSetting defaults;
@@ -283,12 +352,24 @@ Plan planOf(const Options& options) {
       continue;
     }
     plan.axes.push_back({&row, options.settings.values(row, defaults, sheet, "with --sheet"), {}});
-    if (row.keyword == "speed" && plan.size.given) {
-      requireSpeedsWithin(plan.axes.back().values, plan.size.given->width);
-    }
+  }
+  if (plan.size.given) {
+    requireSpeedsWithin(plan.speeds(), plan.directions(), *plan.size.given);
   }
   if (options.panel) {
     plan.panelFiles = panelFileList(*options.panel, sheet);
+  }
+  if (options.pixelsPerSecond) {
+    if (options.settings.given("speed")) {
+      throw UsageError{"--pixels-per-second gives the speed; leave out --speed"};
+    }
+    plan.pixelsPerSecond = parsePixelsPerSecond(*options.pixelsPerSecond, sheet);
+    if (!plan.panelFiles.empty() || !options.settings.given("refresh_rate")) {
+      // Known once the panels are read.
+    } else {
+      plan.takePixelsPerSecond({});
+      plan.pixelsPerSecond.clear();
+    }
   }
   if (options.zoom) {
     if (!sheet) {
@@ -376,10 +457,14 @@ SourcePicture readSource(const Options& options, const Plan& plan) {
 }
 
 void run(const Options& options) {
-  const Plan plan = planOf(options);
+  Plan plan = planOf(options);
   std::vector<PanelSetting> panels;
   for (const std::string& file : plan.panelFiles) {
     panels.push_back(loadPanelFile(file).panel);
+  }
+  plan.takePixelsPerSecond(panels);
+  if (plan.size.given) {
+    requireSpeedsWithin(plan.speeds(), plan.size.given->width);
   }
   const SettingGrid grid = plan.grid(std::move(panels));
   std::unique_ptr<QApplication> application;
@@ -404,7 +489,7 @@ void run(const Options& options) {
   }
 
   SourcePicture picture = readSource(options, plan);
-  requireSpeedsWithin(plan.speeds(), picture.planes.width());
+  requireSpeedsWithin(plan.speeds(), plan.directions(), picture.planes.size());
   std::optional<ContactSheet> sheet;
   if (options.sheetFile) {
     sheet.emplace(sheetOf(picture.size, picture.planes.size()));
@@ -415,7 +500,7 @@ void run(const Options& options) {
   if (options.output || options.displayedFile || options.tableFile) {
     const ModelSetting setting = grid.at(0);
     Engine& engine = modelEngine();
-    const PanelTables tables = engine.tablesFor(setting.panel);
+    const PanelTables tables = engine.tablesFor(runPanel(setting));
     const LevelTable& table = *tables.transition;
     PictureRendering rendering;
     {

@@ -3,13 +3,16 @@
 // (blurred-edge) times, and their summary, for a person on standard output and for machines in
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/match_text.h"
+#include "analysis/mean_match.h"
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
@@ -23,27 +26,31 @@
 #include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "core/setting_table.h"
+#include "figures/chart_file.h"
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
 #include "figures/offscreen_application.h"
 #include "figures/response_heatmap.h"
 #include "pictures/picture_file.h"
-#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
 
 constexpr const char* kUsageHead =
     "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
-    "                     [--overdrive PERCENT] [--speed N] [--duty PERCENT]\n"
-    "                     [--refresh-rate HZ] [--threshold PERCENT | --tolerance LEVELS]\n"
+    "                     [--overdrive PERCENT] [--speed N | --pixels-per-second PPS]\n"
+    "                     [--duty PERCENT] [--refresh-rate HZ]\n"
+    "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
-    "                     [--osrtt FILE]\n"
+    "                     [--osrtt FILE] [--figure-scale K]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
-    "                     [--json FILE] [--csv FILE] [--heatmap FILE.png]\n"
+    "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--figure-scale K]\n"
+    "       tftsim-report --match-mean MS [--refresh-rate HZ]\n"
+    "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
     "\n"
     "Reports the response times and moving-edge blur of the modelled panel for the levels 0, 51,\n"
     "102, 153, 204 and 255: the response-time and edge-time matrices and a summary on standard\n"
@@ -56,7 +63,8 @@ constexpr const char* kPanelHelp =
     "                      unless --refresh-rate or --overdrive is given\n";
 
 constexpr const char* kUsageTail =
-    "  --refresh-rate HZ   frames per second, 1..1000, to turn frames into ms (default 60)\n"
+    "  --refresh-rate HZ   refreshes per second, 1..1000, decimals allowed, which every ms is at\n"
+    "                      (default 60, or a panel file's own, whose responses it converts)\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
     "  --all-settings      every Gray-Gray and Black-Gray position (100 settings); standard\n"
@@ -67,11 +75,15 @@ constexpr const char* kUsageTail =
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
     "  --osrtt FILE        write the response times and overshoot as OSRTT's results CSV\n"
     "                      ('-' as for --json)\n"
+    "  --figure-scale K    draw the charts K times as large, 0.25..8, for print (default 1)\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too), or OSRTT's results CSV; prints the\n"
     "                      panel, its cost and the measured and modelled matrices side by side\n"
-    "  --save-panel FILE   with --match, write the panel found as a panel file for --panel\n"
+    "  --match-mean MS     make the panel whose mean response time is MS at the refresh rate\n"
+    "                      and threshold, its Black-Gray as far from its Gray-Gray as the\n"
+    "                      window's default panel's; prints the panel\n"
+    "  --save-panel FILE   with --match or --match-mean, write the panel as a panel file\n"
     "  --threads N         threads the work takes, 1..4096 (default: every core); any count\n"
     "                      gives the same figures\n"
     "  --help              show this text\n"
@@ -79,7 +91,11 @@ constexpr const char* kUsageTail =
     "\n"
     "Files are written all or none; an existing file is replaced only when every one is "
     "complete.\n"
-    "The pictures are PNG: their names end in .png, unless one is a pipe, a device or '-'.\n";
+    "The charts are PNG, or SVG or PDF for print, as their names end (.png, .svg, .pdf); a\n"
+    "pipe, a device or '-' takes PNG.\n";
+
+// The report's edges move right: the figures of every direction are theirs, mirrored or turned.
+constexpr std::string_view kNotReported = "direction";
 
 // The usage: the settings' lines come from the table of settings, --panel after the rows it
 // replaces, with what the report adds of each.
@@ -88,16 +104,23 @@ std::string usage() {
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].keyword == "gamma") continue;  // the report's thresholds are of levels
+    if (rows[i].keyword == kNotReported) continue;
     SettingHelpNote note;
     note.column = 22;
+    if (rows[i].keyword == "refresh_rate") {
+      continue;  // the report's own line, below
+    }
     if (rows[i].keyword == "speed") {
-      note.range = "1..10";
+      note.more = "the edges by speed stay at 1..10";
     } else if (rows[i].keyword == "overdrive") {
       note.more = "adds the perceived response, the overshoot and the edge overshoot (the corona)";
     } else if (rows[i].keyword == "duty") {
       note.more = "it changes the edges, not the response times";
     }
     text += settingHelp(rows[i], false, note);
+    if (rows[i].keyword == "speed") {
+      text += pixelsPerSecondHelp(false, 22);
+    }
     if (rows[i].replacedByPanel && (i + 1 == rows.size() || !rows[i + 1].replacedByPanel)) {
       text += kPanelHelp;
     }
@@ -110,6 +133,8 @@ struct Options {
   Measurement measurement;
   SettingOptions settings;  // the table's settings as typed; `setting` once checked
   bool refreshRateGiven = false;
+  std::optional<double> pixelsPerSecond;
+  std::optional<double> matchMeanMs;
   std::optional<std::string> panelFile;
   std::optional<std::string> matchFile;
   std::optional<std::string> savePanelFile;
@@ -121,11 +146,18 @@ struct Options {
   std::optional<std::string> heatmapFile;
   std::optional<std::string> edgesFile;
   std::optional<std::string> osrttFile;
+  double figureScale = 1;
 };
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser, {"gamma"});
+  options.settings.declare(parser, {"refresh_rate", kNotReported, "gamma"});
+  parser.value("--pixels-per-second", [&](const std::string& text) {
+    options.pixelsPerSecond = parsePixelsPerSecond(text, false).front();
+  });
+  parser.value("--match-mean", [&](const std::string& text) {
+    options.matchMeanMs = parseDecimal("--match-mean", text, 0, 1e6, false);
+  });
   parser.value("--refresh-rate", [&](const std::string& text) {
     measurement.refreshRateHz = parseRefreshRate(text);
     options.refreshRateGiven = true;
@@ -151,22 +183,36 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
   parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
   parser.value("--osrtt", [&](const std::string& text) { options.osrttFile = text; });
+  parser.value("--figure-scale", [&](const std::string& text) {
+    options.figureScale = parseDecimal("--figure-scale", text, kLeastFigureScale, kMostFigureScale);
+  });
 }
 
-// The pictures are PNG, so their names say so, as tftsim-render's say their format; a pipe, a
-// device or standard output takes one whatever its name.
-void requirePngName(const std::string& option, const std::optional<std::string>& file) {
-  if (file && *file != "-" && !endsWithIgnoringCase(*file, ".png") && !namesAStream(*file)) {
-    throw UsageError{option + " must end in .png, not '" + *file + "'"};
+// A chart's name says its format, as tftsim-render's pictures' do; a pipe, a device or standard
+// output takes a PNG whatever its name.
+ChartFormat chartFormat(const std::string& file) {
+  if (file == "-" || namesAStream(file)) return ChartFormat::Png;
+  return chartFormatOf(file).value_or(ChartFormat::Png);
+}
+
+void requireChartName(const std::string& option, const std::optional<std::string>& file) {
+  if (file && *file != "-" && !chartFormatOf(*file) && !namesAStream(*file)) {
+    throw UsageError{option + " must end in .png, .svg or .pdf, not '" + *file + "'"};
   }
+}
+
+std::vector<std::uint8_t> chartBytes(const std::string& file, QSize size, double scale,
+                                     const std::function<void(QPainter&)>& paint,
+                                     const char* title) {
+  return chartFileBytes(chartFormat(file), size, scale, paint, QString::fromLatin1(title));
 }
 
 // The settings given, each checked: the report's edges move at the window's speeds.
 ModelSetting reportSetting(const SettingOptions& settings) {
   const ModelSetting setting = settings.settingOver(ModelSetting{});
-  if (!kSpeedRange.contains(setting.motion.speed)) {
-    throw UsageError{"--speed must be " + std::to_string(kSpeedRange.min) + ".." +
-                     std::to_string(kSpeedRange.max) + ", not " +
+  if (!kModelSpeedRange.contains(setting.motion.speed)) {
+    throw UsageError{"--speed must be " + std::to_string(kModelSpeedRange.min) + ".." +
+                     std::to_string(kModelSpeedRange.max) + ", not " +
                      std::to_string(setting.motion.speed)};
   }
   return setting;
@@ -202,8 +248,35 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
       }
     }
   }
-  if (options.savePanelFile && !options.matchFile) {
-    throw UsageError{"--save-panel writes the panel that --match finds; give --match"};
+  if (options.matchMeanMs) {
+    std::vector<std::pair<bool, std::string>> leftOut;
+    for (const SettingRow& row : settingTable()) {
+      leftOut.emplace_back(options.settings.given(row), row.option);
+    }
+    leftOut.emplace_back(options.pixelsPerSecond.has_value(), "--pixels-per-second");
+    leftOut.emplace_back(options.matchFile.has_value(), "--match");
+    leftOut.emplace_back(options.panelFile.has_value(), "--panel");
+    leftOut.emplace_back(options.allSettings, "--all-settings");
+    leftOut.emplace_back(options.jsonFile.has_value(), "--json");
+    leftOut.emplace_back(options.csvFile.has_value(), "--csv");
+    leftOut.emplace_back(options.heatmapFile.has_value(), "--heatmap");
+    leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
+    for (const auto& [given, option] : leftOut) {
+      if (given) {
+        throw UsageError{"--match-mean makes a panel from one figure; leave out " + option};
+      }
+    }
+  }
+  if (options.pixelsPerSecond && options.settings.given("speed")) {
+    throw UsageError{"--pixels-per-second gives the speed; leave out --speed"};
+  }
+  if (options.pixelsPerSecond && (options.matchFile || options.allSettings)) {
+    throw UsageError{std::string(options.matchFile ? "--match" : "--all-settings") +
+                     " takes no speed; leave out --pixels-per-second"};
+  }
+  if (options.savePanelFile && !options.matchFile && !options.matchMeanMs) {
+    throw UsageError{
+        "--save-panel writes the panel that --match or --match-mean finds; give one of them"};
   }
   if (options.allSettings && position != nullptr) {
     throw UsageError{"--all-settings reports every position; leave out " +
@@ -217,8 +290,8 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   if (options.allSettings && options.osrttFile) {
     throw UsageError{"--osrtt writes one setting; it cannot be used with --all-settings"};
   }
-  requirePngName("--heatmap", options.heatmapFile);
-  requirePngName("--edges", options.edgesFile);
+  requireChartName("--heatmap", options.heatmapFile);
+  requireChartName("--edges", options.edgesFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
@@ -320,9 +393,35 @@ void writeMatch(int& argc, char** argv, const Options& options) {
   }
   if (options.heatmapFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
-    outputs.add(*options.heatmapFile, encodePng(drawMatchHeatmap(match)));
+    outputs.add(*options.heatmapFile,
+                chartBytes(
+                    *options.heatmapFile, matchHeatmapSize(match), options.figureScale,
+                    [&](QPainter& painter) { paintMatchHeatmap(painter, match); },
+                    "tftsim-report match heatmap"));
   }
   outputs.write(matchText(match));
+}
+
+// The panel of one mean, at the refresh rate and threshold, printed and saved as --match saves.
+void writeMatchMean(const Options& options) {
+  PanelSetting panel;
+  try {
+    panel = matchMean(*options.matchMeanMs, options.measurement);
+  } catch (const std::invalid_argument& error) {
+    throw UsageError{std::string("--match-mean: ") + error.what()};
+  }
+  const double hz = options.measurement.refreshRateHz;
+  ProgramOutputs outputs;
+  if (options.savePanelFile) {
+    outputs.add(*options.savePanelFile, bytesOf(panelFileText({panel, hz})));
+  }
+  const std::string text =
+      "Panel: " + panel.name + "\n" + "  gray_response " + singleText(*panel.grayResponse) + ", " +
+      "black_response " + singleText(*panel.blackResponse) + " at " + decimalText(hz) + " Hz\n" +
+      "  mean response time " +
+      decimalText(std::round(meanResponseMs(panel, options.measurement) * 1000) / 1000) + " ms (" +
+      thresholdText(options.measurement.threshold) + ")\n";
+  outputs.write(text);
 }
 
 void writeReport(int& argc, char** argv, Options options) {
@@ -330,8 +429,17 @@ void writeReport(int& argc, char** argv, Options options) {
     writeMatch(argc, argv, options);
     return;
   }
+  if (options.matchMeanMs) {
+    writeMatchMean(options);
+    return;
+  }
   if (options.panelFile) {
     applyPanelFile(options);
+  }
+  options.setting.motion.refreshRateHz = options.measurement.refreshRateHz;
+  if (options.pixelsPerSecond) {
+    options.setting.motion.speed =
+        speedOfPixelsPerSecondOption(*options.pixelsPerSecond, options.measurement.refreshRateHz);
   }
   const std::vector<PanelReport> reports =
       options.allSettings
@@ -352,10 +460,21 @@ void writeReport(int& argc, char** argv, Options options) {
   if (options.heatmapFile || options.edgesFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
-      outputs.add(*options.heatmapFile, encodePng(drawResponseHeatmap(reports.front())));
+      const PanelReport& report = reports.front();
+      outputs.add(
+          *options.heatmapFile,
+          chartBytes(
+              *options.heatmapFile, {kHeatmapWidth, heatmapHeight(report)}, options.figureScale,
+              [&](QPainter& painter) { paintResponseHeatmap(painter, report); },
+              "tftsim-report heatmap"));
     }
     if (options.edgesFile) {
-      outputs.add(*options.edgesFile, encodePng(drawEdgeChart(reports.front())));
+      const PanelReport& report = reports.front();
+      outputs.add(
+          *options.edgesFile,
+          chartBytes(
+              *options.edgesFile, {kEdgeChartWidth, kEdgeChartHeight}, options.figureScale,
+              [&](QPainter& painter) { paintEdgeChart(painter, report); }, "tftsim-report edges"));
     }
   }
   outputs.write(options.allSettings ? sweepText(reports) : reportText(reports.front()));

@@ -1,0 +1,41 @@
+#pragma once
+
+// A panel at a refresh rate (docs/model.md#refresh-rates). The sliders' panels are per refresh:
+// a position says how far a pixel gets in one refresh, at any rate. A panel file's responses hold
+// at the rate it was measured at; at another rate H each response R becomes
+//
+//   R_H = 1 - (1 - R)^(H_panel / H),
+//
+// the share of a step that the same time covers, computed in double from the stored single and
+// stored as the single nearest. R = 1 stays 1; at the panel's own rate nothing changes.
+
+#include <string>
+
+#include "model_setting.h"
+
+namespace tftsim {
+
+/// R at `hz` for a response that holds at `panelHz`: over 0, at most 1.
+float responseAtRate(float response, double panelHz, double hz);
+
+/// The panel as a run at `hz` takes it: a panel set in time with both responses converted (a
+/// slider position of a file as its single), set at `hz`; any other panel, or one at its own
+/// rate, as it is.
+PanelSetting panelAtRate(const PanelSetting& panel, double hz);
+
+/// The refresh rate of a run: the one given, else the panel's own, else 60 Hz.
+double runRateHz(const ModelSetting& setting);
+
+/// The panel a run of the setting uses: panelAtRate at the run's rate.
+PanelSetting runPanel(const ModelSetting& setting);
+
+/// The whole pixels per frame of a speed in pixels per second at `hz`. Throws
+/// std::invalid_argument when it does not come out whole, naming the two nearest whole speeds:
+/// "960 pixels per second is 6.67 pixels per frame at 144 Hz; the model moves whole pixels:
+/// --speed 6 (864 px/s) or --speed 7 (1008 px/s)".
+int speedOfPixelsPerSecond(double pixelsPerSecond, double hz);
+
+/// "960 px/s" for a speed at a rate: speed * hz, as few decimals as it needs.
+std::string pixelsPerSecondText(int speed, double hz);
+
+}  // namespace tftsim
