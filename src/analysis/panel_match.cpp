@@ -574,9 +574,11 @@ PanelMatch matchPanel(const MeasuredPanel& measured, const Measurement& measurem
     }
   }
   if (progress) progress(total, total);
-  PanelMatch match = panelMatchOf(
-      measured, measurement,
-      realPanel(responseSingle(best.gray), responseSingle(best.black), best.overdrive));
+  PanelSetting found =
+      realPanel(responseSingle(best.gray), responseSingle(best.black), best.overdrive);
+  // Its responses are those of the measurement's refreshes: a panel set in time, as its file says.
+  found.setAtHz = measurement.refreshRateHz;
+  PanelMatch match = panelMatchOf(measured, measurement, found);
   match.evaluations = search.evaluations();
   return match;
 }
