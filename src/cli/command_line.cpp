@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +18,23 @@
 #include "tftsim_version.h"
 
 namespace tftsim {
+namespace {
+
+// Every byte of the text to the descriptor, going on after a short write or a signal; false,
+// errno telling why, on an error.
+bool writeWhole(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(descriptor, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
 
 OptionParser::OptionParser(std::string program, std::string usage)
     : program_(std::move(program)), usage_(std::move(usage)) {}
@@ -52,9 +71,9 @@ std::vector<std::string> OptionParser::parse(int argc, char** argv) {
       continue;
     }
     if (argument == "--help" || argument == "-h") {
-      // A usage longer than the stream's buffer meets a full disk here, whose cause a later
-      // flush no longer knows.
-      if (std::fputs(usage_.c_str(), stdout) == EOF) {
+      // The usage goes out in one write however long it is, past the stream's buffer, so that a
+      // reader gets it whole, and a full disk is reported with its cause.
+      if (std::fflush(stdout) == EOF || !writeWhole(STDOUT_FILENO, usage_)) {
         throw FileError{std::string("cannot write standard output: ") + std::strerror(errno)};
       }
       answered_ = true;
