@@ -427,6 +427,9 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
         "the report's edges move right, whose figures every direction shares; "
         "leave out direction");
   }
+  if (model.motion.gamma != kNoGamma) {
+    throw py::value_error("the report measures levels: leave out the gamma");
+  }
   if (allSettings && !arguments.panel.is_none()) {
     throw py::value_error("all_settings reports every position; leave out the panel");
   }

@@ -132,6 +132,9 @@ SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* func
 }
 
 std::string expectedText(const SettingRow& row) {
+  if (row.type == SettingType::Gamma) {
+    return "a number " + rangeText(row);
+  }
   if (row.type == SettingType::Choice) {
     std::string names;
     for (std::size_t i = 0; i < row.choices.size(); ++i) {
@@ -152,6 +155,11 @@ std::string expectedText(const SettingRow& row) {
 
 double rowArgument(const SettingRow& row, const py::handle& value) {
   const std::string keyword(row.keyword);
+  if (row.type == SettingType::Gamma && py::isinstance<py::str>(value)) {
+    const std::string word = value.cast<std::string>();
+    if (word == "srgb" || word == "none") return word == "srgb" ? kSrgbGamma : kNoGamma;
+    throw py::value_error(keyword + " must be " + expectedText(row) + ", not '" + word + "'");
+  }
   if (row.type == SettingType::Choice) {
     if (!py::isinstance<py::str>(value)) {
       throw py::type_error(keyword + " must be " + expectedText(row) + ", not " + typeName(value));
@@ -170,10 +178,11 @@ double rowArgument(const SettingRow& row, const py::handle& value) {
 }
 
 py::object rowValue(const SettingRow& row, double value) {
-  if (value < row.lowest) return py::none();  // a setting that is off unless given
-  if (row.type == SettingType::Choice) {
+  if (row.type == SettingType::Choice ||
+      (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma))) {
     return py::str(valueText(row, value));
   }
+  if (value < row.lowest) return py::none();  // a setting that is off unless given
   if (row.type == SettingType::Whole) {
     return py::int_(static_cast<long long>(value));
   }

@@ -25,6 +25,7 @@ namespace tftsim {
 namespace {
 
 std::string pythonType(const SettingRow& row) {
+  if (row.type == SettingType::Gamma) return "float | str";
   return row.type == SettingType::Whole ? "int" : row.type == SettingType::Choice ? "str" : "float";
 }
 

@@ -86,12 +86,18 @@ __all__ = [
 _Path = str | os.PathLike
 
 
+def _value_type(row):
+    """What a row's values are: its type, and str too where its values include words."""
+    return row.type | str if isinstance(row.default, str) else row.type
+
+
 def _setting_parameters(lists=False):
     """The settings as keyword-only parameters in the table's order, each None unless given:
     every row and the panel, or for lists the rows that may be lists."""
     parameters = [
         inspect.Parameter(row.keyword, inspect.Parameter.KEYWORD_ONLY, default=None,
-                          annotation=(Iterable[row.type] if lists else row.type) | None)
+                          annotation=(Iterable[_value_type(row)] if lists else _value_type(row))
+                          | None)
         for row in _tftsim.setting_table() if row.listable or not lists
     ]
     if not lists:

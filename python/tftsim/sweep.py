@@ -1,7 +1,8 @@
 """Runs tftsim over many pictures and settings as Dask tasks, with a CSV of figures.
 
     python3 -m tftsim.sweep PICTURE... [--speed LIST] [--gray-gray LIST] [--black-gray LIST]
-        [--duty LIST] [--overdrive LIST] [--panel FILE,...] [--size WxH] [--fit HOW] --out DIR
+        [--duty LIST] [--overdrive LIST] [--gamma LIST] [--panel FILE,...] [--size WxH]
+        [--fit HOW] --out DIR
         [--scheduler ADDRESS | --workers N] [--resume] [--no-pictures]
 
 Every picture x setting is one task: on a distributed.LocalCluster of N worker processes on
@@ -204,8 +205,25 @@ def duty_list(text):
     return decimal_list(row_of("duty"), text)
 
 
+def gamma_list(row, text):
+    """A --gamma LIST: gammas 1..3, srgb or none, separated by commas."""
+    values = []
+    for part in (part.strip() for part in text.split(",")):
+        try:
+            value = part if part in ("srgb", "none") else float(part)
+        except ValueError:
+            value = None
+        if value is None or (not isinstance(value, str) and
+                             not row.lowest <= value <= row.highest):
+            raise ValueError(f"{row.option} must be {row.range}, not '{part}'")
+        values.append(value)
+    return values
+
+
 def setting_list(row, text):
     """The values of a row's LIST: whole numbers and ranges, or decimals, in the row's range."""
+    if row.keyword == "gamma":
+        return gamma_list(row, text)
     if row.type is int:
         return int_list(row.option, text, row.lowest, row.highest)
     if row.type is str:
@@ -253,11 +271,11 @@ def duty_text(duty):
 
 
 def value_text(row, value):
-    """A row's value as a user writes it: 5, 50.5, 'down'; nothing for a setting that is off
-    (None)."""
+    """A row's value as a user writes it: 5, 50.5, 'down', 'srgb'; nothing for a setting that is
+    off (None)."""
     if value is None:
         return ""
-    return str(value) if row.type in (int, str) else f"{value:.15g}"
+    return str(value) if row.type in (int, str) or isinstance(value, str) else f"{value:.15g}"
 
 
 def later_default(setting, row):

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "core/light_curve.h"
 #include "core/panel_file.h"
 
 namespace tftsim {
@@ -110,6 +111,29 @@ std::vector<double> parseDecimalList(const std::string& option, const std::strin
     values.push_back(parseDecimal(option, std::string(part), min, max, minIncluded));
   }
   rejectRepeats(option, values);
+  return values;
+}
+
+double parseGamma(const std::string& option, const std::string& text) {
+  if (text == "srgb") return kSrgbGamma;
+  if (text == "none") return kNoGamma;
+  try {
+    return parseDecimal(option, text, kLowestGamma, kHighestGamma);
+  } catch (const UsageError&) {
+    // One message for numbers out of range and other words alike: it names the words taken.
+    throw UsageError{option + " takes a gamma of 1..3, srgb or none, not '" + text + "'"};
+  }
+}
+
+std::vector<double> parseGammaList(const std::string& option, const std::string& text) {
+  std::vector<double> values;
+  for (const std::string_view part : splitAtCommas(text)) {
+    const double value = parseGamma(option, std::string(part));
+    if (std::find(values.begin(), values.end(), value) != values.end()) {
+      throw UsageError{option + " names " + std::string(part) + " twice"};
+    }
+    values.push_back(value);
+  }
   return values;
 }
 

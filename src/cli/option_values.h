@@ -34,4 +34,9 @@ std::vector<int> parseIntegerList(const std::string& option, const std::string& 
 std::vector<double> parseDecimalList(const std::string& option, const std::string& text, double min,
                                      double max, bool minIncluded = true);
 
+/// A display's curve: a gamma of 1..3, decimals allowed, or the word srgb or none, as
+/// light_curve.h holds them; a list of them separated by commas, no value twice.
+double parseGamma(const std::string& option, const std::string& text);
+std::vector<double> parseGammaList(const std::string& option, const std::string& text);
+
 }  // namespace tftsim

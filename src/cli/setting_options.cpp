@@ -46,6 +46,9 @@ std::vector<double> parseChoiceList(const SettingRow& row, std::string_view text
 double parseSettingValue(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
   if (row.type == SettingType::Choice) return parseChoice(row, text);
+  if (row.type == SettingType::Gamma) {
+    return parseGamma(option, text);
+  }
   if (row.type == SettingType::Whole) {
     return parseInteger(option, text, integerRangeOf(row));
   }
@@ -55,6 +58,9 @@ double parseSettingValue(const SettingRow& row, const std::string& text) {
 std::vector<double> parseSettingList(const SettingRow& row, const std::string& text) {
   const std::string option(row.option);
   if (row.type == SettingType::Choice) return parseChoiceList(row, text);
+  if (row.type == SettingType::Gamma) {
+    return parseGammaList(option, text);
+  }
   if (row.type == SettingType::Whole) {
     // A list's refusal names the part that is wrong, as it always has.
     const std::vector<int> values = parseIntegerList(option, text, integerRangeOf(row));
@@ -145,6 +151,7 @@ std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote
                             : row.unit == "percent"           ? "PERCENT"
                             : row.unit == "slider position"   ? "POS"
                             : row.unit == "Hz"                ? "HZ"
+                            : row.type == SettingType::Gamma  ? "G|srgb"
                                                               : "N";
   std::string head = "  " + std::string(row.option) + " " + value;
   const std::string text = std::string(row.help) + ", " +

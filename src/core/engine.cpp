@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "drive_table.h"
+#include "light_integration.h"
 #include "panel_rate.h"
 #include "strobed_integration.h"
 
@@ -84,6 +85,11 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
   } else {
     SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
                    motion.dutyPercent, tables.driveOrNull(), control.progress, threads);
+  }
+  if (motion.gamma != kNoGamma) {
+    // The eye adds light in place of the levels' squares: the same displayed planes, integrated
+    // again, so that the kernels without a curve stay as they are.
+    integrateLight(displayed, motion.speed, motion.dutyPercent, motion.gamma, perceived);
   }
 }
 

@@ -65,6 +65,7 @@ void checkSetting(const MotionSetting& motion) {
           "the refresh rate must be 1..1000 Hz");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
+  require(isGammaValue(motion.gamma), "the gamma must be 1..3, srgb or none");
 }
 
 std::string speedProblem(int speed, int width) {
@@ -106,6 +107,7 @@ void checkSetting(const MotionSetting& motion, int width) {
           "the refresh rate must be 1..1000 Hz");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
+  require(isGammaValue(motion.gamma), "the gamma must be 1..3, srgb or none");
 }
 
 // Every row of the table of settings within its range; the checks above have said what is wrong

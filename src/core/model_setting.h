@@ -17,6 +17,7 @@
 #include "direction.h"
 #include "integer_range.h"
 #include "integration_width.h"
+#include "light_curve.h"
 
 namespace tftsim {
 
@@ -83,6 +84,7 @@ struct MotionSetting {
   /// When the flash begins, in percent of a refresh after the top row's refresh begins, 0..100;
   /// kNoStrobePhase: no moment, the model's own strobe (docs/model.md#the-strobe-phase).
   double strobePhasePercent = kNoStrobePhase;
+  double gamma = kNoGamma;  // the curve the eye adds light by; none: the levels' squares
 
   bool hasStrobePhase() const { return strobePhasePercent != kNoStrobePhase; }
 

@@ -13,7 +13,7 @@ namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 9> kRows{{
+constexpr std::array<SettingRow, 10> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -179,6 +179,23 @@ constexpr std::array<SettingRow, 9> kRows{{
      .sheetMeaning = "strobe phase: when in each refresh the backlight flashes",
      .read = [](const ModelSetting& s) -> double { return s.motion.strobePhasePercent; },
      .write = [](ModelSetting& s, double v) { s.motion.strobePhasePercent = v; }},
+    {.option = "--gamma",
+     .keyword = "gamma",
+     .label = "Gamma",
+     .type = SettingType::Gamma,
+     .unit = "gamma",
+     .lowest = kLowestGamma,
+     .highest = kHighestGamma,
+     .byDefault = kNoGamma,
+     .help = "the display's curve by which the eye adds light: a gamma, decimals allowed, or "
+             "srgb for the sRGB curve",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "gamma: the display's curve by which the eye adds light",
+     .read = [](const ModelSetting& s) -> double { return s.motion.gamma; },
+     .write = [](ModelSetting& s, double v) { s.motion.gamma = v; }},
 }};
 
 }  // namespace
@@ -213,6 +230,9 @@ std::optional<double> choiceValue(const SettingRow& row, std::string_view name) 
 }
 
 std::string valueText(const SettingRow& row, double value) {
+  if (row.type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma)) {
+    return value == kNoGamma ? "none" : "srgb";
+  }
   // Only a default lies outside its range: a setting that is off unless given.
   if (value < row.lowest) return "none";
   if (row.type == SettingType::Choice && row.contains(value) && std::floor(value) == value) {
@@ -231,11 +251,13 @@ std::string rangeText(const SettingRow& row) {
     }
     return names;
   }
-  return valueText(row, row.lowest) + ".." + valueText(row, row.highest);
+  return valueText(row, row.lowest) + ".." + valueText(row, row.highest) +
+         (row.type == SettingType::Gamma ? ", srgb or none" : "");
 }
 
 void checkRowValue(const SettingRow& row, double value) {
-  const bool whole = row.type == SettingType::Decimal || std::floor(value) == value;
+  const bool whole = row.type == SettingType::Decimal || row.type == SettingType::Gamma ||
+                     std::floor(value) == value;
   if (!row.contains(value) || !whole) {  // NaN is in no range
     throw std::invalid_argument(std::string(row.label) + " must be " +
                                 (row.type == SettingType::Whole ? "a whole number " : "") +

@@ -20,6 +20,7 @@ namespace tftsim {
 enum class SettingType {
   Whole,    // a whole number
   Decimal,  // a decimal number such as 59.94
+  Gamma,    // a decimal number, or the word srgb or none (light_curve.h)
   Choice,   // one of a few names, held as its place in the row's choices: "down" is 2
 };
 
@@ -43,7 +44,10 @@ struct SettingRow {
   void (*write)(ModelSetting&, double);
   std::span<const std::string_view> choices = {};  // a Choice's names, in the order of its values
 
-  bool contains(double value) const { return value >= lowest && value <= highest; }
+  bool contains(double value) const {
+    return (value >= lowest && value <= highest) ||
+           (type == SettingType::Gamma && (value == kNoGamma || value == kSrgbGamma));
+  }
 };
 
 /// Every row, in the order of the sheets' axes and the sweep's columns.
@@ -58,8 +62,8 @@ std::optional<double> choiceValue(const SettingRow& row, std::string_view name);
 /// "1..1000", "1..100", "right|left|down|up": the row's range as help and messages give it.
 std::string rangeText(const SettingRow& row);
 
-/// A value as help, labels and messages show it: "5", "59.94", "down"; "none" for a default below
-/// the row's range, which a setting that is off unless given has.
+/// A value as help, labels and messages show it: "5", "59.94", "down", "srgb"; "none" for a
+/// default below the row's range, which a setting that is off unless given has.
 std::string valueText(const SettingRow& row, double value);
 
 /// That a value is in the row's range and, for whole numbers, whole: std::invalid_argument

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "core/light_curve.h"
 
 namespace tftsim {
 namespace {
@@ -125,6 +126,31 @@ TEST(Decimal, LeavesOutEitherBoundWhenAsked) {
   }
   EXPECT_EQ(usageErrorOf([&] { parseDecimal("--level", "2", 1, 2, true, false); }),
             "--level must be at least 1 and under 2, not 2");
+}
+
+// A display's curve: a gamma with decimals, or a word; a list of them for sheets and sweeps.
+TEST(Gamma, TakesAGammaOrAWord) {
+  const std::pair<const char*, double> cases[] = {
+      {"2.2", 2.2}, {"1", 1.0}, {"3.0", 3.0}, {"srgb", kSrgbGamma}, {"none", kNoGamma},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(parseGamma("--gamma", text), value) << text;
+  }
+  EXPECT_EQ(parseGammaList("--gamma", "none,2.2,srgb"),
+            (std::vector<double>{kNoGamma, 2.2, kSrgbGamma}));
+  const std::pair<const char*, const char*> cases2[] = {
+      {"0.9", "--gamma takes a gamma of 1..3, srgb or none, not '0.9'"},
+      {"3.01", "--gamma takes a gamma of 1..3, srgb or none, not '3.01'"},
+      {"-1", "--gamma takes a gamma of 1..3, srgb or none, not '-1'"},
+      {"sRGB", "--gamma takes a gamma of 1..3, srgb or none, not 'sRGB'"},
+      {"", "--gamma takes a gamma of 1..3, srgb or none, not ''"},
+      {"2.2,", "--gamma takes a gamma of 1..3, srgb or none, not ''"},
+  };
+  for (const auto& [text, message] : cases2) {
+    EXPECT_EQ(usageErrorOf([&] { parseGammaList("--gamma", text); }), message) << text;
+  }
+  EXPECT_EQ(usageErrorOf([&] { parseGammaList("--gamma", "srgb,2,srgb"); }),
+            "--gamma names srgb twice");
 }
 
 }  // namespace

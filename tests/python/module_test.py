@@ -44,6 +44,22 @@ def options_of(arguments):
     return [text for key, value in arguments.items() for text in (names[key], value)]
 
 
+# A display's curve, by a number or a word: what tftsim-render writes with it, and the setting
+# that holds it; without one, the levels' squares.
+@pytest.mark.parametrize("gamma, option", [(2.2, "2.2"), ("srgb", "srgb"), (1.5, "1.5")])
+def test_gamma_gives_the_picture_tftsim_render_writes(tmp_path, sample, gamma, option):
+    run_program("tftsim-render", "--speed", 7, "--duty", 62.5, "--gamma", option,
+                PICTURES / "6.bmp", tmp_path / "p.bmp")
+    perceived = tftsim.simulate(sample(6), speed=7, duty=62.5, gamma=gamma).perceived
+    numpy.testing.assert_array_equal(perceived, bmp_pixels((tmp_path / "p.bmp").read_bytes()))
+    squares = tftsim.simulate(sample(6), speed=7, duty=62.5).perceived
+    assert (perceived != squares).any()
+    setting = tftsim.Setting(gamma=gamma)
+    assert setting.gamma == gamma and tftsim.Setting().gamma == "none"
+    assert pickle.loads(pickle.dumps(setting)) == setting
+    assert tftsim.Setting(gamma="none") == tftsim.Setting()
+
+
 @pytest.mark.parametrize("number, arguments", RUNS)
 def test_simulate_gives_the_pictures_tftsim_render_writes(tmp_path, sample, number, arguments):
     run_program("tftsim-render", *options_of(arguments), "--displayed", tmp_path / "d.bmp",
@@ -637,6 +653,9 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, duty=0.5), ValueError, "duty must be a percentage 1..100"),
     (lambda: tftsim.simulate(PICTURE, duty=float("nan")), ValueError, "duty"),
     (lambda: tftsim.simulate(PICTURE, duty="50"), TypeError, "duty .* not str"),
+    (lambda: tftsim.simulate(PICTURE, gamma=0.5), ValueError, r"gamma .* 1\.\.3, srgb or none"),
+    (lambda: tftsim.simulate(PICTURE, gamma="sRGB"), ValueError, "not 'sRGB'"),
+    (lambda: tftsim.report(gamma=2.2), ValueError, "leave out the gamma"),
     (lambda: tftsim.simulate(PICTURE, "fast"), TypeError, "tftsim.Setting or None"),
     (lambda: tftsim.Setting(speed=0), ValueError, "speed"),
     (lambda: tftsim.simulate(PICTURE, direction="sideways"), ValueError,
@@ -758,12 +777,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, direction, scan_out, strobe_phase, panel"),
+     "refresh_rate, direction, scan_out, strobe_phase, gamma, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, direction, scan_out, strobe_phase, panel"),
+     "refresh_rate, direction, scan_out, strobe_phase, gamma, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "
@@ -892,7 +911,16 @@ TAKING_SETTINGS = [tftsim.simulate, tftsim.transition_table, tftsim.report, tfts
 def default_text(row):
     if row.default is None:  # a setting that is off unless given
         return "none"
-    return str(row.default) if row.type in (int, str) else f"{row.default:.15g}"
+    return str(row.default) if row.type in (int, str) or words(row) else f"{row.default:.15g}"
+
+
+def words(row):
+    """Whether a row of numbers takes words too, as the gamma's srgb and none."""
+    return row.type is not str and isinstance(row.default, str)
+
+
+def value_type(row):
+    return row.type | str if words(row) else row.type
 
 
 def taken_text(row):
@@ -924,12 +952,13 @@ def test_the_table_of_settings_is_the_programs_options():
         else:
             bounds = (row.lowest, row.highest) if row.type is int else (
                 f"{row.lowest:.15g}", f"{row.highest:.15g}")
-            assert row.range == "..".join(map(str, bounds))
+            assert row.range == "..".join(map(str, bounds)) + (
+                ", srgb or none" if words(row) else "")
         assert type(row.lowest) is type(row.highest) is row.type
         # A default is in range, or None for a setting that is off unless given.
         if row.default is not None:
-            assert type(row.default) is row.type
-            assert row.type is str or row.lowest <= row.default <= row.highest
+            assert words(row) or type(row.default) is row.type
+            assert words(row) or row.type is str or row.lowest <= row.default <= row.highest
         assert f"{row.option} " in render_help and f"{row.help}, {row.range}" in render_help
 
 
@@ -938,20 +967,19 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     for function in TAKING_SETTINGS:
         parameter = inspect.signature(function).parameters[row.keyword]
         assert (parameter.kind, parameter.default) == (inspect.Parameter.KEYWORD_ONLY, None)
-        assert parameter.annotation == (row.type | None)
+        assert parameter.annotation == (value_type(row) | None)
         assert documents(function.__doc__, row), function.__name__
         assert "panel" in inspect.signature(function).parameters
     grid = inspect.signature(tftsim.setting_grid).parameters
     assert (row.keyword in grid) == row.listable
     if row.listable:
-        assert grid[row.keyword].annotation == (Iterable[row.type] | None)
+        assert grid[row.keyword].annotation == (Iterable[value_type(row)] | None)
         assert row.keyword in " ".join(tftsim.setting_grid.__doc__.split())
     # The property: the default, the type, a docstring with the range, a check on setting.
     setting = tftsim.Setting()
     assert getattr(setting, row.keyword) == row.default
     # A setting off unless given reads None until it is given.
-    assert type(getattr(setting, row.keyword)) is (row.type if row.default is not None
-                                                   else type(None))
+    assert type(getattr(setting, row.keyword)) is type(row.default)
     doc = getattr(tftsim.Setting, row.keyword).__doc__
     assert documents(f"{row.keyword} {doc}", row)
     setattr(setting, row.keyword, row.highest)
@@ -963,9 +991,10 @@ def test_every_setting_is_a_keyword_a_property_and_a_line_of_every_docstring(row
     for function in (tftsim.Setting, tftsim.transition_table):
         with pytest.raises(ValueError, match=f"^{row.keyword} must be .*{taken}"):
             function(**{row.keyword: below})
-    wrong, wrong_type = (0, "int") if row.type is str else (str(row.default), "str")
-    with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not {wrong_type}"):
-        tftsim.Setting(**{row.keyword: wrong})
+    if not words(row):
+        wrong, wrong_type = (0, "int") if row.type is str else (str(row.default), "str")
+        with pytest.raises(TypeError, match=f"^{row.keyword} must be .*, not {wrong_type}"):
+            tftsim.Setting(**{row.keyword: wrong})
     # Every value survives repr, pickle and replace.
     changed = tftsim.Setting().replace(**{row.keyword: row.highest})
     assert getattr(eval(repr(changed), {"tftsim": tftsim}), row.keyword) == row.highest
@@ -1008,18 +1037,23 @@ def stub_functions():
     return functions, fields
 
 
+def stub_type(row):
+    """A row's type as the stubs name it: a setting whose values include words takes str too."""
+    return row.type.__name__ + (" | str" if words(row) else "")
+
+
 def test_the_stubs_name_every_setting_where_the_module_takes_it():
     functions, fields = stub_functions()
     for name in ("simulate", "transition_table", "report", "Setting.__init__", "Setting.replace"):
         for keywords in functions[name]:  # report has two overloads
             assert list(keywords)[:len(ROWS) + 1] == [row.keyword for row in ROWS] + ["panel"]
             for row in ROWS:
-                assert keywords[row.keyword] == f"{row.type.__name__} | None", (name, row.keyword)
+                assert keywords[row.keyword] == f"{stub_type(row)} | None", (name, row.keyword)
     for row in ROWS:
-        assert fields[row.keyword] == row.type.__name__ + (" | None" if row.default is None
-                                                            else "")
+        assert fields[row.keyword] == stub_type(row) + (" | None" if row.default is None
+                                                        else "")
         assert (functions["setting_grid"][0].get(row.keyword) ==
-                (f"Iterable[{row.type.__name__}] | None" if row.listable else None))
+                (f"Iterable[{stub_type(row)}] | None" if row.listable else None))
 
 
 # Pickled by the module before the table of settings: (speed, gray_gray, black_gray, overdrive,

@@ -467,6 +467,17 @@ def test_a_later_setting_is_named_only_away_from_its_default():
         "-refresh50-phase3")
 
 
+# A --gamma LIST mixes gammas and words; a task away from none is named by its curve.
+def test_a_gamma_list_takes_numbers_and_words():
+    row = sweep.row_of("gamma")
+    assert sweep.setting_list(row, "none,2.2,srgb") == ["none", 2.2, "srgb"]
+    with pytest.raises(ValueError, match="--gamma must be 1..3, srgb or none, not 'sRGB'"):
+        sweep.setting_list(row, "2.2,sRGB")
+    assert sweep.later_text(tftsim.Setting(gamma="srgb")) == "-gammasrgb"
+    assert sweep.later_text(tftsim.Setting(gamma=2.2)) == "-gamma2.2"
+    assert sweep.later_text(tftsim.Setting()) == ""
+
+
 @pytest.mark.parametrize("resumed, done, seconds, expected", [
     (0, 0, 0.0, "[........] 0/8 0.0 s"),
     (0, 2, 3.0, "[##......] 2/8 3.0 s, about 9.0 s left"),

@@ -275,6 +275,29 @@ void simulateMotion(const PicturePlanes& source, const LevelTable& table, int sp
 
 namespace {
 
+double lightOf(int level, double gamma) {
+  const double v = level / 255.0;
+  if (gamma == kSrgbGamma) {
+    if (v <= 0.04045) return v / 12.92;
+    return std::pow((v + 0.055) / 1.055, 2.4);
+  }
+  return std::pow(v, gamma);
+}
+
+double levelOf(double light, double gamma) {
+  double v;
+  if (gamma == kSrgbGamma) {
+    if (light <= 0.04045 / 12.92) {
+      v = light * 12.92;
+    } else {
+      v = 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+    }
+  } else {
+    v = std::pow(light, 1 / gamma);
+  }
+  return std::nearbyint(v * 255);
+}
+
 PicturePlanes mirroredLeftToRight(const PicturePlanes& planes) {
   PicturePlanes mirrored(planes.size());
   for (int p = 0; p < 3; ++p)
@@ -302,6 +325,31 @@ PicturePlanes transposed(const PicturePlanes& planes) {
 }
 
 }  // namespace
+
+void integrateLight(const PicturePlanes& displayed, int speed, double dutyPercent, double gamma,
+                    PicturePlanes& perceived) {
+  perceived = PicturePlanes(displayed.size());
+  const int width = displayed.width();
+  const double w = speed * dutyPercent / 100;
+  const int m = static_cast<int>(std::floor(w));
+  const double f = w - m;
+  for (int p = 0; p < 3; ++p) {
+    for (int x = 0; x < width; ++x) {
+      for (int y = 0; y < displayed.height(); ++y) {
+        if (m == 0) {
+          perceived.at(p, x, y) = displayed.at(p, x, y);
+          continue;
+        }
+        double s = 0;
+        for (int k = 0; k < m; ++k) {
+          s += lightOf(displayed.at(p, (x + k) % width, y), gamma);
+        }
+        s += f * lightOf(displayed.at(p, (x + m) % width, y), gamma);
+        perceived.at(p, x, y) = static_cast<Level>(levelOf(s / w, gamma));
+      }
+    }
+  }
+}
 
 void simulateMotion(Direction direction, const PicturePlanes& source, const LevelTable& table,
                     int speed, int overdrivePercent, double dutyPercent, PicturePlanes& displayed,

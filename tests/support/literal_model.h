@@ -10,6 +10,7 @@
 
 #include "core/colour_planes.h"
 #include "core/direction.h"
+#include "core/light_curve.h"
 #include "core/picture_planes.h"
 #include "core/simulation_state.h"
 #include "core/transition_table.h"
@@ -65,6 +66,14 @@ Row simulatePhasedRow(const PicturePlanes& source, const LevelTable& table, int 
 /// Every row of planes of any size so, into planes of the source's size.
 void simulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,
                     int overdrivePercent, double dutyPercent, PicturePlanes& displayed,
+                    PicturePlanes& perceived);
+
+/// The eye's integration in light over planes of any size, pixel by pixel as defined: each level
+/// c gives the light E(c) = (c / 255)^G, or for the sRGB curve (kSrgbGamma) c / 255 / 12.92 up to
+/// 0.04045 and ((c / 255 + 0.055) / 1.055)^2.4 beyond; the mean of E over the whole columns and
+/// the share of the next, divided by w, is taken back through E^-1, times 255 and rounded half to
+/// even. Below one column it is D(x) itself.
+void integrateLight(const PicturePlanes& displayed, int speed, double dutyPercent, double gamma,
                     PicturePlanes& perceived);
 
 /// The same for a picture moving in a direction, by the identities that define it: the picture

@@ -109,6 +109,7 @@ std::string usage() {
   std::string text = kUsageHead;
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].keyword == "gamma") continue;  // the report's thresholds are of levels
     if (rows[i].keyword == kNotReported) continue;
     SettingHelpNote note;
     note.column = 22;
@@ -168,7 +169,7 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser, {"refresh_rate", kNotReported});
+  options.settings.declare(parser, {"refresh_rate", kNotReported, "gamma"});
   parser.value("--pixels-per-second", [&](const std::string& text) {
     options.pixelsPerSecond = parsePixelsPerSecond(text, false).front();
   });
