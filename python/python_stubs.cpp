@@ -48,8 +48,8 @@ bool expandMark(const std::string& line, std::string& out) {
     if (mark == "# @settings") {
       out += margin + keyword + ": " + pythonType(row) + " | None = None,\n";
     } else if (mark == "# @setting-fields") {
-      // A setting that is off unless given reads None while off.
-      const bool canBeOff = row.byDefault < row.lowest;
+      // A setting that is off unless given reads None while off; the gamma reads its word.
+      const bool canBeOff = row.byDefault < row.lowest && row.type != SettingType::Gamma;
       out += margin + keyword + ": " + pythonType(row) + (canBeOff ? " | None" : "") + "\n";
     } else if (row.listable) {
       out += margin + keyword + ": Iterable[" + pythonType(row) + "] | None = None,\n";
