@@ -96,6 +96,12 @@ void checkSetting(const MotionSetting& motion, int width, int height) {
   // The flash's timing follows the rows' refresh, which sideways motion keeps in place.
   require(!motion.hasStrobePhase() || motion.direction == Direction::Right,
           "the strobe phase needs the picture moving right");
+  // The light is added over the columns a right-moving eye crosses, each lit for the whole
+  // stretch: neither another direction nor the flash's moment is integrated so.
+  require(motion.gamma == kNoGamma || motion.direction == Direction::Right,
+          "the gamma needs the picture moving right");
+  require(motion.gamma == kNoGamma || !motion.hasStrobePhase(),
+          "the gamma and the strobe phase cannot be given together");
   require(motion.dutyPercent >= kLowestDuty && motion.dutyPercent <= kFullDuty,
           "the duty must be 1..100 percent");
 }
