@@ -474,6 +474,27 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
 
 // --- matching a measurement ---
 
+// threshold= or tolerance=, as the match and the mean's match take them; none when neither.
+std::optional<Threshold> thresholdArgument(const py::object& threshold,
+                                           const py::object& tolerance) {
+  if (!threshold.is_none() && !tolerance.is_none()) {
+    throw py::value_error("threshold and tolerance cannot be used together");
+  }
+  if (!threshold.is_none()) {
+    const double percent =
+        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
+    if (percent >= 50) {
+      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
+                            shortRepr(threshold));
+    }
+    return Threshold::percent(percent);
+  }
+  if (!tolerance.is_none()) {
+    return Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  }
+  return std::nullopt;
+}
+
 // A given refresh rate and threshold where the measurement's own columns leave them; one that
 // disagrees with those columns is refused, as tftsim-report --match refuses it.
 Measurement matchMeasurementOf(MeasuredPanel measured, const py::object& refreshRate,
@@ -491,19 +512,8 @@ Measurement matchMeasurementOf(MeasuredPanel measured, const py::object& refresh
                             decimalText(*measured.refreshRateHz) + "; leave it out");
     }
   }
-  if (!threshold.is_none() && !tolerance.is_none()) {
-    throw py::value_error("threshold and tolerance cannot be used together");
-  }
-  if (!threshold.is_none()) {
-    const double percent =
-        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
-    if (percent >= 50) {
-      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
-                            shortRepr(threshold));
-    }
-    given.threshold = Threshold::percent(percent);
-  } else if (!tolerance.is_none()) {
-    given.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  if (const auto taken = thresholdArgument(threshold, tolerance)) {
+    given.threshold = *taken;
   }
   if (measured.threshold && (!threshold.is_none() || !tolerance.is_none()) &&
       (measured.threshold->kind() != given.threshold.kind() ||
@@ -582,19 +592,8 @@ PanelFile matchMeanOf(const py::object& ms, const py::object& refreshRate,
   if (!refreshRate.is_none()) {
     measurement.refreshRateHz = refreshRateArgument(refreshRate);
   }
-  if (!threshold.is_none() && !tolerance.is_none()) {
-    throw py::value_error("threshold and tolerance cannot be used together");
-  }
-  if (!threshold.is_none()) {
-    const double percent =
-        realArgument("threshold", threshold, 0, 50, true, "a percentage over 0 and under 50");
-    if (percent >= 50) {
-      throw py::value_error("threshold must be a percentage over 0 and under 50, not " +
-                            shortRepr(threshold));
-    }
-    measurement.threshold = Threshold::percent(percent);
-  } else if (!tolerance.is_none()) {
-    measurement.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
+  if (const auto taken = thresholdArgument(threshold, tolerance)) {
+    measurement.threshold = *taken;
   }
   PanelSetting panel;
   try {
