@@ -368,11 +368,20 @@ def run_batch(tasks, threads=1):
     return [run_task(task) for task in tasks]
 
 
+def usable_cores():
+    """The cores this process may run on (its affinity mask, as taskset or a container's cpuset
+    leaves it), as the engine counts them; not every core the machine has."""
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 def run_threads_for(workers, cores=None):
     """The threads each run takes on a local cluster of this many workers: two (the run and a
     helper) where the machine has two cores for every worker, else one, so that the workers
     never take a core from each other. cores: the machine's, unless given."""
-    cores = cores if cores is not None else (os.cpu_count() or 1)
+    cores = cores if cores is not None else usable_cores()
     return 2 if cores >= 2 * workers else 1
 
 
@@ -390,7 +399,7 @@ def default_workers(pixels, cores=None):
     """The local workers for a sweep whose tasks hold this many pixels in all: the count that
     finishes first by the costs above, 0 (every task in this process) where starting workers
     would take longer than computing; at most one per core. cores: the machine's, unless given."""
-    cores = cores if cores is not None else (os.cpu_count() or 1)
+    cores = cores if cores is not None else usable_cores()
     alone = pixels * TASK_SECONDS_PER_PIXEL
     best, best_time = 0, alone
     for workers in range(1, cores + 1):
@@ -405,7 +414,7 @@ def default_workers_of(tasks, cores=None):
     """default_workers for the tasks. A picture at its own size is read once for its size, and
     only while the sweep might still be too small for a worker a core; one that cannot be read
     counts nothing, since its tasks fail at once wherever they run."""
-    cores = cores if cores is not None else (os.cpu_count() or 1)
+    cores = cores if cores is not None else usable_cores()
     own_pixels = {}
     pixels = 0
     for task in tasks:
@@ -1042,7 +1051,7 @@ def start_client(arguments):
 
     if arguments.scheduler:
         return Client(arguments.scheduler), None
-    workers = arguments.workers if arguments.workers is not None else (os.cpu_count() or 1)
+    workers = arguments.workers if arguments.workers is not None else usable_cores()
     cluster = local_cluster(workers, arguments.dashboard)
     try:
         return Client(cluster), cluster

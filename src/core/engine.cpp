@@ -12,6 +12,7 @@
 #include "light_integration.h"
 #include "panel_rate.h"
 #include "strobed_integration.h"
+#include "usable_cores.h"
 
 namespace tftsim {
 
@@ -125,7 +126,7 @@ void Engine::run(const PicturePlanes& source, const ModelSetting& setting, Pictu
 }
 
 int Engine::machineThreads() {
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  return usableCores();
 }
 
 void Engine::setThreads(int threads) {

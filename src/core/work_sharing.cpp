@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "usable_cores.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -46,7 +48,7 @@ WorkSharing& WorkSharing::shared() {
 }
 
 WorkSharing& WorkSharing::machine() {
-  static WorkSharing sharing(static_cast<int>(std::thread::hardware_concurrency()) - 1);
+  static WorkSharing sharing(usableCores() - 1);
   return sharing;
 }
 
@@ -165,7 +167,7 @@ WorkSharingPool::Lease WorkSharingPool::lease() {
 }
 
 WorkSharingPool& WorkSharingPool::shared() {
-  static WorkSharingPool pool(static_cast<int>(std::thread::hardware_concurrency() / 2),
+  static WorkSharingPool pool(usableCores() / 2,
                               &WorkSharing::shared());
   return pool;
 }

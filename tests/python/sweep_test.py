@@ -143,6 +143,20 @@ def test_the_default_workers_count_the_pixels_of_every_task(tmp_path):
     assert sweep.default_workers_of(tasks(5000, str(tmp_path / "missing.bmp")), 8) == 0
 
 
+def test_the_cores_counted_are_those_the_process_may_run_on():
+    # As taskset -c 0 leaves a process: one core, so one worker and one thread a run, however
+    # many the machine has.
+    whole = os.sched_getaffinity(0)
+    try:
+        os.sched_setaffinity(0, {min(whole)})
+        assert sweep.usable_cores() == 1
+        assert sweep.default_workers(1000 * 1920 * 1080) == 0
+        assert sweep.run_threads_for(1) == 1
+    finally:
+        os.sched_setaffinity(0, whole)
+    assert sweep.usable_cores() == len(whole)
+
+
 def test_the_local_workers_keep_the_c_library_s_memory_thresholds(client):
     # Dask's own MALLOC_TRIM_THRESHOLD_ made every task fetch its pages from the system afresh.
     import dask
