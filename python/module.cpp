@@ -1087,8 +1087,9 @@ command-line programs. Each setting is a keyword argument and a property:
 
 {settings}
 
-The window's speeds, and the report's, are 1..10; a Gray-Gray or Black-Gray further right is
-slower. With a panel, gray_response, black_response and panel_name say what it gave.
+The window's speeds, and the report's edges by speed, are 1..10; a Gray-Gray or Black-Gray
+further right is slower. With a panel, gray_response, black_response and panel_name say what it
+gave.
 
 Every function that takes a setting takes these as keyword arguments too; given beside a
 setting, they replace its values. A wrong type raises TypeError, a value out of its range
