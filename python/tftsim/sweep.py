@@ -1,8 +1,8 @@
 """Runs tftsim over many pictures and settings as Dask tasks, with a CSV of figures.
 
     python3 -m tftsim.sweep PICTURE... [--speed LIST | --pixels-per-second LIST]
-        [--gray-gray LIST] [--black-gray LIST] [--duty LIST] [--overdrive LIST] [--gamma LIST] [--panel FILE,...] [--size WxH]
-        [--fit HOW] --out DIR
+        [--gray-gray LIST] [--black-gray LIST] [--duty LIST] [--overdrive LIST] [--gamma LIST]
+        [--panel FILE,...] [--size WxH] [--fit HOW] --out DIR
         [--scheduler ADDRESS | --workers N] [--resume] [--no-pictures]
 
 Every picture x setting is one task: on a distributed.LocalCluster of N worker processes on

@@ -605,7 +605,8 @@ def test_pixels_per_second_are_each_task_s_speed_at_its_rate(tmp_path, monkeypat
      "--pixels-per-second gives the speeds; leave out --speed"),
     (["--pixels-per-second", "960,fast"],
      "--pixels-per-second takes numbers separated by commas, not '960,fast'"),
-    (["--pixels-per-second", "0"], "--pixels-per-second must be over 0 and at most 1000000, not '0'"),
+    (["--pixels-per-second", "0"],
+     "--pixels-per-second must be over 0 and at most 1000000, not '0'"),
     (["--pixels-per-second", "960,480,960"], "--pixels-per-second names 960 twice"),
 ])
 def test_pixels_per_second_that_no_task_can_take_is_a_usage_error_before_any_work(
