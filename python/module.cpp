@@ -410,7 +410,15 @@ py::object optionalObject(const std::optional<float>& value) {
 py::object reportOf(const py::object& setting, const SettingArguments& arguments,
                     const py::object& refreshRate, const py::object& threshold,
                     const py::object& tolerance, bool allSettings, bool bestPhase) {
-  ModelSetting model = settingOf(setting, arguments);
+  ModelSetting model;
+  if (!arguments.pixelsPerSecond.is_none() && !refreshRate.is_none()) {
+    // The speed in pixels per second is at the rate the report runs at.
+    SettingArguments atRate = arguments;
+    atRate[settingRow("refresh_rate")] = py::float_(refreshRateArgument(refreshRate));
+    model = settingOf(setting, atRate);
+  } else {
+    model = settingOf(setting, arguments);
+  }
   const bool crosstalk =
       bestPhase || model.motion.hasStrobePhase() || model.motion.scanOutPercent > 0;
   if (allSettings && crosstalk) {
@@ -457,7 +465,8 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
   if (!tolerance.is_none()) {
     measurement.threshold = Threshold::levels(intArgument("tolerance", tolerance, {1, 25}));
   }
-  checkSetting(model);
+  // At any speed of the model, as tftsim-report --speed; the edges by speed stay at 1..10.
+  checkSetting(model, kModelSpeedRange.max);
   std::string json;
   {
     const py::gil_scoped_release released;
@@ -837,20 +846,62 @@ std::vector<PanelSetting> panelsArgument(const py::handle& panels) {
   return settings;
 }
 
+// A list of speeds in pixels per second: real numbers over 0, each resolved where a setting's
+// rate is known.
+std::vector<py::object> pixelsPerSecondList(const py::handle& list) {
+  const std::string keyword = kPixelsPerSecondKeyword;
+  if (py::isinstance<py::str>(list) || py::isinstance<py::bytes>(list) ||
+      !py::hasattr(list, "__iter__")) {
+    throw py::type_error(keyword + " must be a list of values, each a number of pixels per " +
+                         "second over 0, not " + typeName(list));
+  }
+  std::vector<py::object> values;
+  for (const py::handle value : list) {
+    // Checked here, so that a wrong value is refused before any rate is known.
+    realArgument(kPixelsPerSecondKeyword, value, 0, kModelSpeedRange.max * kHighestRefreshRateHz,
+                 true, "a number of pixels per second over 0");
+    values.push_back(py::reinterpret_borrow<py::object>(value));
+  }
+  if (values.empty()) {
+    throw py::value_error(keyword + " must be a list of at least one value");
+  }
+  if (values.size() > static_cast<std::size_t>(kModelSpeedRange.max)) {
+    throw py::value_error(keyword + " must be a list of at most 1000 values");
+  }
+  return values;
+}
+
 py::list settingGridOf(const py::object& base, const py::object& panels, const py::kwargs& lists) {
   const ModelSetting start = settingOf(base, SettingArguments{});
   const auto rows = settingTable();
+  const py::str perSecondKeyword(kPixelsPerSecondKeyword);
   for (const auto& [key, list] : lists) {
     const std::string keyword = py::str(key);
-    if (std::none_of(rows.begin(), rows.end(), [&](const SettingRow& row) {
+    if (keyword != kPixelsPerSecondKeyword &&
+        std::none_of(rows.begin(), rows.end(), [&](const SettingRow& row) {
           return row.listable && row.keyword == keyword;
         })) {
       throw py::type_error("setting_grid() got an unexpected keyword argument '" + keyword + "'");
     }
   }
+  std::vector<py::object> perSecond;
+  if (lists.contains(perSecondKeyword)) {
+    if (lists.contains("speed")) {
+      throw py::value_error("pixels_per_second gives the speeds; leave out speed");
+    }
+    perSecond = pixelsPerSecondList(lists[perSecondKeyword]);
+  }
   std::vector<SettingAxis> axes;
   for (const SettingRow& row : rows) {
     const py::str keyword(std::string(row.keyword));
+    if (&row == &settingRow("speed") && !perSecond.empty()) {
+      // The speed axis holds the places 1..n of the pixels per second, each resolved below at
+      // its combination's own rate.
+      std::vector<double> places;
+      for (std::size_t i = 1; i <= perSecond.size(); ++i) places.push_back(static_cast<double>(i));
+      axes.push_back({&row, places, {}});
+      continue;
+    }
     if (!lists.contains(keyword)) {
       continue;
     }
@@ -866,7 +917,12 @@ py::list settingGridOf(const py::object& base, const py::object& panels, const p
   const SettingGrid grid(start, inTableOrder(std::move(axes)));
   py::list settings;
   for (std::size_t i = 0; i < grid.size(); ++i) {
-    settings.append(py::cast(grid.at(i)));
+    ModelSetting setting = grid.at(i);
+    if (!perSecond.empty()) {
+      const py::object& value = perSecond[static_cast<std::size_t>(setting.motion.speed - 1)];
+      setting.motion.speed = speedOfPixelsPerSecondArgument(value, runRateHz(setting));
+    }
+    settings.append(py::cast(setting));
   }
   return settings;
 }
@@ -912,6 +968,15 @@ std::string keywordsWhere(bool (*matches)(const SettingRow&)) {
   return text;
 }
 
+// What pixels_per_second is, beside the speed's line.
+std::string pixelsPerSecondDoc(bool lists) {
+  return std::string("the speed in pixels per second, in place of speed: pixels_per_second / ") +
+         "refresh_rate pixels per frame at the run's rate (refresh_rate, else a panel's own, " +
+         "else 60), which must come out whole, else a ValueError naming the two nearest whole " +
+         "speeds; " + (lists ? "each " : "") + "a number over 0" +
+         (lists ? ", resolved at each combination's rate" : " (default None: the speed's)");
+}
+
 // A line for every row of the table, and one for the panel; or for lists, a line for every row
 // that may be a list.
 std::string settingsText(bool lists) {
@@ -924,15 +989,16 @@ std::string settingsText(bool lists) {
     }
   }
   if (lists) {
-    return text;
+    return text + docLine(kPixelsPerSecondKeyword, pixelsPerSecondDoc(lists));
   }
   const std::string held = keywordsWhere([](const SettingRow& row) { return row.panelHolds; });
-  return text + docLine("panel", "a Panel (load_panel): its responses in place of " +
-                                     keywordsWhere([](const SettingRow& row) {
-                                       return row.replacedByPanel;
-                                     }) +
-                                     (held.empty() ? "" : ", and its own " + held) +
-                                     "; None for the sliders' panel (default None)");
+  return text +
+         docLine("panel",
+                 "a Panel (load_panel): its responses in place of " +
+                     keywordsWhere([](const SettingRow& row) { return row.replacedByPanel; }) +
+                     (held.empty() ? "" : ", and its own " + held) +
+                     "; None for the sliders' panel (default None)") +
+         docLine(kPixelsPerSecondKeyword, pixelsPerSecondDoc(lists));
 }
 
 // The docstring with the settings' lines in place of its line "{settings}".
@@ -1021,8 +1087,9 @@ command-line programs. Each setting is a keyword argument and a property:
 
 {settings}
 
-The window's speeds, and the report's, are 1..10; a Gray-Gray or Black-Gray further right is
-slower. With a panel, gray_response, black_response and panel_name say what it gave.
+The window's speeds, and the report's edges by speed, are 1..10; a Gray-Gray or Black-Gray
+further right is slower. With a panel, gray_response, black_response and panel_name say what it
+gave.
 
 Every function that takes a setting takes these as keyword arguments too; given beside a
 setting, they replace its values. A wrong type raises TypeError, a value out of its range
@@ -1225,6 +1292,14 @@ PYBIND11_MODULE(_tftsim, m) {
         [row = &row](ModelSetting& s, const py::object& v) { row->write(s, rowArgument(*row, v)); },
         propertyDoc(row).c_str());
   }
+  setting.def_property(
+      kPixelsPerSecondKeyword, [](const ModelSetting& s) { return s.motion.speed * runRateHz(s); },
+      [](ModelSetting& s, const py::object& v) {
+        s.motion.speed = speedOfPixelsPerSecondArgument(v, runRateHz(s));
+      },
+      "The speed in pixels per second: speed x refresh_rate. Set, it gives the speed at the "
+      "setting's refresh rate, which must come out whole (a ValueError names the two nearest "
+      "whole speeds).");
   setting
       .def_property_readonly(
           "gray_response",
@@ -1331,7 +1406,8 @@ PYBIND11_MODULE(_tftsim, m) {
       [](const py::object& setting, const py::kwargs& settings) {
         const ModelSetting model =
             settingOf(setting, settingArgumentsOf(settings, "transition_table"));
-        checkSetting(model);
+        // Any speed of the model, which the table does not depend on.
+        checkSetting(model, kModelSpeedRange.max);
         PanelTables tables;
         {
           const py::gil_scoped_release released;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "analysis/decimal_text.h"
 #include "core/panel_file.h"
+#include "core/panel_rate.h"
 #include "pictures/packed_rgb.h"
 
 namespace tftsim::python {
@@ -106,6 +108,10 @@ SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* func
       arguments.panel = py::reinterpret_borrow<py::object>(value);
       continue;
     }
+    if (keyword == kPixelsPerSecondKeyword) {
+      arguments.pixelsPerSecond = py::reinterpret_borrow<py::object>(value);
+      continue;
+    }
     const auto row = std::find_if(rows.begin(), rows.end(),
                                   [&](const SettingRow& each) { return each.keyword == keyword; });
     if (row == rows.end()) {
@@ -126,7 +132,7 @@ SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* func
     for (const SettingRow& row : rows) {
       text += std::string(row.keyword) + ", ";
     }
-    throw py::type_error(text + "panel");
+    throw py::type_error(text + "panel, " + kPixelsPerSecondKeyword);
   }
   return arguments;
 }
@@ -189,6 +195,25 @@ py::object rowValue(const SettingRow& row, double value) {
   return py::float_(value);
 }
 
+int speedOfPixelsPerSecondArgument(const py::handle& value, double hz) {
+  const double most = kModelSpeedRange.max * kHighestRefreshRateHz;
+  const double pixelsPerSecond = realArgument(kPixelsPerSecondKeyword, value, 0, most, true,
+                                              "a number of pixels per second over 0");
+  int speed = 0;
+  try {
+    speed = speedOfPixelsPerSecond(pixelsPerSecond, hz);
+  } catch (const std::invalid_argument& error) {
+    throw py::value_error(error.what());
+  }
+  if (!kModelSpeedRange.contains(speed)) {
+    throw py::value_error(std::string(kPixelsPerSecondKeyword) + " " +
+                          decimalText(pixelsPerSecond) + " is " + std::to_string(speed) +
+                          " pixels per frame at " + decimalText(hz) +
+                          " Hz; the speed must be 1..1000");
+  }
+  return speed;
+}
+
 ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments) {
   ModelSetting result;
   if (!setting.is_none()) {
@@ -214,6 +239,14 @@ ModelSetting settingOf(const py::handle& setting, const SettingArguments& argume
     if (arguments.given(row)) {
       row.write(result, rowArgument(row, arguments[row]));
     }
+  }
+  if (!arguments.pixelsPerSecond.is_none()) {
+    if (arguments.given(settingRow("speed"))) {
+      throw py::value_error("pixels_per_second gives the speed; leave out speed");
+    }
+    // At the rate the setting runs at, once every row is in.
+    result.motion.speed =
+        speedOfPixelsPerSecondArgument(arguments.pixelsPerSecond, runRateHz(result));
   }
   return result;
 }

@@ -34,11 +34,16 @@ struct SettingArguments {
   /// The first row given, in the table's order, of those a panel gives; none if none is.
   const SettingRow* firstGivenOfPanel() const;
 
-  std::vector<py::object> values;  // by the row's place in the table
-  py::object panel = py::none();   // a PanelFile (tftsim.Panel)
+  std::vector<py::object> values;           // by the row's place in the table
+  py::object panel = py::none();            // a PanelFile (tftsim.Panel)
+  py::object pixelsPerSecond = py::none();  // in place of the speed
 };
 
-/// The settings of a function's keyword arguments: a row's keyword or panel each. Another
+/// The keyword that gives the speed in pixels per second, in place of the speed's.
+inline constexpr const char* kPixelsPerSecondKeyword = "pixels_per_second";
+
+/// The settings of a function's keyword arguments: a row's keyword, pixels_per_second or panel
+/// each. Another
 /// keyword is a TypeError that names the function.
 SettingArguments settingArgumentsOf(const py::kwargs& keywords, const char* function);
 
@@ -65,9 +70,15 @@ double realArgument(const char* name, const py::handle& value, double lowest, do
 /// A refresh rate argument, Hz: a real number 1..1000, as the programs' --refresh-rate.
 double refreshRateArgument(const py::handle& value);
 
+/// A speed in pixels per second (a real number over 0) as whole pixels per frame at `hz`, as
+/// tftsim-render --pixels-per-second takes it: ValueError naming the two nearest whole speeds and
+/// their px/s where it does not come out whole, or one out of the speeds 1..1000.
+int speedOfPixelsPerSecondArgument(const py::handle& value, double hz);
+
 /// The setting, or the defaults when it is None, with the keyword arguments given put in. A panel
 /// replaces the setting's panel, its responses and overdrive; a Gray-Gray or Black-Gray position
-/// given replaces a panel's response, which then no longer has the panel's name.
+/// given replaces a panel's response, which then no longer has the panel's name. Pixels per second
+/// give the speed at the setting's run rate (the refresh rate given, else the panel's, else 60).
 ModelSetting settingOf(const py::handle& setting, const SettingArguments& arguments);
 
 /// A picture array's pixels as the model reads them, which needs no interpreter: a view with the

@@ -7,6 +7,9 @@
 //   # @setting-lists   a list, for each setting that may be one:
 //                                           speed: Iterable[int] | None = None,
 //
+// and pixels_per_second, the speed in pixels per second, as an attribute and a list after them;
+// the template gives its keyword after each panel's.
+//
 //   tftsim_python_stubs TEMPLATE OUTPUT
 //
 // The output is replaced whole or not at all.
@@ -54,6 +57,13 @@ bool expandMark(const std::string& line, std::string& out) {
     } else if (row.listable) {
       out += margin + keyword + ": Iterable[" + pythonType(row) + "] | None = None,\n";
     }
+  }
+  // The speed in pixels per second, in its place: a keyword after the panel's (which the
+  // template gives after the mark), a list after the table's lists, and an attribute.
+  if (mark == "# @setting-fields") {
+    out += margin + "pixels_per_second: float\n";
+  } else if (mark == "# @setting-lists") {
+    out += margin + "pixels_per_second: Iterable[float] | None = None,\n";
   }
   return true;
 }

@@ -93,7 +93,8 @@ def _value_type(row):
 
 def _setting_parameters(lists=False):
     """The settings as keyword-only parameters in the table's order, each None unless given:
-    every row and the panel, or for lists the rows that may be lists."""
+    every row, the panel and pixels_per_second, or for lists the rows that may be lists and
+    pixels_per_second."""
     parameters = [
         inspect.Parameter(row.keyword, inspect.Parameter.KEYWORD_ONLY, default=None,
                           annotation=(Iterable[_value_type(row)] if lists else _value_type(row))
@@ -103,6 +104,10 @@ def _setting_parameters(lists=False):
     if not lists:
         parameters.append(inspect.Parameter("panel", inspect.Parameter.KEYWORD_ONLY,
                                             default=None, annotation=Panel | None))
+    # The speed in pixels per second, in its place; after the table's, which keep their places.
+    parameters.append(inspect.Parameter("pixels_per_second", inspect.Parameter.KEYWORD_ONLY,
+                                        default=None,
+                                        annotation=(Iterable[float] if lists else float) | None))
     return parameters
 
 

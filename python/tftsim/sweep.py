@@ -1,8 +1,8 @@
 """Runs tftsim over many pictures and settings as Dask tasks, with a CSV of figures.
 
-    python3 -m tftsim.sweep PICTURE... [--speed LIST] [--gray-gray LIST] [--black-gray LIST]
-        [--duty LIST] [--overdrive LIST] [--gamma LIST] [--panel FILE,...] [--size WxH]
-        [--fit HOW] --out DIR
+    python3 -m tftsim.sweep PICTURE... [--speed LIST | --pixels-per-second LIST]
+        [--gray-gray LIST] [--black-gray LIST] [--duty LIST] [--overdrive LIST] [--gamma LIST]
+        [--panel FILE,...] [--size WxH] [--fit HOW] --out DIR
         [--scheduler ADDRESS | --workers N] [--resume] [--no-pictures]
 
 Every picture x setting is one task: on a distributed.LocalCluster of N worker processes on
@@ -12,7 +12,9 @@ writes them: DIR/STEM-speedS-ggG-bgB-odO-dutyD.png for each task and DIR/sweep.c
 picture and setting in a fixed order (pictures as given, then speed, Gray-Gray, Black-Gray (or
 the panel files), overdrive and duty, each in its list's order), written atomically once every task is done. A
 picture that cannot be read fails its rows, which say why, and the others go on; a worker that
-dies has its tasks run again elsewhere, so every row is there exactly once.
+dies has its tasks run again elsewhere, so every row is there exactly once. Speeds given in
+pixels per second are each task's at its own refresh rate, and the CSV gives every row's speed in
+pixels per second as well (the speed times the rate), in its last column.
 
 Each row is also appended to DIR/sweep.journal as it arrives, which survives an interrupted
 sweep: --resume keeps the rows it holds and runs only the missing ones, and the CSV is the one
@@ -49,6 +51,8 @@ PICTURE_SUFFIXES = {
     ".webp",
 }
 FITS = ("top-left", "cover", "contain")
+# The fastest speed at the highest rate, as tftsim-render takes pixels per second.
+MOST_PIXELS_PER_SECOND = 1000 * 1000
 # The table of settings: its rows that may be lists are the sweep's lists.
 ROWS = tftsim.setting_table()
 LISTS = [row for row in ROWS if row.listable]
@@ -62,7 +66,7 @@ CSV_FIELDS = [
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
 ] + [row.keyword for row in LATER] + [
     "mean_response_ms", "mad_source_aligned", "psnr_source_aligned", "ssim_source_aligned",
-    "ssim_instant",
+    "ssim_instant", "pixels_per_second",
 ]
 
 
@@ -220,6 +224,25 @@ def gamma_list(row, text):
     return values
 
 
+def pixels_per_second_list(text):
+    """A --pixels-per-second LIST: speeds in pixels per second over 0, separated by commas,
+    each at most once."""
+    values = []
+    for part in (part.strip() for part in text.split(",")):
+        try:
+            value = float(part)
+        except ValueError:
+            raise ValueError("--pixels-per-second takes numbers separated by commas, "
+                             f"not '{text}'") from None
+        if not 0 < value <= MOST_PIXELS_PER_SECOND:
+            raise ValueError("--pixels-per-second must be over 0 and at most "
+                             f"{MOST_PIXELS_PER_SECOND:.15g}, not '{part}'")
+        if value in values:
+            raise ValueError(f"--pixels-per-second names {part} twice")
+        values.append(value)
+    return values
+
+
 def setting_list(row, text):
     """The values of a row's LIST: whole numbers and ranges, or decimals, in the row's range."""
     if row.keyword == "gamma":
@@ -266,7 +289,7 @@ def pictures_of(paths):
 
 
 def duty_text(duty):
-    """A duty as a user writes it: 100, 50.5."""
+    """A duty as a user writes it: 100, 50.5; so too pixels per second: 960, 959.04."""
     return f"{duty:.15g}"
 
 
@@ -677,6 +700,7 @@ def csv_text(rows):
             number_text(row.mean_response_ms),
             number_text(row.mad_source_aligned), number_text(row.psnr_source_aligned),
             number_text(row.ssim_source_aligned), number_text(row.ssim_instant),
+            duty_text(setting.pixels_per_second),
         ])
     return out.getvalue()
 
@@ -859,7 +883,9 @@ def argument_parser():
         description="Simulates every PICTURE at every combination of the LISTs as Dask tasks "
                     "and writes each perceived picture as PNG and one CSV of figures into DIR.",
         epilog="A LIST is one value, a range N-M or values and ranges separated by commas "
-               f"(1-3,7); a {' or '.join(row.option for row in LISTS if row.type is float)} "
+               "(1-3,7); a "
+               + " or ".join([row.option for row in LISTS if row.type is float]
+                             + ["--pixels-per-second"]) + " "
                "LIST is values separated by commas (100,50,25)"
                + "".join(f", a {row.option} LIST is names separated by commas "
                          f"({row.range.replace('|', ',')})" for row in LISTS if row.type is str)
@@ -870,7 +896,7 @@ def argument_parser():
                "perceived picture at the same speed and duty, the panel's mean response "
                "time, and the MAD, PSNR and SSIM against the source moved by speed/2 columns "
                "as the window shows it (blur without shift) and the SSIM against the instant "
-               "panel. Exit status: 0 when every task "
+               "panel, and last the speed in pixels per second. Exit status: 0 when every task "
                "succeeded, 1 when a picture could not be read or a file written, 2 for bad "
                "arguments, 130 when interrupted (Ctrl-C).")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
@@ -880,6 +906,11 @@ def argument_parser():
         parser.add_argument(row.option, dest=row.keyword, metavar="LIST",
                             help=f"{row.help}, {row.range} "
                                  f"(default {default_text(row)}{held})")
+        if row.keyword == "speed":
+            parser.add_argument("--pixels-per-second", dest="pixels_per_second", metavar="LIST",
+                                help="the speeds in pixels per second, in place of --speed: "
+                                     "each PPS / HZ pixels per frame at each task's refresh "
+                                     "rate, which must come out whole")
     replaced = " and ".join(row.label for row in ROWS if row.replaced_by_panel)
     parser.add_argument("--panel", metavar="FILE,...",
                         help=f"panel files (docs/model.md), each in place of the {replaced} "
@@ -963,10 +994,16 @@ def parse_settings(parser, arguments):
                 raise SystemExit(1) from None
             panels.append(panel)
             names.setdefault(panel.name, stem)
+    if arguments.pixels_per_second is not None and "speed" in given:
+        parser.error("--pixels-per-second gives the speeds; leave out --speed")
     try:
         # A setting not given keeps its default, or each panel's own where a panel holds it.
         lists = {row.keyword: setting_list(row, given[row.keyword]) for row in LISTS
                  if row.keyword in given}
+        if arguments.pixels_per_second is not None:
+            # Each task's speed at its own refresh rate: one that is not whole is refused here,
+            # before any work, naming the pixels per second and the rate.
+            lists["pixels_per_second"] = pixels_per_second_list(arguments.pixels_per_second)
         settings = tftsim.setting_grid(panels=panels or None, **lists)
     except ValueError as error:
         parser.error(str(error))

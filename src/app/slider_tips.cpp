@@ -104,7 +104,10 @@ QString speedTip(const ModelSetting& setting, double refreshRateHz) {
           ? QStringLiteral(", strobed %1 %")
                 .arg(QString::fromStdString(decimalText(setting.motion.dutyPercent)))
           : QString();
-  return QStringLiteral("Speed %1 px/frame (%2)\n").arg(speed).arg(commandLine("--speed", speed)) +
+  const double rate = report.measurement.refreshRateHz;
+  return QStringLiteral("Speed %1 px/frame, %2 at %3 Hz (%4)\n")
+             .arg(QString::number(speed), QString::fromStdString(pixelsPerSecondText(speed, rate)),
+                  hz(rate), commandLine("--speed", speed)) +
          QStringLiteral("Moving black \u2194 white edge time at %1 Hz%2, %3:\n")
              .arg(hz(report.measurement.refreshRateHz), strobed, threshold(report)) +
          QStringLiteral("this panel: black%1white %2, white%1black %3\n")

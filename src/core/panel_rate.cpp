@@ -49,7 +49,9 @@ PanelSetting runPanel(const ModelSetting& setting) {
   return panelAtRate(setting.panel, runRateHz(setting));
 }
 
-std::string pixelsPerSecondText(int speed, double hz) { return shortDecimal(speed * hz) + " px/s"; }
+std::string pixelsPerSecondText(int speed, double hz, std::string_view space) {
+  return shortDecimal(speed * hz) + std::string(space) + "px/s";
+}
 
 int speedOfPixelsPerSecond(double pixelsPerSecond, double hz) {
   const double perFrame = pixelsPerSecond / hz;

@@ -10,6 +10,7 @@
 // stored as the single nearest. R = 1 stays 1; at the panel's own rate nothing changes.
 
 #include <string>
+#include <string_view>
 
 #include "model_setting.h"
 
@@ -35,7 +36,9 @@ PanelSetting runPanel(const ModelSetting& setting);
 /// --speed 6 (864 px/s) or --speed 7 (1008 px/s)".
 int speedOfPixelsPerSecond(double pixelsPerSecond, double hz);
 
-/// "960 px/s" for a speed at a rate: speed * hz, as few decimals as it needs.
-std::string pixelsPerSecondText(int speed, double hz);
+/// "960 px/s" for a speed at a rate: speed * hz, as few decimals as it needs, joined to its unit
+/// by `space` (a no-break space where a label may wrap). Every text that gives a speed in pixels
+/// per second takes it from here: the sheets' labels, the window's tooltip, the messages.
+std::string pixelsPerSecondText(int speed, double hz, std::string_view space = " ");
 
 }  // namespace tftsim

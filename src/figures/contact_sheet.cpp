@@ -13,6 +13,7 @@
 #include <thread>
 #include <utility>
 
+#include "analysis/decimal_text.h"
 #include "core/engine.h"
 #include "core/error.h"
 #include "core/work_sharing.h"
@@ -29,6 +30,10 @@ SheetTexts textsOf(const SheetGrid& grid, int zoom, const SheetCaption& caption)
   SheetTexts texts;
   texts.title = text(caption.pictureName);
   QString perceived = QStringLiteral("Perceived pictures, speed in pixels per frame");
+  if (const std::optional<double> hz = grid.speedPerSecondAtHz()) {
+    perceived = QStringLiteral("Perceived pictures, speed in pixels per second at %1\u00a0Hz")
+                    .arg(text(decimalText(*hz)));
+  }
   for (const std::string& meaning : grid.meanings()) {
     perceived += QStringLiteral(", ") + text(meaning);
   }

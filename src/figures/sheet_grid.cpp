@@ -6,6 +6,7 @@
 
 #include "analysis/decimal_text.h"
 #include "analysis/report_text.h"
+#include "core/panel_rate.h"
 #include "figure_error.h"
 
 namespace tftsim {
@@ -46,6 +47,17 @@ SheetAxis speedAxis(const std::vector<int>& speeds) {
   return settingAxis(settingRow("speed"), asDoubles(speeds));
 }
 
+SheetAxis speedPerSecondAxis(const std::vector<int>& speeds, double hz) {
+  SheetAxis axis = speedAxis(speeds);
+  axis.values.clear();
+  for (const int speed : speeds) {
+    // As one word, as every value of a sheet.
+    axis.values.push_back(pixelsPerSecondText(speed, hz, "\u00a0"));
+  }
+  axis.perSecondAtHz = hz;
+  return axis;
+}
+
 SheetAxis grayGrayAxis(const std::vector<int>& positions) {
   return settingAxis(settingRow("gray_gray"), asDoubles(positions));
 }
@@ -75,7 +87,7 @@ SheetAxis dutyAxis(const std::vector<double>& duties) {
   return settingAxis(settingRow("duty"), duties);
 }
 
-SheetGrid sheetGridOf(const SettingGrid& grid) {
+SheetGrid sheetGridOf(const SettingGrid& grid, std::optional<double> perSecondAtHz) {
   const bool panels = std::any_of(grid.axes().begin(), grid.axes().end(),
                                   [](const SettingAxis& axis) { return axis.row == nullptr; });
   std::vector<SheetAxis> axes;
@@ -85,6 +97,10 @@ SheetGrid sheetGridOf(const SettingGrid& grid) {
       continue;
     }
     const SettingRow& row = *axis.row;
+    if (perSecondAtHz && &row == &settingRow("speed")) {
+      axes.push_back(speedPerSecondAxis({axis.values.begin(), axis.values.end()}, *perSecondAtHz));
+      continue;
+    }
     // A setting at its default that nobody varied says nothing; one a panel would hold, given
     // beside panels, says what replaced the panels' own.
     if (row.alwaysLabelled || axis.values.size() > 1 || axis.values.front() != row.byDefault ||
@@ -188,6 +204,13 @@ std::vector<std::string> SheetGrid::meanings() const {
     }
   }
   return meanings;
+}
+
+std::optional<double> SheetGrid::speedPerSecondAtHz() const {
+  for (const SheetAxis& axis : axes_) {
+    if (axis.perSecondAtHz) return axis.perSecondAtHz;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string> SheetGrid::fixedLabels() const {

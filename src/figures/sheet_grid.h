@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct SheetAxis {
   std::vector<std::string> values;                        // as the labels show them
   std::function<void(ModelSetting&, std::size_t)> apply;  // sets value i
   std::string meaning = {};  // what the values are, for the sheet's subtitle; empty: obvious
+  /// For the speed's axis given in pixels per second: the one rate they are at.
+  std::optional<double> perSecondAtHz = {};
 };
 
 /// An axis of a row of the table of settings, named by its label, "Speed 3", "Duty 50 %".
@@ -32,6 +35,8 @@ SheetAxis settingAxis(const SettingRow& row, const std::vector<double>& values);
 
 /// An axis of the speed, of the Gray-Gray or of the Black-Gray positions.
 SheetAxis speedAxis(const std::vector<int>& speeds);
+/// The speed's axis labelled in pixels per second at one rate, "Speed 960 px/s" for 16 at 60 Hz.
+SheetAxis speedPerSecondAxis(const std::vector<int>& speeds, double hz);
 SheetAxis grayGrayAxis(const std::vector<int>& positions);
 SheetAxis blackGrayAxis(const std::vector<int>& positions);
 
@@ -68,6 +73,8 @@ class SheetGrid {
   std::vector<std::string> fixedLabels() const;
   /// The meanings of the axes that have one, in the order of the axes.
   std::vector<std::string> meanings() const;
+  /// The rate a speed's axis in pixels per second is at; none for one in pixels per frame.
+  std::optional<double> speedPerSecondAtHz() const;
   /// The lines of a row label (the number of axes down), the same for every row.
   int rowLabelLines() const { return static_cast<int>(down_.size()); }
 
@@ -82,7 +89,8 @@ class SheetGrid {
 };
 
 /// The sheet of a grid of settings: its axes in the grid's order, less those at their default
-/// that no one varied (the overdrive, the duty), which the sheet then says nothing of.
-SheetGrid sheetGridOf(const SettingGrid& grid);
+/// that no one varied (the overdrive, the duty), which the sheet then says nothing of. Speeds
+/// given in pixels per second at one rate (`perSecondAtHz`) are labelled so.
+SheetGrid sheetGridOf(const SettingGrid& grid, std::optional<double> perSecondAtHz = {});
 
 }  // namespace tftsim

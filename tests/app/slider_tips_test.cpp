@@ -86,7 +86,12 @@ TEST_F(WindowTest, TheSpeedTipGivesTheEdgeTimesBesideAnInstantPanels) {
   const EdgesAtSpeed& edges = report.edgesAt(5);
   const auto edgeMs = [&](double px) { return ms(report.edgeTimeMs(px, 5)); };
   const QString tip = tipShownFor(window_->speedSlider);
-  EXPECT_TRUE(tip.startsWith("Speed 5 px/frame (--speed 5 in")) << tip.toStdString();
+  // The speed in pixels per second at the window's rate, as --pixels-per-second takes it.
+  const double rate = window_->tips().refreshRateHz();
+  EXPECT_TRUE(tip.startsWith("Speed 5 px/frame, " +
+                             QString::fromStdString(pixelsPerSecondText(5, rate)) + " at " +
+                             QString::number(rate, 'g', 4) + " Hz (--speed 5 in"))
+      << tip.toStdString();
   EXPECT_TRUE(tip.contains("black \u2192 white " + edgeMs(*edges.risingWidthPx) +
                            ", white \u2192 black " + edgeMs(*edges.fallingWidthPx)))
       << tip.toStdString();

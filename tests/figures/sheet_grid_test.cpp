@@ -115,5 +115,51 @@ TEST(SheetGrid, AtMostAThousandTilesWhateverTheAxes) {
   }
 }
 
+// Speeds given in pixels per second at one rate: labelled so, each the speed times the rate; the
+// same grid without the rate keeps its labels in pixels per frame.
+TEST(SheetGrid, SpeedsGivenInPixelsPerSecondAreLabelledSo) {
+  struct Case {
+    std::vector<double> speeds;
+    std::vector<double> blackGrays;
+    double hz;
+    std::string firstLabel;  // the column's, or the fixed one's for a single speed
+    std::string tileLabel;   // of the first tile
+    std::string perFrame;    // the first label without the rate
+  };
+  const std::vector<Case> cases = {
+      {{8, 16, 32}, {8}, 60, "Speed 480\u00a0px/s", "Speed\u00a0480\u00a0px/s", "Speed 8"},
+      {{7},
+       {2, 8},
+       144,
+       "Speed 1008\u00a0px/s",
+       "Speed\u00a01008\u00a0px/s \u00b7 Black-Gray\u00a02",
+       "Speed 7"},
+      {{16, 1}, {8}, 59.94, "Speed 959.04\u00a0px/s", "Speed\u00a0959.04\u00a0px/s", "Speed 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLabel);
+    std::vector<SettingAxis> axes{{&settingRow("speed"), c.speeds, {}}};
+    if (c.blackGrays.size() > 1) axes.push_back({&settingRow("black_gray"), c.blackGrays, {}});
+    const SettingGrid settings(ModelSetting{}, axes);
+    const SheetGrid perSecond = sheetGridOf(settings, c.hz);
+    const SheetGrid perFrame = sheetGridOf(settings);
+    const bool across = c.speeds.size() > 1;
+    EXPECT_EQ(across ? perSecond.columnLabel(0) : perSecond.fixedLabels().front(), c.firstLabel);
+    EXPECT_EQ(across ? perFrame.columnLabel(0) : perFrame.fixedLabels().front(), c.perFrame);
+    EXPECT_EQ(perSecond.tileLabel(0, 0), c.tileLabel);
+    EXPECT_EQ(perSecond.speedPerSecondAtHz(), c.hz);
+    EXPECT_EQ(perFrame.speedPerSecondAtHz(), std::nullopt);
+    // The tiles are the same settings either way.
+    ASSERT_EQ(perSecond.tileCount(), perFrame.tileCount());
+    for (int column = 0; column < perSecond.columns(); ++column) {
+      for (int row = 0; row < perSecond.rows(); ++row) {
+        EXPECT_EQ(perSecond.settingAt(column, row), perFrame.settingAt(column, row));
+        EXPECT_EQ(perSecond.settingAt(column, row).motion.speed,
+                  static_cast<int>(c.speeds[static_cast<std::size_t>(across ? column : 0)]));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tftsim

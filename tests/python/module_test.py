@@ -256,6 +256,10 @@ REPORTS = [
     ({"duty": 20, "scan_out": 90, "best_phase": True},
      ["--duty", 20, "--scan-out", 90, "--best-phase"]),
     ({"strobe_phase": 35, "overdrive": 60}, ["--strobe-phase", 35, "--overdrive", 60]),
+    # Past the window's speeds, and in pixels per second at the report's rate.
+    ({"speed": 16, "gray_gray": 10}, ["--speed", 16, "--gray-gray", 10]),
+    ({"pixels_per_second": 1152, "refresh_rate": 144},
+     ["--pixels-per-second", 1152, "--refresh-rate", 144]),
 ]
 
 
@@ -1173,3 +1177,157 @@ def test_an_unknown_keyword_is_a_type_error_naming_it():
                  lambda: tftsim.transition_table(sped=3)):
         with pytest.raises(TypeError, match="'sped'"):
             call()
+
+
+# The speed in pixels per second, in place of speed=: keywords with it, the same with the speed
+# it resolves to at the run's rate (the refresh rate given, else a panel's own, else 60).
+PER_SECOND = [
+    ({"pixels_per_second": 300}, {"speed": 5}),
+    ({"pixels_per_second": 960, "refresh_rate": 120}, {"speed": 8, "refresh_rate": 120}),
+    # 16 x 59.94 is 959.04 though the quotient's last bit may differ.
+    ({"pixels_per_second": 959.04, "refresh_rate": 59.94}, {"speed": 16, "refresh_rate": 59.94}),
+    ({"pixels_per_second": 1152, "panel": "office144"}, {"speed": 8, "panel": "office144"}),
+    ({"pixels_per_second": 480, "panel": "office144", "refresh_rate": 60},
+     {"speed": 8, "panel": "office144", "refresh_rate": 60}),
+    ({"pixels_per_second": 180, "gray_gray": 11, "duty": 50}, {"speed": 3, "gray_gray": 11,
+                                                               "duty": 50}),
+]
+
+
+def office144(folder):
+    return tftsim.load_panel(panel_file(folder, name="office144", gray_response=0.955,
+                                        black_response=0.7, refresh_rate_hz=144))
+
+
+def with_panel(keywords, folder):
+    return {key: office144(folder) if value == "office144" else value
+            for key, value in keywords.items()}
+
+
+@pytest.mark.parametrize("per_second, by_speed", PER_SECOND)
+def test_pixels_per_second_is_the_speed_at_the_run_s_rate(tmp_path, sample, per_second,
+                                                         by_speed):
+    per_second, by_speed = with_panel(per_second, tmp_path), with_panel(by_speed, tmp_path)
+    assert tftsim.Setting(**per_second) == tftsim.Setting(**by_speed)
+    assert tftsim.Setting().replace(**per_second) == tftsim.Setting(**by_speed)
+    for run, expected in zip(tftsim.simulate(sample(3), **per_second),
+                             tftsim.simulate(sample(3), **by_speed)):
+        numpy.testing.assert_array_equal(run, expected)
+    assert tftsim.report(**per_second) == tftsim.report(**by_speed)
+    numpy.testing.assert_array_equal(tftsim.transition_table(**per_second),
+                                     tftsim.transition_table(**by_speed))
+    # The property gives it back, and sets the speed alike.
+    setting = tftsim.Setting(**by_speed)
+    assert setting.pixels_per_second == pytest.approx(per_second["pixels_per_second"])
+    setting.speed = 1
+    setting.pixels_per_second = per_second["pixels_per_second"]
+    assert setting == tftsim.Setting(**by_speed)
+
+
+def test_pixels_per_second_gives_tftsim_render_s_picture(tmp_path, sample):
+    run_program("tftsim-render", "--pixels-per-second", 1008, "--refresh-rate", 144,
+                PICTURES / "6.bmp", tmp_path / "p.bmp")
+    perceived = tftsim.simulate(sample(6), pixels_per_second=1008, refresh_rate=144).perceived
+    numpy.testing.assert_array_equal(perceived, bmp_pixels((tmp_path / "p.bmp").read_bytes()))
+    assert (perceived != tftsim.simulate(sample(6), speed=6, refresh_rate=144).perceived).any()
+
+
+# What a speed in pixels per second that is not whole pixels per frame says: the same as the
+# command line, naming the two nearest whole speeds and their pixels per second.
+PER_SECOND_ERRORS = [
+    ({"pixels_per_second": 960, "refresh_rate": 144}, ValueError,
+     "960 pixels per second is 6.67 pixels per frame at 144 Hz; the model moves whole pixels: "
+     "--speed 6 (864 px/s) or --speed 7 (1008 px/s)"),
+    ({"pixels_per_second": 960, "panel": "office144"}, ValueError,
+     "960 pixels per second is 6.67 pixels per frame at 144 Hz; the model moves whole pixels: "
+     "--speed 6 (864 px/s) or --speed 7 (1008 px/s)"),
+    ({"pixels_per_second": 1000, "refresh_rate": 59.94}, ValueError,
+     "1000 pixels per second is 16.68 pixels per frame at 59.94 Hz; the model moves whole "
+     "pixels: --speed 16 (959.04 px/s) or --speed 17 (1018.98 px/s)"),
+    ({"pixels_per_second": 30}, ValueError,
+     "30 pixels per second is 0.5 pixels per frame at 60 Hz; the model moves whole pixels: "
+     "--speed 1 (60 px/s) at the least"),
+    ({"pixels_per_second": 120000}, ValueError,
+     "pixels_per_second 120000 is 2000 pixels per frame at 60 Hz; the speed must be 1..1000"),
+    ({"pixels_per_second": 300, "speed": 5}, ValueError,
+     "pixels_per_second gives the speed; leave out speed"),
+    ({"pixels_per_second": 0}, ValueError,
+     "pixels_per_second must be a number of pixels per second over 0, not 0"),
+    ({"pixels_per_second": "960"}, TypeError,
+     "pixels_per_second must be a number of pixels per second over 0, not str"),
+]
+
+
+@pytest.mark.parametrize("keywords, error, message", PER_SECOND_ERRORS,
+                         ids=[message.split(";")[0] for _, _, message in PER_SECOND_ERRORS])
+def test_pixels_per_second_that_is_no_whole_speed_names_the_nearest(tmp_path, keywords, error,
+                                                                    message):
+    keywords = with_panel(keywords, tmp_path)
+    for call in (tftsim.Setting, tftsim.Setting().replace, tftsim.transition_table,
+                 tftsim.report, lambda **k: tftsim.simulate(PICTURE, **k)):
+        with pytest.raises(error) as raised:
+            call(**keywords)
+        assert str(raised.value) == message, call
+    if "speed" not in keywords:
+        # The property refuses it alike, at the setting's rate.
+        setting = tftsim.Setting(**{k: v for k, v in keywords.items() if k != "pixels_per_second"})
+        with pytest.raises(error) as raised:
+            setting.pixels_per_second = keywords["pixels_per_second"]
+        assert str(raised.value) == message
+
+
+# Lists of pixels per second: each combination's speed at its own rate, in the grid's order.
+GRIDS_PER_SECOND = [
+    ({"pixels_per_second": [480, 960], "refresh_rate": [60, 120]},
+     [(8, 60), (4, 120), (16, 60), (8, 120)]),
+    ({"pixels_per_second": [1440], "duty": [100, 50]}, [(24, 60), (24, 60)]),
+]
+
+
+@pytest.mark.parametrize("lists, speeds_and_rates", GRIDS_PER_SECOND)
+def test_the_grid_takes_pixels_per_second_at_each_combination_s_rate(lists, speeds_and_rates):
+    grid = tftsim.setting_grid(**lists)
+    assert [(s.speed, s.refresh_rate) for s in grid] == speeds_and_rates
+    by_speed = {**lists, "speed": sorted({speed for speed, _ in speeds_and_rates})}
+    del by_speed["pixels_per_second"]
+    assert set(grid) <= set(tftsim.setting_grid(**by_speed))
+    assert [s.pixels_per_second for s in grid] == [
+        float(pps) for pps in lists["pixels_per_second"]
+        for _ in range(len(grid) // len(lists["pixels_per_second"]))]
+
+
+def test_the_grid_takes_pixels_per_second_at_each_panel_s_rate(tmp_path):
+    panels = [office144(tmp_path), office_panel(tmp_path)]  # at 144 Hz, and at 60 Hz
+    grid = tftsim.setting_grid(panels=panels, pixels_per_second=[720, 1440])
+    assert [(s.speed, s.panel_name) for s in grid] == [
+        (5, "office144"), (12, "office"), (10, "office144"), (24, "office")]
+    for lists, error, message in [
+        ({"pixels_per_second": [960], "refresh_rate": [60, 144]}, ValueError,
+         "960 pixels per second is 6.67 pixels per frame at 144 Hz"),
+        ({"pixels_per_second": [960], "speed": [5]}, ValueError,
+         "pixels_per_second gives the speeds; leave out speed"),
+        ({"pixels_per_second": []}, ValueError, "pixels_per_second must be a list of at least one"),
+        ({"pixels_per_second": 960}, TypeError, "pixels_per_second must be a list of values"),
+        ({"pixels_per_second": [960, -1]}, ValueError,
+         "pixels_per_second must be a number of pixels per second over 0, not -1"),
+    ]:
+        with pytest.raises(error, match=re.escape(message)):
+            tftsim.setting_grid(**lists)
+
+
+def test_pixels_per_second_is_a_keyword_of_every_signature_docstring_and_stub():
+    functions, fields = stub_functions()
+    for function in (*TAKING_SETTINGS, tftsim.setting_grid):
+        parameter = inspect.signature(function).parameters["pixels_per_second"]
+        assert (parameter.kind, parameter.default) == (inspect.Parameter.KEYWORD_ONLY, None)
+        listed = function is tftsim.setting_grid
+        assert parameter.annotation == ((Iterable[float] if listed else float) | None)
+        words = " ".join(function.__doc__.split())
+        assert re.search(r"(^| )pixels_per_second the speed in pixels per second, in place of "
+                         r"speed: .*two nearest whole speeds", words), function.__name__
+    for name in ("simulate", "transition_table", "report", "Setting.__init__", "Setting.replace"):
+        for keywords in functions[name]:
+            assert keywords["pixels_per_second"] == "float | None", name
+    assert functions["setting_grid"][0]["pixels_per_second"] == "Iterable[float] | None"
+    assert fields["pixels_per_second"] == "float"
+    assert "speed x refresh_rate" in tftsim.Setting.pixels_per_second.__doc__

@@ -578,3 +578,89 @@ def test_arrays_as_researchers_have_them_are_swept_as_the_files_of_their_levels(
     assert rows[3].error.startswith("array4: a picture array must be of uint8 or uint16")
     with pytest.raises(ValueError, match="at its own size"):
         sweep.tasks_of([grey], settings, size=(20, 10))
+
+
+# Speeds in pixels per second: each task's at its own refresh rate (the one listed, else its
+# panel file's, else 60), the settings those of the speeds they come to.
+@pytest.mark.parametrize("options, speeds_and_rates", [
+    (["--pixels-per-second", "300,960"], [(5, 60), (16, 60)]),
+    (["--pixels-per-second", "1152", "--refresh-rate", "144,72"], [(8, 144), (16, 72)]),
+    (["--pixels-per-second", "959.04", "--refresh-rate", "59.94", "--duty", "100,50"],
+     [(16, 59.94), (16, 59.94)]),
+    (["--pixels-per-second", "1440", "--panel", "office.json,slow.json"], [(10, 144), (24, 60)]),
+])
+def test_pixels_per_second_are_each_task_s_speed_at_its_rate(tmp_path, monkeypatch, options,
+                                                             speeds_and_rates):
+    (tmp_path / "office.json").write_text(
+        '{"name": "Office", "gray_response": 0.955, "black_response": 0.7, "refresh_rate_hz": 144}')
+    (tmp_path / "slow.json").write_text('{"gray_gray": 12, "black_gray": 11}')
+    monkeypatch.chdir(tmp_path)
+    parser = sweep.argument_parser()
+    settings, _ = sweep.parse_settings(parser, parser.parse_args(["x.bmp", "--out", "o",
+                                                                  *options]))
+    assert [(s.speed, s.refresh_rate) for s in settings] == speeds_and_rates
+    # Every other setting is the one the speeds' sweep makes.
+    speeds = ",".join(dict.fromkeys(str(speed) for speed, _ in speeds_and_rates))
+    given = options[2:] + ["--speed", speeds]
+    by_speed, _ = sweep.parse_settings(parser, parser.parse_args(["x.bmp", "--out", "o",
+                                                                  *given]))
+    assert set(settings) <= set(by_speed)
+    assert [s.pixels_per_second for s in settings] == pytest.approx(
+        [speed * rate for speed, rate in speeds_and_rates])
+
+
+@pytest.mark.parametrize("options, message", [
+    (["--pixels-per-second", "960", "--refresh-rate", "60,144"],
+     "960 pixels per second is 6.67 pixels per frame at 144 Hz; the model moves whole pixels: "
+     "--speed 6 (864 px/s) or --speed 7 (1008 px/s)"),
+    (["--pixels-per-second", "960", "--panel", "office.json"],
+     "960 pixels per second is 6.67 pixels per frame at 144 Hz"),
+    (["--pixels-per-second", "960", "--speed", "16"],
+     "--pixels-per-second gives the speeds; leave out --speed"),
+    (["--pixels-per-second", "960,fast"],
+     "--pixels-per-second takes numbers separated by commas, not '960,fast'"),
+    (["--pixels-per-second", "0"],
+     "--pixels-per-second must be over 0 and at most 1000000, not '0'"),
+    (["--pixels-per-second", "960,480,960"], "--pixels-per-second names 960 twice"),
+])
+def test_pixels_per_second_that_no_task_can_take_is_a_usage_error_before_any_work(
+        tmp_path, monkeypatch, capsys, options, message):
+    (tmp_path / "office.json").write_text(
+        '{"name": "Office", "gray_response": 0.955, "black_response": 0.7, "refresh_rate_hz": 144}')
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(SystemExit) as exited:
+        sweep.main([str(PICTURES / "2.bmp"), *options, "--out", "out", "--workers", "0"])
+    assert exited.value.code == 2
+    err = capsys.readouterr().err
+    assert err.startswith(f"tftsim.sweep: {message}") and err.count("\n") == 1, err
+    assert not (tmp_path / "out").exists()
+
+
+def test_the_csv_gives_every_row_s_pixels_per_second_last(tmp_path, monkeypatch):
+    (tmp_path / "2.bmp").write_bytes((PICTURES / "2.bmp").read_bytes())
+    (tmp_path / "office.json").write_text(
+        '{"name": "Office", "gray_response": 0.955, "black_response": 0.7, "refresh_rate_hz": 144}')
+    monkeypatch.chdir(tmp_path)
+    common = ["2.bmp", "--refresh-rate", "60,120", "--no-ssim", "--workers", "0"]
+    assert sweep.main([*common, "--pixels-per-second", "240,480", "--out", "pps"]) == 0
+    assert sweep.main([*common, "--speed", "4,8", "--out", "ppf"]) == 0
+    # 480 px/s at 120 Hz is speed 4, which the speeds' sweep has too: the rows of the same
+    # setting are the same rows, with the same file names.
+    with open(tmp_path / "pps" / sweep.CSV_NAME, newline="") as file:
+        rows = list(csv.DictReader(file))
+    with open(tmp_path / "ppf" / sweep.CSV_NAME, newline="") as file:
+        by_speed = {(r["speed"], r["refresh_rate"]): r for r in csv.DictReader(file)}
+    assert list(rows[0])[-1] == "pixels_per_second" == sweep.CSV_FIELDS[-1]
+    assert [(r["speed"], r["refresh_rate"], r["pixels_per_second"]) for r in rows] == [
+        ("4", "60", "240"), ("2", "120", "240"), ("8", "60", "480"), ("4", "120", "480")]
+    for row in rows:
+        if (row["speed"], row["refresh_rate"]) in by_speed:
+            assert row == by_speed[(row["speed"], row["refresh_rate"])]
+    assert sorted(os.listdir(tmp_path / "pps")) == sorted(
+        [sweep.CSV_NAME] + [r["perceived"] for r in rows])
+    # Without the option too: the speed times the run's rate, a panel file's own.
+    assert sweep.main(["2.bmp", "--speed", "3", "--panel", "office.json", "--no-ssim",
+                       "--no-pictures", "--out", "panel", "--workers", "0"]) == 0
+    with open(tmp_path / "panel" / sweep.CSV_NAME, newline="") as file:
+        (row,) = csv.DictReader(file)
+    assert (row["speed"], row["refresh_rate"], row["pixels_per_second"]) == ("3", "144", "432")

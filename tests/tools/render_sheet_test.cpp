@@ -239,6 +239,45 @@ TEST_F(RenderSheet, AFullDutyAloneDrawsTheSheetOfARunWithoutOne) {
   EXPECT_TRUE(find(decodedFile(path("half.png")), separateRender(2, 7, 2, "50")));
 }
 
+// Speeds in pixels per second are the tiles of the speeds they come to at the run's rate, in the
+// same places; only the labels differ, which give the pixels per second.
+TEST_F(RenderSheet, SpeedsInPixelsPerSecondAreTheTilesOfTheirSpeeds) {
+  struct Case {
+    QStringList perSecond;
+    QStringList perFrame;
+    std::vector<int> speeds;
+  };
+  const Case cases[] = {
+      {{"--pixels-per-second", "240,540"}, {"--speed", "4,9"}, {4, 9}},
+      {{"--pixels-per-second", "576,1296", "--refresh-rate", "144"},
+       {"--speed", "4,9", "--refresh-rate", "144"},
+       {4, 9}},
+      {{"--pixels-per-second", "359.64", "--refresh-rate", "59.94"},
+       {"--speed", "6", "--refresh-rate", "59.94"},
+       {6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.perSecond.join(' ').toStdString());
+    const QStringList common{"--black-gray", "2,8", path("in.png")};
+    auto run = runRender(QStringList{"--sheet", path("pps.png")} << c.perSecond << common);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = runRender(QStringList{"--sheet", path("ppf.png")} << c.perFrame << common);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage perSecond = decodedFile(path("pps.png"));
+    const QImage perFrame = decodedFile(path("ppf.png"));
+    EXPECT_NE(test::fileContents(path("pps.png")), test::fileContents(path("ppf.png")));
+    for (const int speed : c.speeds) {
+      for (const int blackGray : {2, 8}) {
+        const QImage tile = separateRender(speed, 7, blackGray);
+        const std::optional<QPoint> at = find(perSecond, tile);
+        ASSERT_TRUE(at) << "speed " << speed << ", Black-Gray " << blackGray;
+        EXPECT_EQ(at, find(perFrame, tile));
+        EXPECT_TRUE(darkPixelIn(perSecond, QRect(at->x(), at->y() + 101, 200, 14)));
+      }
+    }
+  }
+}
+
 // The first setting with several values runs across when speed has one.
 TEST_F(RenderSheet, ASingleSpeedPutsTheSettingsAcross) {
   const auto run = runRender(

@@ -177,6 +177,7 @@ void takeOperands(const std::vector<std::string>& operands, Options& options) {
 struct Plan {
   std::vector<SettingAxis> axes;        // every setting's values, in the table's order
   std::vector<double> pixelsPerSecond;  // in place of the speeds, once the rate is known
+  std::optional<double> perSecondAtHz;  // the rate they were taken at, for a sheet's labels
   std::vector<std::string> panelFiles;  // in place of the two positions
   int zoom = 1;
   ModelSize size;
@@ -228,6 +229,7 @@ struct Plan {
         }
       }
     }
+    perSecondAtHz = rates[0];
   }
   bool oneSetting() const {
     return std::all_of(
@@ -472,7 +474,7 @@ void run(const Options& options) {
     const QSize modelSize(model.width, model.height);
     try {
       return ContactSheet(
-          sheetGridOf(grid), plan.zoom,
+          sheetGridOf(grid, plan.perSecondAtHz), plan.zoom,
           {pictureTitle(options.input), sourceTileLabel(options.fit, pictureSize, modelSize)},
           modelSize);
     } catch (const FigureLimitError& error) {
