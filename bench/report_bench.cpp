@@ -122,7 +122,8 @@ double processCpuSeconds() {
 // The match of every level pair against the worked example's 30 transitions, in turns on the
 // engine's threads: `pairs_to_example` is the clock's ratio of the two matches, `pairs_cpu_s` the
 // processor time of the large one on every core together, `pairs_s` its time on the clock; the
-// goals are at most 10 and at most 120.
+// goals are at most 10 and at most 120. A faster search must find the same panel with the same
+// figures: the large match is checked against the panel the search has always found for it.
 void BM_MatchEveryLevelPairAgainstExample(benchmark::State& bench) {
   const Measurement measurement{144, Threshold::percent(10)};
   const MeasuredPanel example = workedExample();
@@ -137,8 +138,18 @@ void BM_MatchEveryLevelPairAgainstExample(benchmark::State& bench) {
   for (auto _ : bench) {
     const double exampleBefore = clock(example, measurement);
     const double cpuBefore = processCpuSeconds();
-    wall = clock(pairs, measurement);
+    const auto begin = std::chrono::steady_clock::now();
+    const PanelMatch match = matchPanel(pairs, measurement);
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     cpu = processCpuSeconds() - cpuBefore;
+    if (match.panel.grayResponse != 0.726170242f || match.panel.blackResponse != 0.426567197f ||
+        match.panel.overdrivePercent != 44 || match.costMs != 0x1.aa805743ad667p-5 ||
+        match.responseRmsMs != 0x1.d380e673648e2p-6 ||
+        match.overshootRmsPercent != 0x1.e1dfba18f3ce7p-3 || match.worst != 23997 ||
+        match.evaluations != 64665) {
+      bench.SkipWithError("the match of every level pair found another panel or other figures");
+      break;
+    }
     const double exampleAfter = clock(example, measurement);
     ratio = wall / ((exampleBefore + exampleAfter) / 2);
     bench.SetIterationTime(wall);

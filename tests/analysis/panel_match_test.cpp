@@ -329,6 +329,125 @@ TEST(MatchPanel, FindsTheSamePanelOnEveryThreadCount) {
   engine.setThreads(before);
 }
 
+// Every pair of the levels 0, step, 2 step, ... of a panel, rounded as a review prints them.
+MeasuredPanel everyPairOf(const PanelSetting& panel, const Measurement& measurement, int step) {
+  const LevelTable table = transitionTableFor(panel);
+  MeasuredPanel measured;
+  for (int from = 0; from <= 255; from += step) {
+    for (int to = 0; to <= 255; to += step) {
+      if (from == to) continue;
+      const StepResponse response = stepResponse(table, from, to, panel.overdrivePercent);
+      const ResponseTime time = responseTime(response, measurement.threshold);
+      MeasuredTransition transition{from, to, {}, {}};
+      if (time.responseFrames) {
+        const double ms = framesToMs(*time.responseFrames, measurement.refreshRateHz);
+        transition.responseMs = std::round(ms * 10) / 10;
+      }
+      transition.overshootPercent = std::round(100.0 * overshootLevels(response) / response.span());
+      measured.transitions.push_back(transition);
+    }
+  }
+  return measured;
+}
+
+// The same pairs with times and overshoots of no panel in particular: a poor fit.
+MeasuredPanel everyPairOfNoPanel(int step) {
+  MeasuredPanel measured;
+  for (int from = 0; from <= 255; from += step) {
+    for (int to = 0; to <= 255; to += step) {
+      if (from == to) continue;
+      const double ms = 3.0 + (from * 7 + to * 3) % 50 / 10.0;
+      measured.transitions.push_back(
+          {from, to, ms, to > from ? std::optional<double>((from + to) % 9) : std::nullopt});
+    }
+  }
+  return measured;
+}
+
+// Matrices of hundreds and thousands of transitions and the panels the search found for them
+// before its evaluation was made cheaper for many transitions: the same panel, figures and count
+// of panels tried on one thread and on every one.
+struct RecordedMatchCase {
+  const char* name;
+  MeasuredPanel (*measured)();
+  Measurement measurement;
+  float grayResponse;
+  float blackResponse;
+  int overdrivePercent;
+  double costMs;
+  double responseRmsMs;
+  double overshootRmsPercent;
+  std::size_t worst;
+};
+
+class RecordedMatch : public testing::TestWithParam<RecordedMatchCase> {};
+
+TEST_P(RecordedMatch, IsFoundOnOneThreadAndOnEvery) {
+  const RecordedMatchCase& c = GetParam();
+  const MeasuredPanel measured = c.measured();
+  Engine& engine = modelEngine();
+  const int before = engine.threads();
+  for (const int threads : {1, Engine::machineThreads()}) {
+    SCOPED_TRACE(threads);
+    engine.setThreads(threads);
+    const PanelMatch match = matchPanel(measured, c.measurement);
+    EXPECT_EQ(match.panel.grayResponse, c.grayResponse);
+    EXPECT_EQ(match.panel.blackResponse, c.blackResponse);
+    EXPECT_EQ(match.panel.overdrivePercent, c.overdrivePercent);
+    EXPECT_EQ(match.costMs, c.costMs);
+    EXPECT_EQ(match.responseRmsMs, c.responseRmsMs);
+    EXPECT_EQ(match.overshootRmsPercent, c.overshootRmsPercent);
+    EXPECT_EQ(match.worst, c.worst);
+    EXPECT_EQ(match.evaluations, 64665);
+  }
+  engine.setThreads(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, RecordedMatch,
+    testing::Values(
+        // The worked example's panel at every eighth level: 992 transitions.
+        RecordedMatchCase{"WorkedExamplesPanelAtEveryEighthLevel",
+                          [] {
+                            return everyPairOf(realPanel(0.72617024f, 0.4265672f, 44),
+                                               {144, Threshold::percent(10)}, 8);
+                          },
+                          {144, Threshold::percent(10)},
+                          0.726170242f,
+                          0.426086962f,
+                          44,
+                          0x1.b5c21037f8591p-5,
+                          0x1.d3a8d96c68c3ap-6,
+                          0x1.fdd218c469ea1p-3,
+                          183},
+        RecordedMatchCase{"NoPanelAtEveryEighthLevel",
+                          [] { return everyPairOfNoPanel(8); },
+                          {},
+                          0.98145467f,
+                          1.0f,
+                          11,
+                          0x1.b32ef5639bb65p+1,
+                          0x1.67a48ea195ab2p+1,
+                          0x1.79b401ca1e37dp+2,
+                          1},
+        // A slow, strongly overdriven panel at every fifth level: 2,652 transitions.
+        RecordedMatchCase{
+            "SlowStronglyOverdrivenAtEveryFifthLevel",
+            [] {
+              return everyPairOf(realPanel(0.42f, 0.3f, 120), {60, Threshold::percent(10)}, 5);
+            },
+            {60, Threshold::percent(10)},
+            0.419994563f,
+            0.299960583f,
+            120,
+            0x1.457716b4102c8p-5,
+            0x1.c90e5106add52p-6,
+            0x1.e4afa6f39e49bp-4,
+            195}),
+    [](const testing::TestParamInfo<RecordedMatchCase>& info) {
+      return std::string(info.param.name);
+    });
+
 struct BadCsvCase {
   const char* name;
   std::string_view text;  // NULs included
