@@ -468,6 +468,8 @@ TEST_F(ReportTool, PanelsAndMatchesRefuseOptionsThatSayOtherwise) {
       {"--match", path("m.csv"), "--speed", "3"},
       {"--match", path("m.csv"), "--edges", path("e.png")},
       {"--match", path("m.csv"), "--osrtt", path("o.csv")},
+      {"--match", path("m.csv"), "--gamma", "2.2"},
+      {"--match", path("m.csv"), "--cad-heatmap", path("c.png")},
       {"--all-settings", "--osrtt", path("o.csv")},
       {"--save-panel", path("s.json")},
   };

@@ -267,6 +267,10 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   if (options.panelFile && options.allSettings) {
     throw UsageError{"--all-settings reports every slider position; leave out --panel"};
   }
+  if (options.matchFile && options.settings.given("gamma")) {
+    // The match compares the model's times with the measured ones of levels.
+    throw UsageError{"--match measures its thresholds of levels; leave out --gamma"};
+  }
   if (options.matchFile) {
     std::vector<std::pair<bool, std::string>> leftOut;
     for (const SettingRow& row : settingTable()) {
