@@ -67,7 +67,7 @@ def test_rows_come_in_the_order_of_pictures_then_settings():
 def figures(rows):
     return [(r.task.index, r.width, r.height, r.mad_source, r.psnr_source, r.mad_instant,
              r.psnr_instant, r.mean_response_ms, r.mad_source_aligned, r.psnr_source_aligned,
-             r.ssim_source_aligned, r.ssim_instant, r.error, r.png) for r in rows]
+             r.ssim_source_aligned, r.ssim_instant, r.mean_cad_ms, r.error, r.png) for r in rows]
 
 
 @pytest.fixture(scope="module")
@@ -206,8 +206,9 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
             tftsim.psnr_source_aligned(picture, perceived.perceived, speed),
             tftsim.ssim_source_aligned(picture, perceived.perceived, speed),
             tftsim.ssim(instant, perceived.perceived)]
-        assert float(row["mean_response_ms"]) == tftsim.report(
-            speed=speed, duty=float(row["duty"]))["summary"]["mean_response_ms"]
+        summary = tftsim.report(speed=speed, duty=float(row["duty"]))["summary"]
+        assert float(row["mean_response_ms"]) == summary["mean_response_ms"]
+        assert float(row["mean_cad_ms"]) == summary["mean_cad_ms"]
         assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
     assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
                                                                  if r["perceived"]])
@@ -564,3 +565,19 @@ def test_arrays_as_researchers_have_them_are_swept_as_the_files_of_their_levels(
     assert rows[3].error.startswith("array4: a picture array must be of uint8 or uint16")
     with pytest.raises(ValueError, match="at its own size"):
         sweep.tasks_of([grey], settings, size=(20, 10))
+
+
+@pytest.mark.parametrize("setting", [
+    tftsim.Setting(speed=3),
+    tftsim.Setting(speed=3, overdrive=60, refresh_rate=144),
+    tftsim.Setting(speed=2, gray_gray=11, direction="down"),
+])
+def test_a_row_holds_the_panel_s_mean_cad_at_its_rate_and_overdrive(setting):
+    picture = numpy.random.default_rng(7).integers(0, 256, (12, 20, 3), dtype=numpy.uint8)
+    row = sweep.run_task(sweep.Task(0, picture, "array0", "array0.png", setting,
+                                    picture_wanted=False, ssim_wanted=False))
+    assert row.error is None
+    # The report's, as its edges move right; its CAD is the panel's in any direction.
+    summary = tftsim.report(setting.replace(direction="right"))["summary"]
+    assert row.mean_cad_ms == summary["mean_cad_ms"]
+    assert sweep.csv_text([row]).splitlines()[1].split(",")[-1] == repr(summary["mean_cad_ms"])
