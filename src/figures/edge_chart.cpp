@@ -162,7 +162,9 @@ EdgeChartPicture paintEdgeChart(QPainter& painter, const PanelReport& report) {
           : 255 * measurement.threshold.high(255).value();
   QLineSeries* low =
       levelLine(QStringLiteral("the threshold's levels (%1)")
-                    .arg(QString::fromStdString(thresholdText(measurement.threshold))),
+                    .arg(QString::fromStdString(report.thresholdOfLight()
+                                                    ? thresholdOfText(measurement.threshold, gamma)
+                                                    : thresholdText(measurement.threshold))),
                 lowLevel, first, last);
   QLineSeries* high = levelLine({}, highLevel, first, last);
   for (const Curve& curve : curves) {
