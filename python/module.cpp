@@ -435,8 +435,8 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
         "the report's edges move right, whose figures every direction shares; "
         "leave out direction");
   }
-  if (model.motion.gamma != kNoGamma) {
-    throw py::value_error("the report measures levels: leave out the gamma");
+  if (model.motion.gamma != kNoGamma && model.motion.hasStrobePhase()) {
+    throw py::value_error("the gamma and the strobe phase cannot be given together");
   }
   if (allSettings && !arguments.panel.is_none()) {
     throw py::value_error("all_settings reports every position; leave out the panel");
@@ -1171,7 +1171,10 @@ target; refresh_rate, in Hz 1..1000 (60 by default, or a panel's own), is the ra
 runs at and every ms is at, a panel file's responses converted to it. all_settings=True gives
 the list of the reports of every Gray-Gray and Black-Gray position, as --all-settings does. A
 strobe_phase or a scan_out adds "crosstalk", the strobe crosstalk by height, and best_phase=True
-adds its best phase, as tftsim-report does. The settings (the edges by speed stay at 1..10):
+adds its best phase, as tftsim-report does. With a gamma a percentage is of light (10-90 % of
+luminance) and the edges are integrated in light; a tolerance, the CAD and compliance stay in
+levels; "gamma" and "threshold_of" ("light" or "levels") say which. The settings (the edges by
+speed stay at 1..10):
 
 {settings})";
 

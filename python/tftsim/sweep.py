@@ -66,7 +66,7 @@ CSV_FIELDS = [
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
 ] + [row.keyword for row in LATER] + [
     "mean_response_ms", "mad_source_aligned", "psnr_source_aligned", "ssim_source_aligned",
-    "ssim_instant", "pixels_per_second",
+    "ssim_instant", "pixels_per_second", "mean_cad_ms",
 ]
 
 
@@ -101,6 +101,7 @@ class Row:
     psnr_source_aligned: float | None = None
     ssim_source_aligned: float | None = None  # none: no scikit-image, or a picture under 11 x 11
     ssim_instant: float | None = None
+    mean_cad_ms: float | None = None  # the panel's mean CAD, at the report's refresh rate
     error: str | None = None
     png: bytes | None = field(default=None, repr=False)
 
@@ -151,8 +152,9 @@ def run_task(task):
     row.mad_instant = tftsim.mean_absolute_difference(instant, perceived)
     row.psnr_instant = tftsim.psnr(instant, perceived)
     # The report's edges move right; its response times are the panel's in any direction.
-    row.mean_response_ms = tftsim.report(task.setting.replace(direction="right"))[
-        "summary"]["mean_response_ms"]
+    summary = tftsim.report(task.setting.replace(direction="right"))["summary"]
+    row.mean_response_ms = summary["mean_response_ms"]
+    row.mean_cad_ms = summary["mean_cad_ms"]
     speed, direction = task.setting.speed, task.setting.direction
     row.mad_source_aligned = tftsim.mad_source_aligned(source, perceived, speed, direction)
     row.psnr_source_aligned = tftsim.psnr_source_aligned(source, perceived, speed, direction)
@@ -701,6 +703,7 @@ def csv_text(rows):
             number_text(row.mad_source_aligned), number_text(row.psnr_source_aligned),
             number_text(row.ssim_source_aligned), number_text(row.ssim_instant),
             duty_text(setting.pixels_per_second),
+            number_text(row.mean_cad_ms),
         ])
     return out.getvalue()
 
@@ -716,7 +719,7 @@ def write_csv(rows, path):
 # The figures of a row, as the journal keeps them; JSON's numbers give each double back exactly.
 JOURNAL_FIGURES = ("width", "height", "mad_source", "psnr_source", "mad_instant", "psnr_instant",
                    "mean_response_ms", "mad_source_aligned", "psnr_source_aligned",
-                   "ssim_source_aligned", "ssim_instant")
+                   "ssim_source_aligned", "ssim_instant", "mean_cad_ms")
 
 
 def journal_key(task):

@@ -1,9 +1,11 @@
 #include "edge_profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 
+#include "core/light_curve.h"
 #include "core/model_setting.h"
 #include "core/rounding.h"
 
@@ -79,6 +81,34 @@ EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWi
       break;
     }
     sum += at(x + m) * at(x + m) - at(x) * at(x);
+  }
+  return profile;
+}
+
+EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width,
+                        double gamma) {
+  EdgeProfile profile = edgeProfile(step, speed, width);
+  if (gamma == kNoGamma || width.whole == 0) {
+    return profile;  // below one column the eye sees each column's own level either way
+  }
+  if (!isGammaValue(gamma)) {
+    throw std::invalid_argument("the gamma must be 1..3 or srgb");
+  }
+  std::array<double, 256> light{};
+  for (int c = 0; c < 256; ++c) light[c] = lightOfLevel(gamma, c);
+  const int speedColumns = speed;
+  const auto displayed = [&](int x) {
+    return step.levelAfter(x >= 0 ? 0 : (-x + speedColumns - 1) / speedColumns);
+  };
+  const int first = profile.firstColumn_;
+  for (int x = first; x <= 0; ++x) {
+    double sum = 0;
+    for (int k = 0; k < width.whole; ++k) {
+      sum += light[displayed(x + k)];
+    }
+    sum += width.fraction * light[displayed(x + width.whole)];
+    profile.perceived_[static_cast<std::size_t>(x - first)] =
+        static_cast<Level>(levelOfLight(gamma, sum / width.columns));
   }
   return profile;
 }

@@ -53,6 +53,8 @@ class EdgeProfile {
  private:
   friend EdgeProfile edgeProfile(const StepResponse& step, int speed,
                                  const IntegrationWidth& width);
+  friend EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width,
+                                 double gamma);
 
   int from_ = 0;
   int to_ = 0;
@@ -72,6 +74,13 @@ inline EdgeProfile edgeProfile(const StepResponse& step, int speed,
                                double dutyPercent = kFullDuty) {
   return edgeProfile(step, speed, IntegrationWidth::of(speed, dutyPercent));
 }
+
+/// The same with the eye adding light by a display's curve (core/light_curve.h): P(x) is the level
+/// whose light is the mean of E over the window, whole columns weighing 1 and the next its share,
+/// as the engine's integration in light takes it, summed afresh in order; below one column D(x)
+/// itself. kNoGamma gives the profile above.
+EdgeProfile edgeProfile(const StepResponse& step, int speed, const IntegrationWidth& width,
+                        double gamma);
 
 /// The crossing of a fraction in columns (negative: left of the edge), or nothing.
 std::optional<double> edgeCrossing(const EdgeProfile& profile, Fraction fraction);

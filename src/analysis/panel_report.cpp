@@ -9,6 +9,7 @@
 #include "core/setting_grid.h"
 #include "core/setting_table.h"
 #include "edge_profile.h"
+#include "light_threshold.h"
 #include "step_response.h"
 
 namespace tftsim {
@@ -18,6 +19,27 @@ void checkMeasurement(const Measurement& measurement) {
   if (!(measurement.refreshRateHz > 0)) {
     throw std::invalid_argument("the refresh rate must be over 0 Hz");
   }
+}
+
+// The perceived edge of a step, integrated with the setting's curve of light, if any.
+EdgeProfile edgeOf(const StepResponse& step, int speed, const ModelSetting& setting) {
+  return edgeProfile(step, speed, IntegrationWidth::of(speed, setting.motion.dutyPercent),
+                     setting.motion.gamma);
+}
+
+// A step's times: of light for a percentage with a curve, else of levels.
+ResponseTime timeOf(const StepResponse& step, const PanelReport& report) {
+  const double gamma = report.setting.motion.gamma;
+  const Threshold& threshold = report.measurement.threshold;
+  return thresholdOfLight(gamma, threshold) ? lightResponseTime(step, gamma, threshold)
+                                            : responseTime(step, threshold);
+}
+
+std::optional<double> widthOf(const EdgeProfile& profile, const PanelReport& report) {
+  const double gamma = report.setting.motion.gamma;
+  const Threshold& threshold = report.measurement.threshold;
+  return thresholdOfLight(gamma, threshold) ? lightEdgeWidth(profile, gamma, threshold)
+                                            : edgeWidth(profile, threshold);
 }
 
 std::optional<double> mean(const std::vector<double>& values) {
@@ -118,12 +140,15 @@ MidLevelEdges midLevelEdges(const PanelReport& report, const LevelTable& table) 
   }
   const int overdrive = report.setting.panel.overdrivePercent;
   const int speed = report.setting.motion.speed;
-  const double duty = report.setting.motion.dutyPercent;
-  return {edgeProfile(stepResponse(table, low, high, overdrive), speed, duty),
-          edgeProfile(stepResponse(table, high, low, overdrive), speed, duty)};
+  return {edgeOf(stepResponse(table, low, high, overdrive), speed, report.setting),
+          edgeOf(stepResponse(table, high, low, overdrive), speed, report.setting)};
 }
 
 }  // namespace
+
+bool PanelReport::thresholdOfLight() const {
+  return tftsim::thresholdOfLight(setting.motion.gamma, measurement.threshold);
+}
 
 const TransitionFigures& PanelReport::transition(int from, int to) const {
   for (const TransitionFigures& figures : transitions) {
@@ -150,9 +175,7 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
   PanelReport report;
   report.setting = setting;
   report.measurement = measurement;
-  const Threshold& threshold = measurement.threshold;
   const int reportSpeed = setting.motion.speed;
-  const double duty = setting.motion.dutyPercent;
   const int overdrive = setting.panel.overdrivePercent;
   report.transitions.reserve(kReportTransitions);
   for (int from : kReportLevels) {
@@ -161,17 +184,17 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
         continue;
       }
       const StepResponse step = stepResponse(table, from, to, overdrive);
-      const ResponseTime time = responseTime(step, threshold);
+      const ResponseTime time = timeOf(step, report);
       TransitionFigures figures;
       figures.from = from;
       figures.to = to;
       figures.responseFrames = time.responseFrames;
       figures.settledFrames = time.settledFrames;
       figures.withinOneRefresh = time.withinOneRefresh();
-      const EdgeProfile profile = edgeProfile(step, reportSpeed, duty);
-      figures.edgeWidthPx = edgeWidth(profile, threshold);
+      const EdgeProfile profile = edgeOf(step, reportSpeed, setting);
+      figures.edgeWidthPx = widthOf(profile, report);
       figures.instantEdgeWidthPx =
-          *edgeWidth(edgeProfile(instantStepResponse(from, to), reportSpeed, duty), threshold);
+          *widthOf(edgeOf(instantStepResponse(from, to), reportSpeed, setting), report);
       figures.perceivedFrames = time.perceivedFrames;
       figures.overshootLevels = overshootLevels(step);
       figures.overshootPercent = 100.0 * figures.overshootLevels / step.span();
@@ -185,24 +208,24 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
   const StepResponse instantRising = instantStepResponse(0, 255);
   const StepResponse instantFalling = instantStepResponse(255, 0);
   for (int speed = kSpeedRange.min; speed <= kSpeedRange.max; ++speed) {
-    const BlackWhiteEdges edges{edgeProfile(rising, speed, duty), edgeProfile(falling, speed, duty),
-                                edgeProfile(instantRising, speed, duty),
-                                edgeProfile(instantFalling, speed, duty)};
+    const BlackWhiteEdges edges{edgeOf(rising, speed, setting), edgeOf(falling, speed, setting),
+                                edgeOf(instantRising, speed, setting),
+                                edgeOf(instantFalling, speed, setting)};
     EdgesAtSpeed& widths = report.edgesBySpeed[speed - kSpeedRange.min];
     widths.speed = speed;
-    widths.risingWidthPx = edgeWidth(edges.rising, threshold);
-    widths.fallingWidthPx = edgeWidth(edges.falling, threshold);
+    widths.risingWidthPx = widthOf(edges.rising, report);
+    widths.fallingWidthPx = widthOf(edges.falling, report);
     // An instant edge always settles within its window.
-    widths.instantRisingWidthPx = *edgeWidth(edges.instantRising, threshold);
-    widths.instantFallingWidthPx = *edgeWidth(edges.instantFalling, threshold);
+    widths.instantRisingWidthPx = *widthOf(edges.instantRising, report);
+    widths.instantFallingWidthPx = *widthOf(edges.instantFalling, report);
     if (speed == reportSpeed) {
       report.edges = edges;
     }
   }
   if (!kSpeedRange.contains(reportSpeed)) {
-    report.edges = {edgeProfile(rising, reportSpeed, duty), edgeProfile(falling, reportSpeed, duty),
-                    edgeProfile(instantRising, reportSpeed, duty),
-                    edgeProfile(instantFalling, reportSpeed, duty)};
+    report.edges = {edgeOf(rising, reportSpeed, setting), edgeOf(falling, reportSpeed, setting),
+                    edgeOf(instantRising, reportSpeed, setting),
+                    edgeOf(instantFalling, reportSpeed, setting)};
   }
   if (overdrive > 0) {
     report.midLevelEdges = midLevelEdges(report, table);

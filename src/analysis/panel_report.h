@@ -17,6 +17,11 @@
 // milliseconds at the refresh rate: ms = frames * 1000 / Hz. Figures that a stalled transition
 // does not reach are empty optionals; the summary's means and worst leave them out, and are empty
 // when no transition is reached. The overshoot is in levels and as a percent of the step's span.
+//
+// With a gamma (setting.motion.gamma) the edges are the eye's integration in light, and a
+// percentage threshold is of light (light_threshold.h), for the times and the edge widths alike;
+// a tolerance stays in levels. The overshoot, the deviation and the compliance are in levels with
+// or without one.
 
 #include <array>
 #include <optional>
@@ -129,6 +134,9 @@ struct PanelReport {
   BlackWhiteEdges edges;
   std::optional<MidLevelEdges> midLevelEdges;  // at the report's speed, with overdrive only
 
+  /// Whether the percentages are of light: a percentage with the setting's gamma
+  /// (light_threshold.h). A tolerance, and any threshold without a gamma, is of levels.
+  bool thresholdOfLight() const;
   /// The transition between two of the report's levels; throws std::out_of_range for others.
   const TransitionFigures& transition(int from, int to) const;
   double toMs(double frames) const { return framesToMs(frames, measurement.refreshRateHz); }

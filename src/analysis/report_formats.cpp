@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "core/light_curve.h"
 #include "decimal_text.h"
 #include "report_text.h"
 
@@ -32,6 +33,21 @@ std::string thresholdValue(const Threshold& threshold) {
     return std::to_string(static_cast<int>(threshold.value()));
   }
   return jsonNumberText(threshold.value());
+}
+
+// The curve the report's light is of: null (empty in CSV) without one, a number or "srgb".
+std::string gammaJson(double gamma) {
+  if (gamma == kNoGamma) return "null";
+  return gamma == kSrgbGamma ? "\"srgb\"" : jsonNumberText(gamma);
+}
+
+std::string gammaCsv(double gamma) {
+  if (gamma == kNoGamma) return "";
+  return gamma == kSrgbGamma ? "srgb" : jsonNumberText(gamma);
+}
+
+const char* thresholdOf(const PanelReport& report) {
+  return report.thresholdOfLight() ? "light" : "levels";
 }
 
 // "name":value pairs, joined with commas.
@@ -266,7 +282,9 @@ std::string reportJson(const PanelReport& report, const CrosstalkReport* crossta
          indent + "\"summary\":" + summaryJson(report.summary) + ",\n" + indent +
          "\"edges_by_speed\":" + edges + ",\n" + indent +
          "\"overdrive_percent\":" + std::to_string(panel.overdrivePercent) +
-         panelFileJson(panel, indent) + crosstalkJson(crosstalk, indent) + "\n}";
+         panelFileJson(panel, indent) + ",\n" + indent + "\"gamma\":" + gammaJson(motion.gamma) +
+         ",\n" + indent + "\"threshold_of\":\"" + thresholdOf(report) + "\"" +
+         crosstalkJson(crosstalk, indent) + "\n}";
 }
 
 std::string reportsJson(std::span<const PanelReport> reports, bool asArray,
@@ -298,7 +316,7 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
                      "edge_overshoot_levels,overdrive_percent" +
                      (panels ? ",panel_name,gray_response,black_response" : "") +
                      ",cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent" +
-                     crosstalkCsvHeader(crosstalk) + "\n";
+                     crosstalkCsvHeader(crosstalk) + ",gamma,threshold_of\n";
   for (const PanelReport& report : reports) {
     const PanelSetting& panel = report.setting.panel;
     const MotionSetting& motion = report.setting.motion;
@@ -309,6 +327,8 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
         "," + (strobed ? jsonNumberText(motion.dutyPercent) + "," : "") +
         jsonNumberText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) +
         "," + thresholdValue(measurement.threshold);
+    const std::string lightColumns =
+        "," + gammaCsv(motion.gamma) + "," + thresholdOf(report) + "\n";
     const std::string panelColumns = panels ? "," + csvField(panel.name) + "," +
                                                   singleText(grayResponseOf(panel)) + "," +
                                                   singleText(blackResponseOf(panel))
@@ -328,7 +348,8 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
           std::to_string(panel.overdrivePercent) + panelColumns + "," +
           figureText(figures.deviation.refreshLevelMs) + "," +
           figureText(figures.deviation.first100MsLevelMs) + "," + figureText(figures.deviation.ms) +
-          "," + figureText(figures.deviation.compliancePercent) + crosstalkCsv(crosstalk, i) + "\n";
+          "," + figureText(figures.deviation.compliancePercent) + crosstalkCsv(crosstalk, i) +
+          lightColumns;
     }
   }
   return text;

@@ -32,6 +32,11 @@
 // "mean_cad_ms", "best_10_percent_cad_ms", "worst_10_percent_cad_ms" and
 // "mean_refresh_compliance_percent".
 //
+// After all of these come "gamma", the curve the eye adds light by (null in JSON and empty in CSV
+// without one, else the gamma or "srgb"), and "threshold_of", "light" where a percentage is taken
+// of light (light_threshold.h) and "levels" otherwise: at the end of a report's object, before
+// its crosstalk, and as the last two CSV columns, after the crosstalk's.
+//
 // OSRTT's layout gives a row a transition, from and to levels first, with the initial response,
 // the perceived one and the complete one (the settled time) in ms under the report's tolerance
 // ("10%", "RGB5"), the overshoot in levels, its own rating and input lag empty, and after the rows

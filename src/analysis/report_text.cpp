@@ -9,6 +9,7 @@
 
 #include "decimal_text.h"
 #include "edge_profile.h"
+#include "light_threshold.h"
 #include "step_response.h"
 
 namespace tftsim {
@@ -49,7 +50,8 @@ std::string overdriveMatrices(const PanelReport& report) {
   std::string text = "\n";
   text += matrix(
       report,
-      ("Perceived response (ms), until settled within " + bandText(report.measurement.threshold) +
+      ("Perceived response (ms), until settled within " +
+       bandText(report.measurement.threshold, report.setting.motion.gamma) +
        ", rows from, columns to")
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.perceivedFrames); });
@@ -189,6 +191,16 @@ std::string thresholdText(const Threshold& threshold) {
   return decimalText(threshold.value()) + "-" + decimalText(100 - threshold.value()) + " %";
 }
 
+std::string gammaText(double gamma) {
+  return gamma == kSrgbGamma ? std::string("sRGB") : "gamma " + decimalText(gamma);
+}
+
+std::string thresholdOfText(const Threshold& threshold, double gamma) {
+  return thresholdText(threshold) + (thresholdOfLight(gamma, threshold)
+                                         ? " of light (" + gammaText(gamma) + ")"
+                                         : std::string(" of the step"));
+}
+
 std::string dutyText(double dutyPercent) { return decimalText(dutyPercent) + " %"; }
 
 std::string msText(const std::optional<double>& ms) {
@@ -214,11 +226,24 @@ std::string bandText(const Threshold& threshold) {
   return decimalText(threshold.value()) + " % of the step";
 }
 
+std::string bandText(const Threshold& threshold, double gamma) {
+  if (!thresholdOfLight(gamma, threshold)) {
+    return bandText(threshold);
+  }
+  return decimalText(threshold.value()) + " % of light (" + gammaText(gamma) + ")";
+}
+
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement) {
   std::string text =
       panelText(setting.panel) + printed(", speed %d px/frame, %s Hz, ", setting.motion.speed,
                                          decimalText(measurement.refreshRateHz).c_str());
   text += thresholdText(measurement.threshold);
+  const double gamma = setting.motion.gamma;
+  if (thresholdOfLight(gamma, measurement.threshold)) {
+    text += " of light (" + gammaText(gamma) + ")";
+  } else if (gamma != kNoGamma) {
+    text += ", the eye adding light by " + gammaText(gamma);
+  }
   return text;
 }
 
@@ -253,7 +278,8 @@ std::string reportText(const PanelReport& report) {
   text += matrix(
       report,
       ((overdriven(report) ? "Initial response (ms), " : "Response time (ms), ") +
-       thresholdText(report.measurement.threshold) + " of the step, rows from, columns to")
+       thresholdOfText(report.measurement.threshold, report.setting.motion.gamma) +
+       ", rows from, columns to")
           .c_str(),
       [](const PanelReport& r, const TransitionFigures& f) { return r.toMs(f.responseFrames); });
   text += "\n";
@@ -263,7 +289,11 @@ std::string reportText(const PanelReport& report) {
     text += overdriveMatrices(report);
   }
   text += "\n";
-  text += matrix(report, "Cumulative deviation (ms) in the first 100 ms, rows from, columns to",
+  text += matrix(report,
+                 report.setting.motion.gamma == kNoGamma
+                     ? "Cumulative deviation (ms) in the first 100 ms, rows from, columns to"
+                     : "Cumulative deviation (ms) in the first 100 ms, of levels, rows from, "
+                       "columns to",
                  [](const PanelReport&, const TransitionFigures& f) {
                    return std::optional<double>(f.deviation.ms);
                  });
@@ -333,8 +363,9 @@ std::string sweepText(std::span<const PanelReport> reports) {
   }
   const Measurement& first = reports.front().measurement;
   std::string text =
-      printed("Mean response time (ms), %s of the step, %s Hz%s, every setting\n",
-              thresholdText(first.threshold).c_str(), decimalText(first.refreshRateHz).c_str(),
+      printed("Mean response time (ms), %s, %s Hz%s, every setting\n",
+              thresholdOfText(first.threshold, reports.front().setting.motion.gamma).c_str(),
+              decimalText(first.refreshRateHz).c_str(),
               overdriveSuffix(reports.front().setting.panel.overdrivePercent).c_str());
   text += "Rows Gray-Gray, columns Black-Gray\n";
   text += printed("%10s", "GG \\ BG");

@@ -29,6 +29,14 @@ inline constexpr const char* kNotReachedWords = "not reached";
 /// "10-90 %" or "within 5 levels".
 std::string thresholdText(const Threshold& threshold);
 
+/// The curve the eye adds light by: "gamma 2.2" or "sRGB".
+std::string gammaText(double gamma);
+
+/// What a report's percentages are of: "10-90 % of light (gamma 2.2)" for a percentage with a
+/// gamma (light_threshold.h), else thresholdText's and " of the step": "10-90 % of the step",
+/// "within 5 levels of the step".
+std::string thresholdOfText(const Threshold& threshold, double gamma);
+
 /// The duty as a person reads it: "50 %", "12.5 %".
 std::string dutyText(double dutyPercent);
 
@@ -49,8 +57,12 @@ std::string overdriveSuffix(int overdrivePercent);
 /// "5 levels".
 std::string bandText(const Threshold& threshold);
 
+/// The same with a gamma: "10 % of light (gamma 2.2)" for a percentage.
+std::string bandText(const Threshold& threshold, double gamma);
+
 /// The setting and the measurement in one line: "Gray-Gray 7, Black-Gray 8, speed 5 px/frame,
-/// 60 Hz, 10-90 %", the panel as panelText gives it.
+/// 60 Hz, 10-90 %", the panel as panelText gives it; with a gamma "10-90 % of light (gamma 2.2)",
+/// or after a tolerance "within 5 levels, the eye adding light by gamma 2.2".
 std::string settingsText(const ModelSetting& setting, const Measurement& measurement);
 
 /// The response-time and edge-time matrices, the summary and the black <-> white edges by speed;

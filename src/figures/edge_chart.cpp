@@ -14,6 +14,7 @@
 
 #include "analysis/decimal_text.h"
 #include "analysis/edge_profile.h"
+#include "analysis/light_threshold.h"
 #include "analysis/report_text.h"
 #include "figure_style.h"
 
@@ -103,6 +104,7 @@ EdgeChartPicture paintEdgeChart(QPainter& painter, const PanelReport& report) {
   }
   const int right = std::max(4, speed);
 
+  const double gamma = report.setting.motion.gamma;
   auto* chart = new QChart;
   chart->setTitle(
       QStringLiteral("Perceived moving edges at %1 px/frame%2: %3%4, %5 Hz (edge widths %6)")
@@ -110,7 +112,9 @@ EdgeChartPicture paintEdgeChart(QPainter& painter, const PanelReport& report) {
                QString::fromStdString(panelText(report.setting.panel)),
                QString::fromStdString(overdriveSuffix(report.setting.panel.overdrivePercent)),
                QString::fromStdString(decimalText(measurement.refreshRateHz)),
-               QString::fromStdString(thresholdText(measurement.threshold))));
+               QString::fromStdString(report.thresholdOfLight()
+                                          ? thresholdOfText(measurement.threshold, gamma)
+                                          : thresholdText(measurement.threshold))));
   chart->setTitleFont(figure::font(figure::kTitlePixels, true));
   chart->setTitleBrush(figure::kText);
   chart->setBackgroundBrush(figure::kBackground);
@@ -148,11 +152,19 @@ EdgeChartPicture paintEdgeChart(QPainter& painter, const PanelReport& report) {
   const int first = static_cast<int>(std::floor(xAxis->min()));
   const int last = static_cast<int>(std::ceil(xAxis->max()));
   // The threshold's two levels of a black <-> white step, which the widths are measured between.
-  const double lowLevel = 255 * measurement.threshold.low(255).value();
-  const double highLevel = 255 * measurement.threshold.high(255).value();
+  // Of light, the levels whose light is the two fractions.
+  const double lowLevel = report.thresholdOfLight()
+                              ? levelOfLightUnrounded(gamma, measurement.threshold.low(255).value())
+                              : 255 * measurement.threshold.low(255).value();
+  const double highLevel =
+      report.thresholdOfLight()
+          ? levelOfLightUnrounded(gamma, measurement.threshold.high(255).value())
+          : 255 * measurement.threshold.high(255).value();
   QLineSeries* low =
       levelLine(QStringLiteral("the threshold's levels (%1)")
-                    .arg(QString::fromStdString(thresholdText(measurement.threshold))),
+                    .arg(QString::fromStdString(report.thresholdOfLight()
+                                                    ? thresholdOfText(measurement.threshold, gamma)
+                                                    : thresholdText(measurement.threshold))),
                 lowLevel, first, last);
   QLineSeries* high = levelLine({}, highLevel, first, last);
   for (const Curve& curve : curves) {

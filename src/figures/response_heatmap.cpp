@@ -224,15 +224,18 @@ void paintResponseHeatmap(QPainter& painter, const PanelReport& report) {
   painter.setPen(figure::kMutedText);
   painter.drawText(
       QRect(kMargin, 44, kHeatmapWidth - 2 * kMargin, 20), Qt::AlignLeft | Qt::AlignVCenter,
-      QStringLiteral("speed %1 px/frame, %2 Hz, threshold %3 of the step; %4: %5 "
+      QStringLiteral("speed %1 px/frame, %2 Hz, threshold %3; %4: %5 "
                      "within %6 frames")
           .arg(motion.speed)
           .arg(QString::fromStdString(decimalText(measurement.refreshRateHz)),
-               QString::fromStdString(thresholdText(measurement.threshold)),
+               QString::fromStdString(thresholdOfText(measurement.threshold, motion.gamma)),
                QString::fromLatin1(kNotReachedMark), QString::fromLatin1(kNotReachedWords))
           .arg(StepResponse::kFrames));
 
-  const QString threshold = QString::fromStdString(thresholdText(measurement.threshold));
+  // Named in full where it is of light; as it always was where it is of levels.
+  const QString threshold = QString::fromStdString(
+      report.thresholdOfLight() ? thresholdOfText(measurement.threshold, motion.gamma)
+                                : thresholdText(measurement.threshold));
   drawMatrix(
       painter, report,
       {QStringLiteral("%1 (ms), %2")
@@ -250,7 +253,7 @@ void paintResponseHeatmap(QPainter& painter, const PanelReport& report) {
   if (overdriven) {
     drawMatrix(painter, report,
                {QStringLiteral("Perceived response (ms), settled within %1")
-                    .arg(QString::fromStdString(bandText(measurement.threshold))),
+                    .arg(QString::fromStdString(bandText(measurement.threshold, motion.gamma))),
                 [&](const TransitionFigures& f) {
                   return timeCell(report, report.toMs(f.perceivedFrames));
                 }},

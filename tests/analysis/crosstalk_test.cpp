@@ -191,8 +191,14 @@ TEST(Crosstalk, TextJsonAndCsv) {
   EXPECT_NE(header.find(",strobe_phase_percent,scan_out_percent,crosstalk_0_percent,"),
             std::string::npos);
   EXPECT_NE(header.find(",best_crosstalk_100_percent"), std::string::npos);
+  // The crosstalk's columns follow the plain report's, before the two that every report ends with.
   const std::string plain = reportsCsv(reports);
-  EXPECT_EQ(header.substr(0, plain.find('\n')), plain.substr(0, plain.find('\n')));
+  const std::string ending = ",gamma,threshold_of";
+  const std::string plainHeader = plain.substr(0, plain.find('\n'));
+  ASSERT_TRUE(plainHeader.ends_with(ending));
+  EXPECT_TRUE(header.ends_with(ending));
+  EXPECT_EQ(header.substr(0, plainHeader.size() - ending.size()),
+            plainHeader.substr(0, plainHeader.size() - ending.size()));
   const std::string firstRow =
       csv.substr(csv.find('\n') + 1, csv.find('\n', csv.find('\n') + 1) - csv.find('\n') - 1);
   EXPECT_EQ(std::count(firstRow.begin(), firstRow.end(), ','),

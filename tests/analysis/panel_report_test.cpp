@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "analysis/edge_profile.h"
+#include "analysis/light_threshold.h"
+#include "core/engine.h"
+#include "core/light_curve.h"
+#include "core/panel_rate.h"
 #include "reference_tables.h"
 
 namespace tftsim {
@@ -279,6 +283,70 @@ TEST(PanelReport, OverdriveAddsTheOvershootAndThePerceivedResponse) {
   const std::vector<PanelReport> sweep = everySettingReports({}, {}, 100);
   EXPECT_EQ(sweep[45].setting.panel, (PanelSetting{7, 7, 100}));
   EXPECT_THROW(panelReport({{7, 8, 401}, {}}, {}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+ModelSetting withGamma(ModelSetting setting, double gamma) {
+  setting.motion.gamma = gamma;
+  return setting;
+}
+
+// A tolerance stays in levels: the steps' figures with a gamma are those without one, and so are
+// the deviation and compliance, which are of levels with any threshold.
+TEST(PanelReportWithAGamma, ATolerancesFiguresAreThoseWithoutOne) {
+  Measurement measurement;
+  measurement.threshold = Threshold::levels(5);
+  const ModelSetting setting{{7, 8, 100}, {5, 100}};
+  const PanelReport levels = panelReport(setting, measurement);
+  for (const double gamma : {2.2, kSrgbGamma}) {
+    SCOPED_TRACE(gamma);
+    const PanelReport light = panelReport(withGamma(setting, gamma), measurement);
+    EXPECT_FALSE(light.thresholdOfLight());
+    for (std::size_t i = 0; i < levels.transitions.size(); ++i) {
+      const TransitionFigures& a = levels.transitions[i];
+      const TransitionFigures& b = light.transitions[i];
+      EXPECT_EQ(a.responseFrames, b.responseFrames);
+      EXPECT_EQ(a.settledFrames, b.settledFrames);
+      EXPECT_EQ(a.perceivedFrames, b.perceivedFrames);
+      EXPECT_EQ(a.overshootLevels, b.overshootLevels);
+      EXPECT_EQ(a.deviation.ms, b.deviation.ms);
+      EXPECT_EQ(a.deviation.compliancePercent, b.deviation.compliancePercent);
+    }
+    EXPECT_EQ(levels.summary.meanResponseMs, light.summary.meanResponseMs);
+    EXPECT_EQ(levels.summary.meanDeviationMs, light.summary.meanDeviationMs);
+  }
+}
+
+// A percentage with a gamma is of light: the times are lightResponseTime's, and an instant
+// panel's edge at speed 4 is light_threshold_test's 3.198... px at gamma 2.2, rising and falling.
+TEST(PanelReportWithAGamma, APercentageIsOfLight) {
+  const ModelSetting setting{{7, 8}, {4, 100}};
+  const PanelReport levels = panelReport(setting, Measurement{});
+  const PanelReport light = panelReport(withGamma(setting, 2.2), Measurement{});
+  EXPECT_FALSE(levels.thresholdOfLight());
+  EXPECT_TRUE(light.thresholdOfLight());
+  const ModelSetting run{setting.panel, {4, 100}};
+  for (const TransitionFigures& figures : light.transitions) {
+    SCOPED_TRACE(std::to_string(figures.from) + " -> " + std::to_string(figures.to));
+    const StepResponse step =
+        stepResponse(*modelEngine().tablesFor(runPanel(run)).transition, figures.from, figures.to);
+    EXPECT_EQ(figures.responseFrames,
+              lightResponseTime(step, 2.2, Threshold::percent(10)).responseFrames);
+    EXPECT_EQ(figures.deviation.ms, levels.transition(figures.from, figures.to).deviation.ms);
+    if (std::abs(figures.to - figures.from) == 255) {
+      EXPECT_NEAR(figures.instantEdgeWidthPx, 3.198284586042506, 1e-12);
+    }
+  }
+  EXPECT_NE(levels.summary.meanResponseMs, light.summary.meanResponseMs);
+  EXPECT_NEAR(light.edgesAt(4).instantRisingWidthPx, 3.198284586042506, 1e-12);
+  EXPECT_NEAR(light.edgesAt(4).instantFallingWidthPx, 3.198284586042506, 1e-12);
+  // Of levels the root mean square's edge is narrower: 3.05078125 px.
+  EXPECT_NEAR(levels.edgesAt(4).instantRisingWidthPx, 3.05078125, 1e-12);
 }
 
 }  // namespace

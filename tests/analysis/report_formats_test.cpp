@@ -21,6 +21,7 @@
 
 #include "analysis/panel_report.h"
 #include "core/json_text.h"
+#include "core/light_curve.h"
 
 namespace tftsim {
 namespace {
@@ -55,8 +56,9 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
   const MotionSetting& motion = expected.setting.motion;
   const Measurement& measurement = expected.measurement;
   const bool strobed = motion.dutyPercent < 100;
-  QSet<QString> names = setOf({"gray_gray", "black_gray", "speed", "refresh_rate_hz", "threshold",
-                               "transitions", "summary", "edges_by_speed", "overdrive_percent"});
+  QSet<QString> names =
+      setOf({"gray_gray", "black_gray", "speed", "refresh_rate_hz", "threshold", "transitions",
+             "summary", "edges_by_speed", "overdrive_percent", "gamma", "threshold_of"});
   if (strobed) {
     names.insert("duty_percent");
     EXPECT_EQ(json["duty_percent"].toDouble(), motion.dutyPercent);
@@ -71,6 +73,18 @@ void expectReport(const QJsonObject& json, const PanelReport& expected) {
   EXPECT_EQ(threshold["kind"].toString(),
             measurement.threshold.kind() == Threshold::Kind::Percent ? "percent" : "levels");
   EXPECT_EQ(threshold["value"].toDouble(), measurement.threshold.value());
+  // The curve, and whether a percentage is of its light.
+  if (motion.gamma == kNoGamma) {
+    EXPECT_TRUE(json["gamma"].isNull());
+  } else if (motion.gamma == kSrgbGamma) {
+    EXPECT_EQ(json["gamma"].toString(), "srgb");
+  } else {
+    EXPECT_EQ(json["gamma"].toDouble(), motion.gamma);
+  }
+  EXPECT_EQ(json["threshold_of"].toString(),
+            motion.gamma != kNoGamma && measurement.threshold.kind() == Threshold::Kind::Percent
+                ? "light"
+                : "levels");
 
   const QJsonArray transitions = json["transitions"].toArray();
   ASSERT_EQ(transitions.size(), 30);
@@ -173,8 +187,15 @@ struct FormatCase {
   Measurement measurement;
 };
 
+ModelSetting withGamma(ModelSetting setting, double gamma) {
+  setting.motion.gamma = gamma;
+  return setting;
+}
+
 std::vector<FormatCase> formatCases() {
   return {
+      {"Gamma", withGamma({{7, 8, 100}, {5}}, 2.2), {}},
+      {"SrgbTolerance", withGamma({{7, 8}, {4, 50}}, kSrgbGamma), {144, Threshold::levels(5)}},
       {"Defaults", {}, {}},
       {"SlowPanelWithStalls", {{12, 11}, {9}}, {60, Threshold::percent(3)}},
       {"ToleranceAt120Hz", {{4, 8}, {1}}, {120, Threshold::levels(5)}},
@@ -226,11 +247,11 @@ TEST_P(ReportCsv, HasAHeaderAndARowPerTransition) {
                 "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,edge_time_ms,"
                 "instant_edge_width_px,perceived_response_frames,perceived_response_ms,"
                 "overshoot_levels,overshoot_percent,edge_overshoot_levels,overdrive_percent,"
-                "cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent");
+                "cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent,gamma,threshold_of");
   const int first = strobed ? 7 : 6;  // the column of `from`
   for (int i = 0; i < 30; ++i) {
     const QList<QByteArray> cells = rows[i + 1].split(',');
-    ASSERT_EQ(cells.size(), first + 19) << rows[i + 1].toStdString();
+    ASSERT_EQ(cells.size(), first + 21) << rows[i + 1].toStdString();
     const TransitionFigures& e = report.transitions[static_cast<std::size_t>(i)];
     EXPECT_EQ(cells[0].toInt(), report.setting.panel.grayGray);
     EXPECT_EQ(cells[2].toInt(), report.setting.motion.speed);
@@ -262,6 +283,11 @@ TEST_P(ReportCsv, HasAHeaderAndARowPerTransition) {
     expectCell(first + 16, e.deviation.first100MsLevelMs);
     expectCell(first + 17, e.deviation.ms);
     expectCell(first + 18, e.deviation.compliancePercent);
+    const double gamma = report.setting.motion.gamma;
+    EXPECT_EQ(cells[first + 19], gamma == kNoGamma     ? QByteArray()
+                                 : gamma == kSrgbGamma ? QByteArray("srgb")
+                                                       : QByteArray::number(gamma));
+    EXPECT_EQ(cells[first + 20], report.thresholdOfLight() ? "light" : "levels");
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/panel_report.h"
+#include "core/light_curve.h"
 #include "reference_tables.h"
 
 namespace tftsim {
@@ -234,6 +235,74 @@ TEST(ReportText, ThresholdsAndDutiesReadAsAPersonWritesThem) {
   EXPECT_EQ(dutySuffix(50, "backlight duty"), ", backlight duty 50 %");
   EXPECT_EQ(msText(std::nullopt), "not reached");
   EXPECT_EQ(msText(47.449), "47.4 ms");
+}
+
+}  // namespace
+}  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+ModelSetting withGamma(ModelSetting setting, double gamma) {
+  setting.motion.gamma = gamma;
+  return setting;
+}
+
+TEST(ReportText, AThresholdSaysWhatItIsOf) {
+  struct Case {
+    Threshold threshold;
+    double gamma;
+    const char* of;    // thresholdOfText
+    const char* band;  // bandText
+  };
+  const Case cases[] = {
+      {Threshold::percent(10), kNoGamma, "10-90 % of the step", "10 % of the step"},
+      {Threshold::percent(10), 2.2, "10-90 % of light (gamma 2.2)", "10 % of light (gamma 2.2)"},
+      {Threshold::percent(3), kSrgbGamma, "3-97 % of light (sRGB)", "3 % of light (sRGB)"},
+      {Threshold::levels(5), 2.2, "within 5 levels of the step", "5 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.of);
+    EXPECT_EQ(thresholdOfText(c.threshold, c.gamma), c.of);
+    EXPECT_EQ(bandText(c.threshold, c.gamma), c.band);
+  }
+  EXPECT_EQ(gammaText(1.8), "gamma 1.8");
+}
+
+// With a gamma the text names what its figures measured: the heading and the response matrix
+// the light, the CAD its levels; a tolerance its levels and the curve the eye adds light by.
+// Without one the lines are as they always were.
+TEST(ReportText, AReportWithAGammaSaysWhatEachFigureMeasured) {
+  const ModelSetting setting{{7, 8, 50}, {5}};
+  const std::string plain = reportText(panelReport(setting, {}));
+  EXPECT_NE(plain.find("Panel response at Gray-Gray 7, Black-Gray 8, speed 5 px/frame, 60 Hz, "
+                       "10-90 %\n"),
+            std::string::npos);
+  EXPECT_NE(plain.find("Initial response (ms), 10-90 % of the step, rows from"), std::string::npos);
+  EXPECT_NE(plain.find("Cumulative deviation (ms) in the first 100 ms, rows from"),
+            std::string::npos);
+  EXPECT_EQ(plain.find("light"), std::string::npos);
+
+  const std::string light = reportText(panelReport(withGamma(setting, 2.2), {}));
+  EXPECT_NE(light.find("60 Hz, 10-90 % of light (gamma 2.2)\n"), std::string::npos);
+  EXPECT_NE(light.find("Initial response (ms), 10-90 % of light (gamma 2.2), rows from"),
+            std::string::npos);
+  EXPECT_NE(light.find("until settled within 10 % of light (gamma 2.2), rows from"),
+            std::string::npos);
+  EXPECT_NE(light.find("Cumulative deviation (ms) in the first 100 ms, of levels, rows from"),
+            std::string::npos);
+
+  const std::string tolerance =
+      reportText(panelReport(withGamma(setting, kSrgbGamma), {60, Threshold::levels(5)}));
+  EXPECT_NE(tolerance.find("60 Hz, within 5 levels, the eye adding light by sRGB\n"),
+            std::string::npos);
+  EXPECT_NE(tolerance.find("Initial response (ms), within 5 levels of the step, rows from"),
+            std::string::npos);
+
+  const std::string sweep =
+      sweepText(everySettingReports(withGamma(ModelSetting{}, 2.2).motion, {}));
+  EXPECT_EQ(sweep.substr(0, sweep.find('\n')),
+            "Mean response time (ms), 10-90 % of light (gamma 2.2), 60 Hz, every setting");
 }
 
 }  // namespace

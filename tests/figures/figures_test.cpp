@@ -5,12 +5,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <vector>
 
 #include "analysis/panel_report.h"
+#include "figures/cad_heatmap.h"
 #include "figures/edge_chart.h"
 #include "figures/figure_style.h"
 #include "figures/response_heatmap.h"
@@ -81,6 +83,48 @@ TEST(ResponseHeatmap, WithOverdriveAddsThePerceivedResponseAndTheOvershoot) {
     }
   }
   EXPECT_EQ(overshooting, report.summary.overshootingTransitions);
+}
+
+// Each CAD cell is coloured by the refreshes a delay of its ms takes, at the report's rate: an
+// overdriven panel at 144 Hz, where some transitions take more than a refresh and some less.
+TEST(CadHeatmap, EachCellHasTheScalesColourForItsDeviation) {
+  for (const double hz : {60.0, 144.0}) {
+    SCOPED_TRACE(hz);
+    const PanelReport report = panelReport({{7, 8, 60}, {}}, {hz, Threshold::percent(10)});
+    QImage heatmap(kCadHeatmapWidth, kCadHeatmapHeight, QImage::Format_RGB32);
+    heatmap.fill(figure::kBackground);
+    {
+      QPainter painter(&heatmap);
+      paintCadHeatmap(painter, report);
+    }
+    std::vector<QRgb> colours;
+    for (int from = 0; from < 6; ++from) {
+      for (int to = 0; to < 6; ++to) {
+        const QColor shown = cellColour(heatmap, cadHeatmapCell(from, to));
+        if (from == to) {
+          EXPECT_EQ(shown, figure::kBackground);
+          continue;
+        }
+        const TransitionFigures& figures =
+            report.transition(kReportLevels[from], kReportLevels[to]);
+        SCOPED_TRACE(std::to_string(figures.from) + " -> " + std::to_string(figures.to));
+        EXPECT_EQ(shown.rgb(), deviationColour(figures.deviation.ms / report.toMs(1)).rgb());
+        colours.push_back(shown.rgb());
+      }
+    }
+    // Not one colour throughout: the cells tell the transitions apart.
+    EXPECT_GT(
+        std::count_if(colours.begin(), colours.end(), [&](QRgb c) { return c != colours.front(); }),
+        0);
+  }
+}
+
+TEST(CadHeatmap, TheScaleRunsFromGreenAtNoneToRedAtTwoRefreshes) {
+  EXPECT_EQ(deviationColour(0), refreshesColour(1));
+  EXPECT_EQ(deviationColour(1), QColor(247, 205, 70));
+  EXPECT_EQ(deviationColour(2), refreshesColour(4));
+  EXPECT_EQ(deviationColour(5), deviationColour(2));
+  EXPECT_GT(deviationColour(0.5).red(), deviationColour(0.25).red());
 }
 
 TEST(ResponseHeatmap, TheOvershootScaleRunsFromPaleToPurple) {

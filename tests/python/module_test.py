@@ -260,7 +260,23 @@ REPORTS = [
     ({"speed": 16, "gray_gray": 10}, ["--speed", 16, "--gray-gray", 10]),
     ({"pixels_per_second": 1152, "refresh_rate": 144},
      ["--pixels-per-second", 1152, "--refresh-rate", 144]),
+    ({"gamma": 2.2, "overdrive": 60}, ["--gamma", 2.2, "--overdrive", 60]),
+    ({"gamma": "srgb", "tolerance": 5, "duty": 50}, ["--gamma", "srgb", "--tolerance", 5,
+                                                     "--duty", 50]),
+    ({"gamma": 1.8, "all_settings": True}, ["--gamma", 1.8, "--all-settings"]),
 ]
+
+
+@pytest.mark.parametrize("arguments, gamma, threshold_of", [
+    ({}, None, "levels"),
+    ({"gamma": 2.2}, 2.2, "light"),
+    ({"gamma": "srgb"}, "srgb", "light"),
+    ({"gamma": 2.2, "tolerance": 5}, 2.2, "levels"),
+])
+def test_report_says_what_its_thresholds_are_of(arguments, gamma, threshold_of):
+    report = tftsim.report(**arguments)
+    assert (report["gamma"], report["threshold_of"]) == (gamma, threshold_of)
+    assert list(report)[-2:] == ["gamma", "threshold_of"]
 
 
 @pytest.mark.parametrize("arguments, options", REPORTS)
@@ -659,7 +675,6 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, duty="50"), TypeError, "duty .* not str"),
     (lambda: tftsim.simulate(PICTURE, gamma=0.5), ValueError, r"gamma .* 1\.\.3, srgb or none"),
     (lambda: tftsim.simulate(PICTURE, gamma="sRGB"), ValueError, "not 'sRGB'"),
-    (lambda: tftsim.report(gamma=2.2), ValueError, "leave out the gamma"),
     (lambda: tftsim.simulate(PICTURE, "fast"), TypeError, "tftsim.Setting or None"),
     (lambda: tftsim.Setting(speed=0), ValueError, "speed"),
     (lambda: tftsim.simulate(PICTURE, direction="sideways"), ValueError,
@@ -672,6 +687,8 @@ ERRORS = [
     (lambda: tftsim.simulate(PICTURE, direction="down", gamma=2.2), ValueError,
      "the gamma needs the picture moving right"),
     (lambda: tftsim.simulate(PICTURE, gamma="srgb", strobe_phase=50), ValueError,
+     "the gamma and the strobe phase cannot be given together"),
+    (lambda: tftsim.report(gamma=2.2, strobe_phase=50), ValueError,
      "the gamma and the strobe phase cannot be given together"),
     (lambda: tftsim.Setting(5), TypeError, "incompatible"),
     (lambda: setattr(tftsim.Setting(), "duty", 101), ValueError, "duty"),

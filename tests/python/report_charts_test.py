@@ -80,6 +80,7 @@ def words(text):
 @pytest.mark.parametrize("option, title", [
     ("--heatmap", "Panel response at Gray-Gray 7, Black-Gray 8, overdrive 50 %"),
     ("--edges", "Perceived moving edges at 5 px/frame"),
+    ("--cad-heatmap", "Cumulative deviation (ms) at 60 Hz"),
 ])
 def test_a_chart_for_print_is_an_svg_and_a_pdf_that_hold_its_text(tmp_path, option, title):
     run_program("tftsim-report", option, tmp_path / "chart.png", "--overdrive", "50")
@@ -111,3 +112,33 @@ def test_the_figure_scale_draws_the_same_chart_larger(tmp_path):
     # Each pixel the mean of its four: the same drawing, a little sharper.
     halved = two.reshape(one.shape[0], 2, one.shape[1], 2, 3).mean(axis=(1, 3))
     assert abs(halved - one).mean() < 4
+
+
+def svg_texts(path):
+    return ["".join(node.itertext()) for node in
+            ElementTree.parse(path).getroot().iter(f"{SVG}text")]
+
+
+@pytest.mark.parametrize("options, arguments, measured", [
+    ([], {}, "of levels"),
+    (["--gamma", "2.2", "--refresh-rate", "144", "--overdrive", "60"],
+     {"gamma": 2.2, "refresh_rate": 144, "overdrive": 60},
+     "of levels, with the eye adding light by gamma 2.2"),
+    (["--gamma", "srgb", "--gray-gray", "11"], {"gamma": "srgb", "gray_gray": 11},
+     "of levels, with the eye adding light by sRGB"),
+])
+def test_the_cad_heatmap_shows_each_transition_s_cad_titled_with_its_rate(tmp_path, options,
+                                                                         arguments, measured):
+    run_program("tftsim-report", "--cad-heatmap", tmp_path / "cad.svg", *options)
+    report = tftsim.report(**arguments)
+    texts = svg_texts(tmp_path / "cad.svg")
+    assert f"Cumulative deviation (ms) at {report['refresh_rate_hz']:g} Hz" in texts
+    assert any(measured in text for text in texts), texts
+    # Every cell's value, as many times as the transitions have it, among the picture's texts.
+    for transition in report["transitions"]:
+        value = f"{transition['cad_ms']:.1f}"
+        wanted = sum(f"{t['cad_ms']:.1f}" == value for t in report["transitions"])
+        assert texts.count(value) >= wanted, (transition, value)
+    summary = report["summary"]
+    assert any(f"mean {summary['mean_cad_ms']:.1f} ms, best 10 % "
+               f"{summary['best_10_percent_cad_ms']:.1f} ms" in text for text in texts)

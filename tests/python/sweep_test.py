@@ -67,7 +67,7 @@ def test_rows_come_in_the_order_of_pictures_then_settings():
 def figures(rows):
     return [(r.task.index, r.width, r.height, r.mad_source, r.psnr_source, r.mad_instant,
              r.psnr_instant, r.mean_response_ms, r.mad_source_aligned, r.psnr_source_aligned,
-             r.ssim_source_aligned, r.ssim_instant, r.error, r.png) for r in rows]
+             r.ssim_source_aligned, r.ssim_instant, r.mean_cad_ms, r.error, r.png) for r in rows]
 
 
 @pytest.fixture(scope="module")
@@ -220,8 +220,9 @@ def test_the_command_writes_every_picture_and_the_csv_in_order(client, tmp_path,
             tftsim.psnr_source_aligned(picture, perceived.perceived, speed),
             tftsim.ssim_source_aligned(picture, perceived.perceived, speed),
             tftsim.ssim(instant, perceived.perceived)]
-        assert float(row["mean_response_ms"]) == tftsim.report(
-            speed=speed, duty=float(row["duty"]))["summary"]["mean_response_ms"]
+        summary = tftsim.report(speed=speed, duty=float(row["duty"]))["summary"]
+        assert float(row["mean_response_ms"]) == summary["mean_response_ms"]
+        assert float(row["mean_cad_ms"]) == summary["mean_cad_ms"]
         assert (row["width"], row["height"], row["error"]) == ("200", "100", "")
     assert sorted(os.listdir(out)) == sorted([sweep.CSV_NAME] + [r["perceived"] for r in rows
                                                                  if r["perceived"]])
@@ -636,7 +637,7 @@ def test_pixels_per_second_that_no_task_can_take_is_a_usage_error_before_any_wor
     assert not (tmp_path / "out").exists()
 
 
-def test_the_csv_gives_every_row_s_pixels_per_second_last(tmp_path, monkeypatch):
+def test_the_csv_gives_every_row_s_pixels_per_second(tmp_path, monkeypatch):
     (tmp_path / "2.bmp").write_bytes((PICTURES / "2.bmp").read_bytes())
     (tmp_path / "office.json").write_text(
         '{"name": "Office", "gray_response": 0.955, "black_response": 0.7, "refresh_rate_hz": 144}')
@@ -650,7 +651,7 @@ def test_the_csv_gives_every_row_s_pixels_per_second_last(tmp_path, monkeypatch)
         rows = list(csv.DictReader(file))
     with open(tmp_path / "ppf" / sweep.CSV_NAME, newline="") as file:
         by_speed = {(r["speed"], r["refresh_rate"]): r for r in csv.DictReader(file)}
-    assert list(rows[0])[-1] == "pixels_per_second" == sweep.CSV_FIELDS[-1]
+    assert list(rows[0])[-2] == "pixels_per_second" == sweep.CSV_FIELDS[-2]
     assert [(r["speed"], r["refresh_rate"], r["pixels_per_second"]) for r in rows] == [
         ("4", "60", "240"), ("2", "120", "240"), ("8", "60", "480"), ("4", "120", "480")]
     for row in rows:
@@ -664,3 +665,19 @@ def test_the_csv_gives_every_row_s_pixels_per_second_last(tmp_path, monkeypatch)
     with open(tmp_path / "panel" / sweep.CSV_NAME, newline="") as file:
         (row,) = csv.DictReader(file)
     assert (row["speed"], row["refresh_rate"], row["pixels_per_second"]) == ("3", "144", "432")
+
+
+@pytest.mark.parametrize("setting", [
+    tftsim.Setting(speed=3),
+    tftsim.Setting(speed=3, overdrive=60, refresh_rate=144),
+    tftsim.Setting(speed=2, gray_gray=11, direction="down"),
+])
+def test_a_row_holds_the_panel_s_mean_cad_at_its_rate_and_overdrive(setting):
+    picture = numpy.random.default_rng(7).integers(0, 256, (12, 20, 3), dtype=numpy.uint8)
+    row = sweep.run_task(sweep.Task(0, picture, "array0", "array0.png", setting,
+                                    picture_wanted=False, ssim_wanted=False))
+    assert row.error is None
+    # The report's, as its edges move right; its CAD is the panel's in any direction.
+    summary = tftsim.report(setting.replace(direction="right"))["summary"]
+    assert row.mean_cad_ms == summary["mean_cad_ms"]
+    assert sweep.csv_text([row]).splitlines()[1].split(",")[-1] == repr(summary["mean_cad_ms"])

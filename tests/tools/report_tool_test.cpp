@@ -20,8 +20,10 @@
 #include "analysis/panel_report.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
+#include "core/light_curve.h"
 #include "core/panel_file.h"
 #include "core/panel_rate.h"
+#include "figures/cad_heatmap.h"
 #include "figures/edge_chart.h"
 #include "figures/response_heatmap.h"
 
@@ -85,7 +87,7 @@ class ReportArguments : public ReportTool, public testing::WithParamInterface<Ar
 TEST_P(ReportArguments, GiveTheLibrarysReportOfTheirSetting) {
   QStringList arguments = GetParam().arguments;
   arguments << "--json" << path("r.json") << "--csv" << path("r.csv") << "--heatmap"
-            << path("h.png") << "--edges" << path("e.png");
+            << path("h.png") << "--edges" << path("e.png") << "--cad-heatmap" << path("c.png");
   const Outcome run = report(arguments);
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
@@ -97,6 +99,7 @@ TEST_P(ReportArguments, GiveTheLibrarysReportOfTheirSetting) {
   const QImage edges(path("e.png"));
   EXPECT_EQ(heatmap.size(), QSize(kHeatmapWidth, heatmapHeight(expected)));
   EXPECT_EQ(edges.size(), QSize(kEdgeChartWidth, kEdgeChartHeight));
+  EXPECT_EQ(QImage(path("c.png")).size(), QSize(kCadHeatmapWidth, kCadHeatmapHeight));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"StrobedSlowPanelWithStalls",
                      {"--gray-gray", "12", "--duty=12.5", "--threshold", "3", "--speed", "10"},
                      {{12, 8}, {10, 12.5}},
-                     {60, Threshold::percent(3)}}),
+                     {60, Threshold::percent(3)}},
+        ArgumentCase{
+            "GammaOverdriven",
+            {"--gamma", "2.2", "--overdrive", "100"},
+            {{7, 8, 100}, {5, 100, Direction::Right, std::nullopt, 0, kNoStrobePhase, 2.2}},
+            {}},
+        ArgumentCase{
+            "SrgbStrobedWithATolerance",
+            {"--gamma=srgb", "--duty", "50", "--tolerance", "5", "--refresh-rate", "144"},
+            {{7, 8}, {5, 50, Direction::Right, std::nullopt, 0, kNoStrobePhase, kSrgbGamma}},
+            {144, Threshold::levels(5)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReportTool, AllSettingsWritesTheHundredReportsInOrder) {
@@ -237,6 +250,11 @@ TEST_F(ReportTool, BadArgumentsExitWithTwoAndTheUsage) {
       {"--heatmap", path("h.png"), "--figure-scale", "0.2"},
       {"--heatmap", path("h.png"), "--figure-scale", "9"},
       {"--heatmap", path("h.png"), "--figure-scale", "big"},
+      {"--cad-heatmap", path("c.bmp")},
+      {"--all-settings", "--cad-heatmap", path("c.png")},
+      {"--cad-heatmap", "-", "--csv", "-"},
+      {"--gamma", "0.5"},
+      {"--gamma", "2.2", "--strobe-phase", "50"},
   };
   for (const QStringList& arguments : cases) {
     SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -450,6 +468,8 @@ TEST_F(ReportTool, PanelsAndMatchesRefuseOptionsThatSayOtherwise) {
       {"--match", path("m.csv"), "--speed", "3"},
       {"--match", path("m.csv"), "--edges", path("e.png")},
       {"--match", path("m.csv"), "--osrtt", path("o.csv")},
+      {"--match", path("m.csv"), "--gamma", "2.2"},
+      {"--match", path("m.csv"), "--cad-heatmap", path("c.png")},
       {"--all-settings", "--osrtt", path("o.csv")},
       {"--save-panel", path("s.json")},
   };

@@ -25,10 +25,12 @@
 #include "cli/progress_line.h"
 #include "cli/setting_options.h"
 #include "core/engine.h"
+#include "core/light_curve.h"
 #include "core/model_setting.h"
 #include "core/panel_file.h"
 #include "core/panel_rate.h"
 #include "core/setting_table.h"
+#include "figures/cad_heatmap.h"
 #include "figures/chart_file.h"
 #include "figures/crosstalk_chart.h"
 #include "figures/edge_chart.h"
@@ -44,12 +46,12 @@ namespace {
 constexpr const char* kUsageHead =
     "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--speed N | --pixels-per-second PPS]\n"
-    "                     [--duty PERCENT] [--refresh-rate HZ]\n"
+    "                     [--duty PERCENT] [--refresh-rate HZ] [--gamma G|srgb]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings] [--scan-out PERCENT] [--strobe-phase PERCENT]\n"
     "                     [--best-phase] [--crosstalk FILE.png]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
-    "                     [--osrtt FILE] [--figure-scale K]\n"
+    "                     [--cad-heatmap FILE.png] [--osrtt FILE] [--figure-scale K]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS] [--save-panel FILE]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--figure-scale K]\n"
@@ -77,6 +79,7 @@ constexpr const char* kUsageTail =
     "  --csv FILE          write one row per transition as CSV ('-' as for --json)\n"
     "  --heatmap FILE.png  draw the two matrices as heatmaps\n"
     "  --edges FILE.png    draw the perceived edge profiles at the speed\n"
+    "  --cad-heatmap FILE.png draw the cumulative deviation (CAD) matrix as a heatmap\n"
     "  --osrtt FILE        write the response times and overshoot as OSRTT's results CSV\n"
     "                      ('-' as for --json)\n"
     "  --figure-scale K    draw the charts K times as large, 0.25..8, for print (default 1)\n"
@@ -109,7 +112,6 @@ std::string usage() {
   std::string text = kUsageHead;
   const auto rows = settingTable();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].keyword == "gamma") continue;  // the report's thresholds are of levels
     if (rows[i].keyword == kNotReported) continue;
     SettingHelpNote note;
     note.column = 22;
@@ -120,6 +122,9 @@ std::string usage() {
       note.more = "the edges by speed stay at 1..10";
     } else if (rows[i].keyword == "overdrive") {
       note.more = "adds the perceived response, the overshoot and the edge overshoot (the corona)";
+    } else if (rows[i].keyword == "gamma") {
+      note.more =
+          "the percentages are then of light; a tolerance, the CAD and compliance stay in levels";
     } else if (rows[i].keyword == "duty") {
       note.more = "it changes the edges, not the response times";
     } else if (rows[i].keyword == "scan_out") {
@@ -155,6 +160,7 @@ struct Options {
   std::optional<std::string> csvFile;
   std::optional<std::string> heatmapFile;
   std::optional<std::string> edgesFile;
+  std::optional<std::string> cadHeatmapFile;
   std::optional<std::string> osrttFile;
   double figureScale = 1;
   bool bestPhase = false;
@@ -169,7 +175,7 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser, {"refresh_rate", kNotReported, "gamma"});
+  options.settings.declare(parser, {"refresh_rate", kNotReported});
   parser.value("--pixels-per-second", [&](const std::string& text) {
     options.pixelsPerSecond = parsePixelsPerSecond(text, false).front();
   });
@@ -200,6 +206,7 @@ void declareOptions(OptionParser& parser, Options& options) {
   parser.value("--csv", [&](const std::string& text) { options.csvFile = text; });
   parser.value("--heatmap", [&](const std::string& text) { options.heatmapFile = text; });
   parser.value("--edges", [&](const std::string& text) { options.edgesFile = text; });
+  parser.value("--cad-heatmap", [&](const std::string& text) { options.cadHeatmapFile = text; });
   parser.value("--osrtt", [&](const std::string& text) { options.osrttFile = text; });
   parser.value("--figure-scale", [&](const std::string& text) {
     options.figureScale = parseDecimal("--figure-scale", text, kLeastFigureScale, kMostFigureScale);
@@ -260,6 +267,10 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   if (options.panelFile && options.allSettings) {
     throw UsageError{"--all-settings reports every slider position; leave out --panel"};
   }
+  if (options.matchFile && options.settings.given("gamma")) {
+    // The match compares the model's times with the measured ones of levels.
+    throw UsageError{"--match measures its thresholds of levels; leave out --gamma"};
+  }
   if (options.matchFile) {
     std::vector<std::pair<bool, std::string>> leftOut;
     for (const SettingRow& row : settingTable()) {
@@ -268,6 +279,7 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.panelFile.has_value(), "--panel");
     leftOut.emplace_back(options.allSettings, "--all-settings");
     leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
+    leftOut.emplace_back(options.cadHeatmapFile.has_value(), "--cad-heatmap");
     leftOut.emplace_back(options.osrttFile.has_value(), "--osrtt");
     leftOut.emplace_back(options.bestPhase, "--best-phase");
     leftOut.emplace_back(options.crosstalkFile.has_value(), "--crosstalk");
@@ -290,11 +302,16 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.csvFile.has_value(), "--csv");
     leftOut.emplace_back(options.heatmapFile.has_value(), "--heatmap");
     leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
+    leftOut.emplace_back(options.cadHeatmapFile.has_value(), "--cad-heatmap");
     for (const auto& [given, option] : leftOut) {
       if (given) {
         throw UsageError{"--match-mean makes a panel from one figure; leave out " + option};
       }
     }
+  }
+  // As the engine takes them: the light is added over a stretch lit throughout.
+  if (options.setting.motion.gamma != kNoGamma && options.setting.motion.hasStrobePhase()) {
+    throw UsageError{"the gamma and the strobe phase cannot be given together"};
   }
   if (options.pixelsPerSecond && options.settings.given("speed")) {
     throw UsageError{"--pixels-per-second gives the speed; leave out --speed"};
@@ -316,6 +333,9 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
         "--heatmap and --edges draw one setting; they cannot be used with "
         "--all-settings"};
   }
+  if (options.allSettings && options.cadHeatmapFile) {
+    throw UsageError{"--cad-heatmap draws one setting; it cannot be used with --all-settings"};
+  }
   if (options.allSettings && options.osrttFile) {
     throw UsageError{"--osrtt writes one setting; it cannot be used with --all-settings"};
   }
@@ -326,18 +346,20 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   }
   requireChartName("--heatmap", options.heatmapFile);
   requireChartName("--edges", options.edgesFile);
+  requireChartName("--cad-heatmap", options.cadHeatmapFile);
   requirePngName("--crosstalk", options.crosstalkFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
                            {"--edges", options.edgesFile},
+                           {"--cad-heatmap", options.cadHeatmapFile},
                            {"--crosstalk", options.crosstalkFile},
                            {"--osrtt", options.osrttFile},
                            {"--save-panel", options.savePanelFile}});
   int toStandardOutput = 0;
-  for (const auto* file :
-       {&options.jsonFile, &options.csvFile, &options.heatmapFile, &options.edgesFile,
-        &options.crosstalkFile, &options.osrttFile, &options.savePanelFile}) {
+  for (const auto* file : {&options.jsonFile, &options.csvFile, &options.heatmapFile,
+                           &options.edgesFile, &options.cadHeatmapFile, &options.crosstalkFile,
+                           &options.osrttFile, &options.savePanelFile}) {
     toStandardOutput += *file == "-" ? 1 : 0;
   }
   if (toStandardOutput > 1) {
@@ -501,7 +523,7 @@ void writeReport(int& argc, char** argv, Options options) {
   if (options.osrttFile) {
     outputs.add(*options.osrttFile, bytesOf(reportOsrttCsv(reports.front())));
   }
-  if (options.heatmapFile || options.edgesFile || options.crosstalkFile) {
+  if (options.heatmapFile || options.edgesFile || options.cadHeatmapFile || options.crosstalkFile) {
     const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
     if (options.heatmapFile) {
       const PanelReport& report = reports.front();
@@ -519,6 +541,15 @@ void writeReport(int& argc, char** argv, Options options) {
           chartBytes(
               *options.edgesFile, {kEdgeChartWidth, kEdgeChartHeight}, options.figureScale,
               [&](QPainter& painter) { paintEdgeChart(painter, report); }, "tftsim-report edges"));
+    }
+    if (options.cadHeatmapFile) {
+      const PanelReport& report = reports.front();
+      outputs.add(
+          *options.cadHeatmapFile,
+          chartBytes(
+              *options.cadHeatmapFile, {kCadHeatmapWidth, kCadHeatmapHeight}, options.figureScale,
+              [&](QPainter& painter) { paintCadHeatmap(painter, report); },
+              "tftsim-report CAD heatmap"));
     }
     if (options.crosstalkFile) {
       outputs.add(*options.crosstalkFile,
