@@ -286,43 +286,62 @@ BENCHMARK(BM_CoreRecomputeAgainstFloor)->MinTime(2.0);
 // A recompute after a millisecond without work, as the window's recomputes come: the helper
 // thread has gone to sleep, and waking it takes long on a virtual machine.
 // A recompute with an overdrive of 100 % against one without, interleaved: each iteration times
-// one of each, in turns, and the counter is the median of their ratios. The drive table depends on
-// the overdrive alone, so it is made once, as a window keeps it while the overdrive stays.
+// one of each, in turns, and the counter is the median of their ratios. Both run as the window
+// runs them, through the engine on the program's table, built again each time: the drive table
+// depends on the overdrive alone, and the engine keeps it and the first frame's composed table
+// while the responses stay (a change of speed, duty, picture or overdrive). `uncomposed` is the
+// same overdriven recompute with both drive planes made, as a run whose responses are new to the
+// engine goes, against the same plain one.
 void BM_OverdrivenRecomputeAgainstPlain(benchmark::State& bench) {
   using Clock = std::chrono::steady_clock;
   auto state = startUpSettings();
   Outputs out;
-  const LevelTable drive = driveTableFor(100);
-  auto overdriven = [&] {
+  Engine& engine = modelEngine();
+  const std::shared_ptr<const LevelTable> drive = engine.driveTableFor(100);
+  const auto recompute = [&](const std::shared_ptr<const LevelTable>& driveTable) {
+    ComputeCoefficients(state);
+    BuildTransitionTable(state, out.table);
+    const PanelTables tables{std::shared_ptr<const LevelTable>(std::shared_ptr<void>(), &out.table),
+                             driveTable};
+    engine.run(fixedPicture(), tables, MotionSetting{state.Speed}, out.displayed, out.perceived);
+  };
+  auto overdriven = [&] { recompute(drive); };
+  auto plain = [&] { recompute(nullptr); };
+  auto uncomposed = [&] {
     ComputeCoefficients(state);
     BuildTransitionTable(state, out.table);
     SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived, kFullDuty,
-                   &drive);
+                   drive.get());
   };
-  auto plain = [&] { coreRecompute(state, out); };
-  auto timed = [&](auto recompute) {
+  auto timed = [&](auto run) {
     const auto begin = Clock::now();
-    recompute();
+    run();
     benchmark::DoNotOptimize(out);
     return std::chrono::duration<double>(Clock::now() - begin).count();
   };
   plain();
-  std::vector<double> ratios;
+  overdriven();
+  std::vector<double> ratios, uncomposedRatios;
   bool plainFirst = true;
   for (auto _ : bench) {
     double plainTime = 0;
     double overdrivenTime = 0;
+    double uncomposedTime = 0;
     if (plainFirst) {
       plainTime = timed(plain);
       overdrivenTime = timed(overdriven);
+      uncomposedTime = timed(uncomposed);
     } else {
+      uncomposedTime = timed(uncomposed);
       overdrivenTime = timed(overdriven);
       plainTime = timed(plain);
     }
     plainFirst = !plainFirst;
     ratios.push_back(overdrivenTime / plainTime);
+    uncomposedRatios.push_back(uncomposedTime / plainTime);
   }
   bench.counters["ratio"] = median(ratios);
+  bench.counters["uncomposed"] = median(uncomposedRatios);
 }
 BENCHMARK(BM_OverdrivenRecomputeAgainstPlain)->MinTime(2.0);
 

@@ -108,7 +108,8 @@ std::pair<py::array, py::array> outArrays(const py::object& out, const PictureVi
 }
 
 PythonRendering simulatePicture(const py::object& picture, const py::object& setting,
-                                const SettingArguments& arguments, const py::object& out) {
+                                const SettingArguments& arguments, const py::object& out,
+                                const py::object& threads) {
   bool grey = false;
   const PictureView view = modelPictureArgument(picture, grey);
   requirePlaneSize(view);
@@ -125,6 +126,11 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
                           std::to_string(model.motion.speed));
   }
   checkSetting(model, static_cast<int>(view.columns), static_cast<int>(view.rows));
+  // This call's threads; none given, the engine's (set_run_threads). Results are the same at any.
+  RunControl control;
+  if (!threads.is_none()) {
+    control.threads = intArgument("threads", threads, {1, Engine::kMostThreads});
+  }
   py::array perceived, displayed;
   if (out.is_none() && grey) {
     perceived = py::array_t<std::uint8_t>({view.rows, view.columns});
@@ -144,12 +150,19 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
     Engine& engine = modelEngine();
     const Engine::ScratchLease scratch =
         engine.scratch({static_cast<int>(view.columns), static_cast<int>(view.rows)});
-    planesOfPicture(view, scratch->source);
-    engine.run(scratch->source, model, scratch->rendering);
+    // The pixels move to the planes and back on the run's threads too.
+    const int threads =
+        std::min(control.threads.value_or(engine.threads()), Engine::machineThreads());
+    planesOfPicture(view, scratch->source, threads);
+    engine.run(scratch->source, model, scratch->rendering, control);
     // A grey picture's three planes stay alike through the model: one of them is the result.
-    const auto result = grey ? greyOfPlanes : pictureOfPlanes;
-    result(scratch->rendering.perceived, perceivedBytes);
-    result(scratch->rendering.displayed, displayedBytes);
+    if (grey) {
+      greyOfPlanes(scratch->rendering.perceived, perceivedBytes);
+      greyOfPlanes(scratch->rendering.displayed, displayedBytes);
+    } else {
+      pictureOfPlanes(scratch->rendering.perceived, perceivedBytes, threads);
+      pictureOfPlanes(scratch->rendering.displayed, displayedBytes, threads);
+    }
   }
   return {std::move(perceived), std::move(displayed)};
 }
@@ -1148,8 +1161,10 @@ Returns a Rendering: .perceived, what an eye following the motion sees, and .dis
 panel after the last frame, each a new array of the picture's shape, bit for bit the pictures
 that tftsim-render --size native writes for the same picture and settings. out=(perceived,
 displayed), two writable C-contiguous uint8 arrays of the picture's shape, takes the results in
-place of new arrays, as NumPy's out= does, and the Rendering holds those arrays. The interpreter's lock is released
-while the model runs, so threads run pictures side by side.)";
+place of new arrays, as NumPy's out= does, and the Rendering holds those arrays. threads, 1 to
+4,096, is how many threads this run takes (more than the machine has take all of them; None:
+set_run_threads's count); the results are the same bytes at any count. The interpreter's lock is
+released while the model runs, so threads run pictures side by side.)";
 
 constexpr const char* kTableDoc = R"(The panel's transition table.
 
@@ -1398,11 +1413,12 @@ PYBIND11_MODULE(_tftsim, m) {
   m.def(
       "simulate",
       [](const py::object& picture, const py::object& setting, const py::object& out,
-         const py::kwargs& settings) {
-        return simulatePicture(picture, setting, settingArgumentsOf(settings, "simulate"), out);
+         const py::object& threads, const py::kwargs& settings) {
+        return simulatePicture(picture, setting, settingArgumentsOf(settings, "simulate"), out,
+                               threads);
       },
       withSettings(kSimulateDoc).c_str(), "picture"_a, "setting"_a = py::none(), py::kw_only(),
-      "out"_a = py::none());
+      "out"_a = py::none(), "threads"_a = py::none());
 
   m.def(
       "transition_table",

@@ -316,13 +316,13 @@ void requirePlaneSize(const PictureView& picture, const char* name) {
   }
 }
 
-void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
+void planesOfPicture(const PictureView& picture, PicturePlanes& planes, int threads) {
   // Planes of the size already are overwritten whole, and keep their memory.
   const PlaneSize size{static_cast<int>(picture.columns), static_cast<int>(picture.rows)};
   if (planes.size() != size) planes = PicturePlanes(size);
   if (picture.channelStride == 1 && picture.columnStride == 3 &&
       picture.rowStride >= 3 * picture.columns) {
-    readPackedRgb(picture.data, picture.rowStride, planes);  // rows of packed pixels
+    readPackedRgb(picture.data, picture.rowStride, planes, threads);  // rows of packed pixels
     return;
   }
   for (int plane = 0; plane < PicturePlanes::kPlanes; ++plane) {
@@ -337,8 +337,8 @@ void planesOfPicture(const PictureView& picture, PicturePlanes& planes) {
   }
 }
 
-void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb) {
-  writePackedRgb(planes, rgb, std::ptrdiff_t{planes.width()} * 3);
+void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb, int threads) {
+  writePackedRgb(planes, rgb, std::ptrdiff_t{planes.width()} * 3, threads);
 }
 
 void greyOfPlanes(const PicturePlanes& planes, std::uint8_t* grey) {

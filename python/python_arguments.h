@@ -105,11 +105,13 @@ PictureView modelPictureArgument(const py::handle& picture, bool& grey,
 /// Throws ValueError unless the model takes planes of the picture's size (picture_planes.h).
 void requirePlaneSize(const PictureView& picture, const char* name = "picture");
 
-/// The planes of a picture, of its size. Needs no interpreter.
-void planesOfPicture(const PictureView& picture, PicturePlanes& planes);
+/// The planes of a picture, of its size, a large one's packed rows on up to `threads` threads.
+/// Needs no interpreter.
+void planesOfPicture(const PictureView& picture, PicturePlanes& planes, int threads = 1);
 
-/// The planes into a C-ordered (height, width, 3) array's bytes. Needs no interpreter.
-void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb);
+/// The planes into a C-ordered (height, width, 3) array's bytes, a large picture's on up to
+/// `threads` threads. Needs no interpreter.
+void pictureOfPlanes(const PicturePlanes& planes, std::uint8_t* rgb, int threads = 1);
 
 /// The first plane into a C-ordered (height, width) array's bytes: a grey picture's levels,
 /// whose three planes are alike. Needs no interpreter.

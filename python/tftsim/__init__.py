@@ -24,7 +24,7 @@ setting_grid    every combination of lists of settings, in the order of the shee
 setting_table   the table of settings: each one's keyword, option, range, default and help
 load_panel      a panel file, as Panel, for panel=... wherever a setting is taken
 match           the panel that best follows a measured one, as tftsim-report --match finds it
-set_run_threads how many threads a run takes: every core by default, or 1..
+set_run_threads how many threads a run takes: every core by default, or any count from 1
 tftsim.sweep    many pictures and settings as Dask tasks: python3 -m tftsim.sweep --help
 
 docs/python.md in the source tells the rest.
@@ -200,8 +200,10 @@ def _model_picture(picture):
 
 @_taking_settings()
 def simulate(picture: numpy.ndarray, setting: Setting | None = None, *,
-             out: tuple[numpy.ndarray, numpy.ndarray] | None = None, **settings) -> Rendering:
-    return _tftsim.simulate(_model_picture(picture), setting, out=out, **settings)
+             out: tuple[numpy.ndarray, numpy.ndarray] | None = None, threads: int | None = None,
+             **settings) -> Rendering:
+    return _tftsim.simulate(_model_picture(picture), setting, out=out, threads=threads,
+                            **settings)
 
 
 @_taking_settings()

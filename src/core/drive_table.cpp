@@ -42,4 +42,14 @@ LevelTable driveTableFor(int overdrivePercent) {
   return table;
 }
 
+LevelTable firstFrameTableFor(const LevelTable& transition, const LevelTable& drive) {
+  LevelTable table;
+  for (int target = 0; target <= 255; ++target) {
+    for (int shown = 0; shown <= 255; ++shown) {
+      table.at(target, shown) = transition.at(drive.at(target, shown), shown);
+    }
+  }
+  return table;
+}
+
 }  // namespace tftsim

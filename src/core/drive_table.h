@@ -20,4 +20,8 @@ int driveLevel(int overdrivePercent, int target, int previous);
 /// The whole drive table, [target][previous], target-major like the transition table.
 LevelTable driveTableFor(int overdrivePercent);
 
+/// The first frame of a run with overdrive in one table: a pixel that shows level s, its previous
+/// target s too, driven towards t reaches transition[OD[t][s]][s], held as [t][s].
+LevelTable firstFrameTableFor(const LevelTable& transition, const LevelTable& drive);
+
 }  // namespace tftsim

@@ -56,6 +56,49 @@ std::shared_ptr<const LevelTable> Engine::driveTableFor(int overdrivePercent) {
   return table;
 }
 
+namespace {
+
+// Whether two tables hold the same bytes: a few entries spread over them first, where tables of
+// different panels differ, then all of them.
+bool sameTable(const LevelTable& a, const LevelTable& b) {
+  for (std::size_t i = 0; i < LevelTable::kSize; i += 4099) {
+    if (a.entries[i] != b.entries[i]) return false;
+  }
+  return a.entries == b.entries;
+}
+
+}  // namespace
+
+std::shared_ptr<const LevelTable> Engine::firstFrameTableFor(
+    const LevelTable& transition, const std::shared_ptr<const LevelTable>& drive) {
+  if (!drive) return nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    const auto found =
+        std::find_if(firstFrames_.begin(), firstFrames_.end(), [&](const auto& kept) {
+          return kept->drive == drive && sameTable(kept->transition, transition);
+        });
+    if (found == firstFrames_.end()) {
+      auto kept = std::make_unique<FirstFrameTables>(FirstFrameTables{transition, drive, nullptr});
+      if (firstFrames_.size() >= kMostFirstFrameTables) firstFrames_.erase(firstFrames_.begin());
+      firstFrames_.push_back(std::move(kept));
+      return nullptr;
+    }
+    if ((*found)->firstFrame) return (*found)->firstFrame;
+  }
+  // Built outside the lock; two threads that build it at once build the same bytes.
+  auto composed =
+      std::make_shared<const LevelTable>(tftsim::firstFrameTableFor(transition, *drive));
+  const std::lock_guard lock(mutex_);
+  for (const auto& kept : firstFrames_) {
+    if (kept->drive == drive && sameTable(kept->transition, transition)) {
+      if (!kept->firstFrame) kept->firstFrame = composed;
+      return kept->firstFrame;
+    }
+  }
+  return composed;
+}
+
 PanelTables Engine::tablesFor(const PanelSetting& panel) {
   SimulationStateRecord coefficients;
   applyPanelSetting(panel, coefficients);  // checks the panel
@@ -79,13 +122,21 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
     SimulateMotionInDirection(motion.direction, source, *tables.transition, motion.speed, displayed,
                               perceived, motion.dutyPercent, tables.driveOrNull(), control.progress,
                               threads);
-  } else if (threads == 1) {
-    SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
-                              motion.dutyPercent, tables.driveOrNull());
-    if (control.progress) control.progress(1, 1);
   } else {
-    SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
-                   motion.dutyPercent, tables.driveOrNull(), control.progress, threads);
+    // The window's planes take the composed first frame where the engine keeps one.
+    std::shared_ptr<const LevelTable> firstFrame;
+    if (tables.drive && source.size() == kWindowPlaneSize && kSpeedRange.contains(motion.speed)) {
+      firstFrame = firstFrameTableFor(*tables.transition, tables.drive);
+    }
+    if (threads == 1) {
+      SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
+                                motion.dutyPercent, tables.driveOrNull(), firstFrame.get());
+      if (control.progress) control.progress(1, 1);
+    } else {
+      SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
+                     motion.dutyPercent, tables.driveOrNull(), control.progress, threads,
+                     firstFrame.get());
+    }
   }
   if (motion.gamma != kNoGamma) {
     // The eye adds light in place of the levels' squares: the same displayed planes, integrated
@@ -171,6 +222,7 @@ void Engine::forgetTables() {
   const std::lock_guard lock(mutex_);
   transitions_.clear();
   drives_.clear();
+  firstFrames_.clear();
   scratch_.clear();
 }
 

@@ -69,6 +69,12 @@ class Engine {
   std::shared_ptr<const LevelTable> transitionTableFor(const SimulationStateRecord& coefficients);
   /// OD for an overdrive of 1..400 percent; none at 0. std::invalid_argument out of range.
   std::shared_ptr<const LevelTable> driveTableFor(int overdrivePercent);
+  /// The first frame's composed table of a transition and a drive table (firstFrameTableFor,
+  /// drive_table.h), which spares a run of the window's planes half of overdrive's drives: kept
+  /// for a pair asked for before, none the first time, so that runs whose table is new each
+  /// time (the window while a response changes) do not build tables they never use again.
+  std::shared_ptr<const LevelTable> firstFrameTableFor(
+      const LevelTable& transition, const std::shared_ptr<const LevelTable>& drive);
 
   /// The run for a setting: the results must have the source's size. Throws
   /// std::invalid_argument for a setting out of range at the source's width, or empty planes.
@@ -135,6 +141,15 @@ class Engine {
   mutable std::mutex mutex_;
   std::map<TableInputs, std::shared_ptr<const LevelTable>> transitions_;
   std::map<int, std::shared_ptr<const LevelTable>> drives_;
+  // The pairs asked for, the latest last: the transition table's bytes (the window's own table
+  // changes in place), its drive table and the composed table once asked for again.
+  struct FirstFrameTables {
+    LevelTable transition;
+    std::shared_ptr<const LevelTable> drive;
+    std::shared_ptr<const LevelTable> firstFrame;
+  };
+  static constexpr std::size_t kMostFirstFrameTables = 8;
+  std::vector<std::unique_ptr<FirstFrameTables>> firstFrames_;
   std::int64_t builds_ = 0;
   std::atomic<int> threads_{machineThreads()};
 };

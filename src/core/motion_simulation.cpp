@@ -40,15 +40,16 @@ using ConstWindowPlanes = WindowPlanesOf<const Level>;
 // A column's rows are independent table chains. A block of rows keeps its levels in registers
 // through all fifteen frames, so the chains' look-ups overlap instead of waiting on each other,
 // and each frame reads the block's targets with one load: frame[k] is the source column that
-// frame k drives this column towards.
+// frame k drives this column towards. The first frame, 14, looks its levels up in firstEntries:
+// the transition table itself, or with overdrive the first frame's composed table (drive_table.h).
 template <typename Word>
-void runBlock(const Level* entries, const Level* const* frame, const Level* start, Level* out,
-              int row) {
+void runBlock(const Level* entries, const Level* firstEntries, const Level* const* frame,
+              const Level* start, Level* out, int row) {
   constexpr int kBlock = sizeof(Word);
   unsigned level[kBlock];
 #pragma GCC unroll 8
   for (int i = 0; i < kBlock; ++i) level[i] = start[row + i];
-  for (int k = kFrames - 1; k >= 0; --k) {
+  const auto step = [&](const Level* table, int k) __attribute__((always_inline)) {
     Word word;
     std::memcpy(&word, frame[k] + row, sizeof word);
     const std::uint64_t bytes = word;
@@ -57,9 +58,11 @@ void runBlock(const Level* entries, const Level* const* frame, const Level* star
       // Target byte i moved into bits 8..15: the target-major index of the entry.
       const unsigned targetHigh =
           static_cast<unsigned>(i == 0 ? bytes << 8 : bytes >> (8 * (i - 1))) & 0xFF00u;
-      level[i] = entries[targetHigh | level[i]];
+      level[i] = table[targetHigh | level[i]];
     }
-  }
+  };
+  step(firstEntries, kFrames - 1);
+  for (int k = kFrames - 2; k >= 0; --k) step(entries, k);
 #pragma GCC unroll 8
   for (int i = 0; i < kBlock; ++i) out[row + i] = static_cast<Level>(level[i]);
 }
@@ -69,9 +72,13 @@ void runBlock(const Level* entries, const Level* const* frame, const Level* star
 // levels only: for frames 13..0 it is the drive plane's column x + k s, where the drive plane
 // holds OD[S(j)][S(j + s)] for every column j; frame 14, whose previous target is the start
 // level, takes the first plane, OD[S(j)][S(199)]. Two look-ups a pixel instead of fifteen.
+// Frame 14 starts every pixel at its start level, so its drive and its step compose into one
+// table, C[t][s] = T[OD[t][s]][s]: given C, frame 14 reads the source itself and only the later
+// frames' plane is made, one look-up a pixel.
 struct FrameDrives {
   ConstWindowPlanes laterFrames;  // frames 13..0
   ConstWindowPlanes firstFrame;   // frame 14
+  const Level* firstEntries;      // the table frame 14 looks its levels up in
 };
 
 // One column's drives for `rows` rows: OD[target][next] and OD[target][start]. A function of its
@@ -88,17 +95,32 @@ struct FrameDrives {
   }
 }
 
-// Both drive planes for columns [firstColumn, endColumn) of one plane.
+// The later frames' drives alone, where frame 14 takes the composed table.
+[[gnu::always_inline]] inline void driveLaterColumn(const Level* __restrict entries,
+                                                    const Level* __restrict target,
+                                                    const Level* __restrict next,
+                                                    Level* __restrict later, int rows) {
+  for (int y = 0; y < rows; ++y) {
+    later[y] = entries[static_cast<unsigned>(target[y]) << 8 | next[y]];
+  }
+}
+
+// The drive planes for columns [firstColumn, endColumn) of one plane: both, or the later frames'
+// alone when frame 14 takes the composed table.
 void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
-                   WindowPlanes laterFrames, WindowPlanes firstFrame, int p, int firstColumn,
-                   int endColumn) {
+                   WindowPlanes laterFrames, WindowPlanes firstFrame, bool composed, int p,
+                   int firstColumn, int endColumn) {
   const Level* entries = drive.entries.data();
   const Level* start = source.column(p, kColumns - 1);
   for (int j = firstColumn; j < endColumn; ++j) {
     const Level* target = source.column(p, j);
     const Level* next = source.column(p, wrapColumn(j + speed));
-    driveColumn(entries, target, next, start, laterFrames.column(p, j), firstFrame.column(p, j),
-                kRows);
+    if (composed) {
+      driveLaterColumn(entries, target, next, laterFrames.column(p, j), kRows);
+    } else {
+      driveColumn(entries, target, next, start, laterFrames.column(p, j), firstFrame.column(p, j),
+                  kRows);
+    }
   }
 }
 
@@ -117,8 +139,12 @@ void runFrames(ConstWindowPlanes source, const FrameDrives& drives, const LevelT
     frame[kFrames - 1] = drives.firstFrame.column(p, wrapColumn(x + (kFrames - 1) * speed));
     Level* out = displayed.column(p, x);
     int y = 0;
-    for (; y + 8 <= kRows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
-    for (; y < kRows; y += 4) runBlock<std::uint32_t>(entries, frame, start, out, y);
+    for (; y + 8 <= kRows; y += 8) {
+      runBlock<std::uint64_t>(entries, drives.firstEntries, frame, start, out, y);
+    }
+    for (; y < kRows; y += 4) {
+      runBlock<std::uint32_t>(entries, drives.firstEntries, frame, start, out, y);
+    }
   }
 }
 
@@ -259,28 +285,39 @@ constexpr int kFrameChunksPerPlane = kColumns / kFrameChunkColumns;
 constexpr int kIntegrationChunkColumns = 100;
 constexpr int kIntegrationChunksPerPlane = kColumns / kIntegrationChunkColumns;
 
-// The planes of overdrive's drives, made for one run: none without a drive table.
+// The planes of overdrive's drives for a run: none without a drive table, the later frames'
+// alone with the first frame's composed table. The memory is the calling thread's, kept for its
+// next run: a fresh block each run would cost its pages again whenever the heap gave them back.
 struct DrivePlanes {
-  std::unique_ptr<ColourPlanes[]> planes;
+  ColourPlanes* planes = nullptr;
+  const LevelTable* firstFrame = nullptr;
 
-  explicit DrivePlanes(const LevelTable* driveTable)
-      : planes(driveTable != nullptr ? std::make_unique_for_overwrite<ColourPlanes[]>(2)
-                                     : nullptr) {}
+  DrivePlanes(const LevelTable* driveTable, const LevelTable* firstFrameTable)
+      : firstFrame(driveTable != nullptr ? firstFrameTable : nullptr) {
+    if (driveTable == nullptr) return;
+    thread_local std::unique_ptr<ColourPlanes[]> kept;
+    if (!kept) kept = std::make_unique_for_overwrite<ColourPlanes[]>(2);
+    planes = kept.get();
+  }
+  bool composed() const { return firstFrame != nullptr; }
   WindowPlanes later() const { return {planes[0].levels.data()}; }
   WindowPlanes first() const { return {planes[1].levels.data()}; }
-  FrameDrives drives(ConstWindowPlanes source) const {
-    return planes ? FrameDrives{{later().levels}, {first().levels}} : FrameDrives{source, source};
+  FrameDrives drives(ConstWindowPlanes source, const LevelTable& table) const {
+    if (planes == nullptr) return {source, source, table.entries.data()};
+    if (composed()) return {{later().levels}, source, firstFrame->entries.data()};
+    return {{later().levels}, {first().levels}, table.entries.data()};
   }
 };
 
 // Both passes over the window's planes, shared with a helper thread.
 void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int speed,
                           WindowPlanes displayed, WindowPlanes perceived, double dutyPercent,
-                          const LevelTable* driveTable, WorkSharing& sharing) {
+                          const LevelTable* driveTable, const LevelTable* firstFrameTable,
+                          WorkSharing& sharing) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  const DrivePlanes drivePlanes(driveTable);
-  const FrameDrives drives = drivePlanes.drives(source);
+  const DrivePlanes drivePlanes(driveTable, firstFrameTable);
+  const FrameDrives drives = drivePlanes.drives(source, table);
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
   if (driveTable != nullptr) {
@@ -289,7 +326,8 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
     sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
       const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
       computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
-                    chunk / kIntegrationChunksPerPlane, first, first + kIntegrationChunkColumns);
+                    drivePlanes.composed(), chunk / kIntegrationChunksPerPlane, first,
+                    first + kIntegrationChunkColumns);
     });
   }
   sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
@@ -307,15 +345,16 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
 
 void simulateWindowPlanesOnOneThread(ConstWindowPlanes source, const LevelTable& table, int speed,
                                      WindowPlanes displayed, WindowPlanes perceived,
-                                     double dutyPercent, const LevelTable* driveTable) {
+                                     double dutyPercent, const LevelTable* driveTable,
+                                     const LevelTable* firstFrameTable) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
-  const DrivePlanes drivePlanes(driveTable);
-  const FrameDrives drives = drivePlanes.drives(source);
+  const DrivePlanes drivePlanes(driveTable, firstFrameTable);
+  const FrameDrives drives = drivePlanes.drives(source, table);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     if (driveTable != nullptr) {
-      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(), p, 0,
-                    kColumns);
+      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
+                    drivePlanes.composed(), p, 0, kColumns);
     }
     runFrames(source, drives, table, speed, displayed, p, 0, kColumns);
   }
@@ -450,16 +489,16 @@ void runBandFrames(In source, const BandDrives& drives, const LevelTable& table,
         drives.first + static_cast<std::ptrdiff_t>(sourceColumn[kFrames - 1]) * drives.stride;
     Level* out = displayed.column(p, x) + row;
     int y = 0;
-    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, frame, start, out, y);
+    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, entries, frame, start, out, y);
     if (y + 4 <= rows) {
-      runBlock<std::uint32_t>(entries, frame, start, out, y);
+      runBlock<std::uint32_t>(entries, entries, frame, start, out, y);
       y += 4;
     }
     if (y + 2 <= rows) {
-      runBlock<std::uint16_t>(entries, frame, start, out, y);
+      runBlock<std::uint16_t>(entries, entries, frame, start, out, y);
       y += 2;
     }
-    if (y < rows) runBlock<std::uint8_t>(entries, frame, start, out, y);
+    if (y < rows) runBlock<std::uint8_t>(entries, entries, frame, start, out, y);
     for (int k = 0; k < kFrames; ++k) {
       if (++sourceColumn[k] == columns) sourceColumn[k] = 0;
     }
@@ -801,16 +840,16 @@ void simulateColumns(ConstPlanesView source, const LevelTable& table, const Leve
     }
     frame[kFrames - 1] = firstFrame + static_cast<std::int64_t>(kFrames - 1) * speed % rows;
     int y = 0;
-    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, frame, start, shown, y);
+    for (; y + 8 <= rows; y += 8) runBlock<std::uint64_t>(entries, entries, frame, start, shown, y);
     if (y + 4 <= rows) {
-      runBlock<std::uint32_t>(entries, frame, start, shown, y);
+      runBlock<std::uint32_t>(entries, entries, frame, start, shown, y);
       y += 4;
     }
     if (y + 2 <= rows) {
-      runBlock<std::uint16_t>(entries, frame, start, shown, y);
+      runBlock<std::uint16_t>(entries, entries, frame, start, shown, y);
       y += 2;
     }
-    if (y < rows) runBlock<std::uint8_t>(entries, frame, start, shown, y);
+    if (y < rows) runBlock<std::uint8_t>(entries, entries, frame, start, shown, y);
     std::memcpy(shown + rows, shown, rowCount);
 
     Level* shownOut = displayed.column(p, x);
@@ -877,7 +916,8 @@ void requireRunnable(ConstPlanesView source, int speed, Direction direction) {
 void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
                     const LevelTable* driveTable, const MotionProgress* progress, int threads,
-                    Direction direction = Direction::Right) {
+                    Direction direction = Direction::Right,
+                    const LevelTable* firstFrameTable = nullptr) {
   requireRunnable(source, speed, direction);
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
@@ -895,9 +935,11 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
     const WindowPlanes shown{displayed.data()};
     const WindowPlanes seen{perceived.data()};
     if (sharing) {
-      simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable, *sharing.get());
+      simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable, firstFrameTable,
+                           *sharing.get());
     } else {
-      simulateWindowPlanesOnOneThread(in, table, speed, shown, seen, dutyPercent, driveTable);
+      simulateWindowPlanesOnOneThread(in, table, speed, shown, seen, dutyPercent, driveTable,
+                                      firstFrameTable);
     }
     if (progress != nullptr && *progress) (*progress)(1, 1);
     return;
@@ -948,9 +990,10 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
 
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
-                    const LevelTable* driveTable, const MotionProgress& progress, int threads) {
+                    const LevelTable* driveTable, const MotionProgress& progress, int threads,
+                    const LevelTable* firstFrameTable) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
-                 threads);
+                 threads, Direction::Right, firstFrameTable);
 }
 
 void SimulateMotionInDirection(Direction direction, ConstPlanesView source, const LevelTable& table,
@@ -963,8 +1006,9 @@ void SimulateMotionInDirection(Direction direction, ConstPlanesView source, cons
 
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
                                PlanesView displayed, PlanesView perceived, double dutyPercent,
-                               const LevelTable* driveTable) {
-  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr, 1);
+                               const LevelTable* driveTable, const LevelTable* firstFrameTable) {
+  simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr, 1,
+                 Direction::Right, firstFrameTable);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,

@@ -46,11 +46,13 @@ using MotionProgress = std::function<void(int done, int total)>;
 
 /// Both passes, on up to `threads` threads (the caller and the helpers that are free); the
 /// displayed and perceived planes must have the source's size. Progress, when given, is told of
-/// the work done.
+/// the work done. With a drive table, the first frame's composed table of it and of `table`
+/// (firstFrameTableFor, drive_table.h), when given, spares the window's planes half of the
+/// drives; any other table there gives wrong levels.
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent = kFullDuty,
                     const LevelTable* driveTable = nullptr, const MotionProgress& progress = {},
-                    int threads = 2);
+                    int threads = 2, const LevelTable* firstFrameTable = nullptr);
 
 /// The same for a picture moving in a direction (direction.h): right is SimulateMotion itself;
 /// down and up take a speed of at most the height, not the width.
@@ -64,7 +66,8 @@ void SimulateMotionInDirection(Direction direction, ConstPlanesView source, cons
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
                                PlanesView displayed, PlanesView perceived,
                                double dutyPercent = kFullDuty,
-                               const LevelTable* driveTable = nullptr);
+                               const LevelTable* driveTable = nullptr,
+                               const LevelTable* firstFrameTable = nullptr);
 
 /// The same over planes of any size whose results are given the source's size first.
 void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,

@@ -1,5 +1,9 @@
 #include "packed_rgb.h"
 
+#include <algorithm>
+
+#include "core/shared_chunks.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define TFTSIM_PACKED_RGB_TILES 1
@@ -104,11 +108,13 @@ __attribute__((target("ssse3"))) inline __m128i maskAt(const ShuffleMasks& masks
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks.bytes[p][part]));
 }
 
-// Tiles of 16 x 16 pixels over columns [0, endColumn) and rows [0, endRow), both multiples of 16.
+// Tiles of 16 x 16 pixels over columns [firstColumn, endColumn) and rows [0, endRow), all
+// multiples of 16.
 __attribute__((target("ssse3"))) void readTiles(const std::uint8_t* rgb, std::ptrdiff_t rowBytes,
-                                                PicturePlanes& planes, int endColumn, int endRow) {
+                                                PicturePlanes& planes, int firstColumn,
+                                                int endColumn, int endRow) {
   for (int y0 = 0; y0 < endRow; y0 += kTile) {
-    for (int x0 = 0; x0 < endColumn; x0 += kTile) {
+    for (int x0 = firstColumn; x0 < endColumn; x0 += kTile) {
       __m128i plane[3][kTile];
       for (int r = 0; r < kTile; ++r) {
         const std::uint8_t* row = rgb + (y0 + r) * rowBytes + std::ptrdiff_t{3} * x0;
@@ -134,10 +140,10 @@ __attribute__((target("ssse3"))) void readTiles(const std::uint8_t* rgb, std::pt
 }
 
 __attribute__((target("ssse3"))) void writeTiles(const PicturePlanes& planes, std::uint8_t* rgb,
-                                                 std::ptrdiff_t rowBytes, int endColumn,
-                                                 int endRow) {
+                                                 std::ptrdiff_t rowBytes, int firstColumn,
+                                                 int endColumn, int endRow) {
   for (int y0 = 0; y0 < endRow; y0 += kTile) {
-    for (int x0 = 0; x0 < endColumn; x0 += kTile) {
+    for (int x0 = firstColumn; x0 < endColumn; x0 += kTile) {
       __m128i plane[3][kTile];
       for (int p = 0; p < 3; ++p) {
         for (int c = 0; c < kTile; ++c) {
@@ -181,28 +187,56 @@ TiledPart tiledPartOf(const PicturePlanes& planes) {
   return {};
 }
 
-}  // namespace
+// A picture's columns in chunks of kChunkColumns, a multiple of the tile, that the threads
+// share: each chunk writes its own columns of the planes (or pixels of the rows), so no two
+// threads write one level. Pictures under kSharedPixels stay on one thread, where handing the
+// chunks out would cost more than it saves.
+constexpr int kChunkColumns = 64;
+constexpr std::int64_t kSharedPixels = 1 << 18;
 
-void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes) {
-  const TiledPart tiled = tiledPartOf(planes);
-#ifdef TFTSIM_PACKED_RGB_TILES
-  if (tiled.columns > 0 && tiled.rows > 0) {
-    readTiles(rgb, rowBytes, planes, tiled.columns, tiled.rows);
-  }
-#endif
-  readPixels(rgb, rowBytes, planes, tiled.columns, planes.width(), 0, planes.height());
-  readPixels(rgb, rowBytes, planes, 0, tiled.columns, tiled.rows, planes.height());
+template <typename Columns>
+void inColumnChunks(const PicturePlanes& planes, int threads, const Columns& columns) {
+  if (planes.size().pixels() < kSharedPixels) threads = 1;
+  const int chunks = (planes.width() + kChunkColumns - 1) / kChunkColumns;
+  runChunks(
+      chunks,
+      [&](int chunk) {
+        const int first = chunk * kChunkColumns;
+        columns(first, std::min(planes.width(), first + kChunkColumns));
+      },
+      threads);
 }
 
-void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes) {
+}  // namespace
+
+void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes,
+                   int threads) {
   const TiledPart tiled = tiledPartOf(planes);
+  inColumnChunks(planes, threads, [&](int first, int end) {
+    const int tiledEnd = std::clamp(tiled.columns, first, end);
 #ifdef TFTSIM_PACKED_RGB_TILES
-  if (tiled.columns > 0 && tiled.rows > 0) {
-    writeTiles(planes, rgb, rowBytes, tiled.columns, tiled.rows);
-  }
+    if (tiledEnd > first && tiled.rows > 0) {
+      readTiles(rgb, rowBytes, planes, first, tiledEnd, tiled.rows);
+    }
 #endif
-  writePixels(planes, rgb, rowBytes, tiled.columns, planes.width(), 0, planes.height());
-  writePixels(planes, rgb, rowBytes, 0, tiled.columns, tiled.rows, planes.height());
+    readPixels(rgb, rowBytes, planes, tiledEnd, end, 0, planes.height());
+    readPixels(rgb, rowBytes, planes, first, tiledEnd, tiled.rows, planes.height());
+  });
+}
+
+void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
+                    int threads) {
+  const TiledPart tiled = tiledPartOf(planes);
+  inColumnChunks(planes, threads, [&](int first, int end) {
+    const int tiledEnd = std::clamp(tiled.columns, first, end);
+#ifdef TFTSIM_PACKED_RGB_TILES
+    if (tiledEnd > first && tiled.rows > 0) {
+      writeTiles(planes, rgb, rowBytes, first, tiledEnd, tiled.rows);
+    }
+#endif
+    writePixels(planes, rgb, rowBytes, tiledEnd, end, 0, planes.height());
+    writePixels(planes, rgb, rowBytes, first, tiledEnd, tiled.rows, planes.height());
+  });
 }
 
 }  // namespace tftsim

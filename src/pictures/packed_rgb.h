@@ -14,10 +14,13 @@
 
 namespace tftsim {
 
-/// The planes' width x height pixels from the rows; the planes keep their size.
-void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes);
+/// The planes' width x height pixels from the rows; the planes keep their size. A large picture's
+/// columns are shared over up to `threads` threads (shared_chunks.h); the levels are the same.
+void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes,
+                   int threads = 1);
 
 /// The planes' pixels into width x height pixels of the rows; a row's padding is left as it is.
-void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes);
+void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
+                    int threads = 1);
 
 }  // namespace tftsim

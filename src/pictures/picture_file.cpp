@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/engine.h"
 #include "planes_transfer.h"
 #include "png_encoding.h"
 #include "result_file.h"
@@ -55,9 +56,8 @@ std::vector<std::uint8_t> pictureFileBytes(const PicturePlanes& planes, PictureF
   if (type == PictureFileType::Png) {
     // The window's size keeps the bytes it has always had; a larger picture takes the fast
     // writer, whose cost stays below that of computing the picture.
-    const bool windowSize = planes.size() == kWindowPlaneSize;
-    return encodePng(imageOfPlanes(planes),
-                     windowSize ? PngCompression::Default : PngCompression::Fast);
+    if (planes.size() == kWindowPlaneSize) return encodePng(imageOfPlanes(planes));
+    return encodePngFast(planes, modelEngine().threads());
   }
   return buildResultFile(planes);
 }

@@ -28,7 +28,8 @@ bool namesAStream(const std::string& fileName);
 /// Whether the name ends in the suffix, ASCII letters in any case.
 bool endsWithIgnoringCase(const std::string& fileName, const std::string& suffix);
 
-/// The file's bytes. Throws tftsim::Error when the PNG cannot be encoded.
+/// The file's bytes, a large picture's pixels moved on the threads of the engine's runs
+/// (Engine::threads). Throws tftsim::Error when the PNG cannot be encoded.
 std::vector<std::uint8_t> pictureFileBytes(const ColourPlanes& planes, PictureFileType type);
 std::vector<std::uint8_t> pictureFileBytes(const PicturePlanes& planes, PictureFileType type);
 

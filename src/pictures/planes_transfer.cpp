@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/shared_chunks.h"
 #include "image_canvas.h"
 
 namespace tftsim {
@@ -65,9 +66,10 @@ void storeRgb32(const Planes& planes, int columns, int rows, QImage& image, QPoi
 constexpr int kBandRows = 64;
 
 // The top-left columns x rows pixels of a Format_RGB32 image into planes of that size, 255 in all
-// three planes where the image does not reach.
+// three planes where the image does not reach; of those, columns [firstColumn, endColumn).
 template <typename Planes>
-void readRgb32(const QImage& rgb32, Planes& planes, int columns, int rows) {
+void readRgb32(const QImage& rgb32, Planes& planes, int columns, int rows, int firstColumn,
+               int endColumn) {
   const int width = std::min(rgb32.width(), columns);
   const int height = std::min(rgb32.height(), rows);
   for (int band = 0; band < rows; band += kBandRows) {
@@ -78,7 +80,7 @@ void readRgb32(const QImage& rgb32, Planes& planes, int columns, int rows) {
       lines[static_cast<std::size_t>(y - band)] =
           reinterpret_cast<const QRgb*>(rgb32.constScanLine(y));
     }
-    for (int x = 0; x < columns; ++x) {
+    for (int x = firstColumn; x < endColumn; ++x) {
       Level* red = planes.column(0, x);
       Level* green = planes.column(1, x);
       Level* blue = planes.column(2, x);
@@ -96,15 +98,33 @@ void readRgb32(const QImage& rgb32, Planes& planes, int columns, int rows) {
   }
 }
 
+// A large picture's columns in chunks that the threads share, each writing columns of its own
+// (of the planes, or pixels of the image's rows); under kSharedPixels the calling thread alone.
+constexpr int kChunkColumns = 64;
+constexpr std::int64_t kSharedPixels = 1 << 18;
+
+template <typename Columns>
+void inColumnChunks(PlaneSize size, int threads, const Columns& columns) {
+  if (size.pixels() < kSharedPixels) threads = 1;
+  runChunks((size.width + kChunkColumns - 1) / kChunkColumns,
+            [&](int chunk) {
+              const int first = chunk * kChunkColumns;
+              columns(first, std::min(size.width, first + kChunkColumns));
+            },
+            threads);
+}
+
 }  // namespace
 
-void readPlanes(const QImage& rgb32, PicturePlanes& planes) {
-  readRgb32(rgb32, planes, planes.width(), planes.height());
+void readPlanes(const QImage& rgb32, PicturePlanes& planes, int threads) {
+  inColumnChunks(planes.size(), threads, [&](int first, int end) {
+    readRgb32(rgb32, planes, planes.width(), planes.height(), first, end);
+  });
 }
 
 void readPlanes(const PictureCanvas& canvas, ColourPlanes& planes) {
   if (const QImage* image = rgb32ImageOf(canvas)) {
-    readRgb32(*image, planes, kColumns, kRows);
+    readRgb32(*image, planes, kColumns, kRows, 0, kColumns);
     return;
   }
   for (int x = 0; x < kColumns; ++x) {
@@ -149,34 +169,37 @@ QImage imageOfPlanes(const ColourPlanes& planes) {
   return image;
 }
 
-void storePlanesRgb32(const PicturePlanes& planes, QImage& image, QPoint at, int zoom) {
+void storePlanesRgb32(const PicturePlanes& planes, QImage& image, QPoint at, int zoom,
+                      int threads) {
   if (zoom == 1 && at.isNull() && image.size() == QSize(planes.width(), planes.height())) {
-    // The whole image: a band of rows at a time, as readPlanes does.
+    // The whole image: a band of rows at a time, as readPlanes does, columns shared out.
     uchar* bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
-    for (int band = 0; band < planes.height(); band += kBandRows) {
-      const int bandEnd = std::min(band + kBandRows, planes.height());
-      for (int x = 0; x < planes.width(); ++x) {
-        const Level* red = planes.column(0, x);
-        const Level* green = planes.column(1, x);
-        const Level* blue = planes.column(2, x);
-        for (int y = band; y < bandEnd; ++y) {
-          reinterpret_cast<QRgb*>(bits + y * stride)[x] = qRgb(red[y], green[y], blue[y]);
+    inColumnChunks(planes.size(), threads, [&](int first, int end) {
+      for (int band = 0; band < planes.height(); band += kBandRows) {
+        const int bandEnd = std::min(band + kBandRows, planes.height());
+        for (int x = first; x < end; ++x) {
+          const Level* red = planes.column(0, x);
+          const Level* green = planes.column(1, x);
+          const Level* blue = planes.column(2, x);
+          for (int y = band; y < bandEnd; ++y) {
+            reinterpret_cast<QRgb*>(bits + y * stride)[x] = qRgb(red[y], green[y], blue[y]);
+          }
         }
       }
-    }
+    });
     return;
   }
   storeRgb32(planes, planes.width(), planes.height(), image, at, zoom);
 }
 
-QImage imageOfPlanes(const PicturePlanes& planes) {
+QImage imageOfPlanes(const PicturePlanes& planes, int threads) {
   QImage image(planes.width(), planes.height(), QImage::Format_RGB32);
   if (image.isNull()) {
     throw Error("out of memory for a picture of " + std::to_string(planes.width()) + " x " +
                 std::to_string(planes.height()));
   }
-  storePlanesRgb32(planes, image);
+  storePlanesRgb32(planes, image, {}, 1, threads);
   return image;
 }
 

@@ -28,13 +28,17 @@ void storePlanesRgb32(const ColourPlanes& planes, QImage& image, QPoint at = {},
 QImage imageOfPlanes(const ColourPlanes& planes);
 
 /// Planes of any size: the top-left W x H pixels of a Format_RGB32 image of any size, 255 in all
-/// three planes where the image does not reach.
-void readPlanes(const QImage& rgb32, PicturePlanes& planes);
+/// three planes where the image does not reach. A large picture's columns are shared over up to
+/// `threads` threads (shared_chunks.h); the levels are the same at any count.
+void readPlanes(const QImage& rgb32, PicturePlanes& planes, int threads = 1);
 
-/// storePlanesRgb32 for planes of any size.
-void storePlanesRgb32(const PicturePlanes& planes, QImage& image, QPoint at = {}, int zoom = 1);
+/// storePlanesRgb32 for planes of any size; a whole image of their size on up to `threads`
+/// threads.
+void storePlanesRgb32(const PicturePlanes& planes, QImage& image, QPoint at = {}, int zoom = 1,
+                      int threads = 1);
 
-/// The planes as a W x H Format_RGB32 image. Throws tftsim::Error when there is no memory for it.
-QImage imageOfPlanes(const PicturePlanes& planes);
+/// The planes as a W x H Format_RGB32 image, on up to `threads` threads. Throws tftsim::Error
+/// when there is no memory for it.
+QImage imageOfPlanes(const PicturePlanes& planes, int threads = 1);
 
 }  // namespace tftsim

@@ -8,10 +8,12 @@
 #include <QColorSpace>
 #include <QImageWriter>
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <string>
 
 #include "core/error.h"
+#include "core/shared_chunks.h"
 
 namespace tftsim {
 namespace {
@@ -194,48 +196,140 @@ class DataChunks {
   isal_zstream stream_{};
 };
 
-std::vector<std::uint8_t> encodeFast(const QImage& image) {
-  const PngPixels pixels = pngPixelsOf(image);
+// What the fast writer writes of a picture besides its rows.
+struct PngHeader {
+  int width = 0;
+  int height = 0;
+  int channels = 3;
+  std::uint8_t colourType = 2;
+  int dotsPerMeterX = 0;
+  int dotsPerMeterY = 0;
+};
+
+// Fills the filtered rows [top, top + rows) into `out`, rowBytes + 1 bytes a row.
+using RowFilter = std::function<void(int top, int rows, std::uint8_t* out)>;
+
+// The file of rows given by `filter`, compressed a strip at a time; the strips are filtered
+// `stripsAtOnce` at a time, which `filter` may share over threads. The strips the stream is given
+// are the same whatever that number, and so are the bytes.
+std::vector<std::uint8_t> encodeFastRows(const PngHeader& png, const RowFilter& filter,
+                                         int stripsAtOnce) {
   const std::size_t rowBytes =
-      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
+      static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.channels);
 
   // Room for the file at its largest, the filtered rows stored as they are: a file that grew as
   // it came would copy itself over again at every doubling, which cost more than a third of the
   // encoding of a large sheet. Room only: the system gives pages where they are written.
-  const std::size_t filtered = static_cast<std::size_t>(image.height()) * (rowBytes + 1);
+  const std::size_t filtered = static_cast<std::size_t>(png.height) * (rowBytes + 1);
   std::vector<std::uint8_t> file;
   file.reserve(filtered + filtered / 1024 + 4096);
   file.assign(std::begin(kSignature), std::end(kSignature));
-  std::vector<std::uint8_t> header = bigEndian(
-      {static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height())});
+  std::vector<std::uint8_t> header =
+      bigEndian({static_cast<std::uint32_t>(png.width), static_cast<std::uint32_t>(png.height)});
   // Eight bits a channel; deflate, adaptive filtering, no interlacing.
-  header.insert(header.end(), {8, pixels.colourType, 0, 0, 0});
+  header.insert(header.end(), {8, png.colourType, 0, 0, 0});
   appendChunk(file, "IHDR", header);
-  if (image.dotsPerMeterX() > 0 && image.dotsPerMeterY() > 0) {
-    std::vector<std::uint8_t> density =
-        bigEndian({static_cast<std::uint32_t>(image.dotsPerMeterX()),
-                   static_cast<std::uint32_t>(image.dotsPerMeterY())});
+  if (png.dotsPerMeterX > 0 && png.dotsPerMeterY > 0) {
+    std::vector<std::uint8_t> density = bigEndian({static_cast<std::uint32_t>(png.dotsPerMeterX),
+                                                   static_cast<std::uint32_t>(png.dotsPerMeterY)});
     density.push_back(1);  // the unit is the metre
     appendChunk(file, "pHYs", density);
   }
 
   DataChunks data(file);
   const int stripRows = static_cast<int>(std::max<std::size_t>(1, kStripBytes / (rowBytes + 1)));
-  std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripRows) * (rowBytes + 1));
-  for (int top = 0; top < image.height(); top += stripRows) {
-    const int rows = std::min(stripRows, image.height() - top);
-    for (int y = 0; y < rows; ++y) {
-      filterRow(pixels, top + y, rowBytes,
-                strip.data() + static_cast<std::size_t>(y) * (rowBytes + 1));
+  const std::size_t stripBytes = static_cast<std::size_t>(stripRows) * (rowBytes + 1);
+  std::vector<std::uint8_t> strips(stripBytes * static_cast<std::size_t>(stripsAtOnce));
+  const int batchRows = stripRows * stripsAtOnce;
+  for (int batch = 0; batch < png.height; batch += batchRows) {
+    const int filled = std::min(batchRows, png.height - batch);
+    filter(batch, filled, strips.data());
+    for (int top = batch; top < batch + filled; top += stripRows) {
+      const int rows = std::min(stripRows, batch + filled - top);
+      data.compress(strips.data() + static_cast<std::size_t>(top - batch) * (rowBytes + 1),
+                    static_cast<std::size_t>(rows) * (rowBytes + 1), top + rows == png.height);
     }
-    data.compress(strip.data(), static_cast<std::size_t>(rows) * (rowBytes + 1),
-                  top + rows == image.height());
   }
   appendChunk(file, "IEND", {});
   return file;
 }
 
+std::vector<std::uint8_t> encodeFast(const QImage& image) {
+  const PngPixels pixels = pngPixelsOf(image);
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
+  const PngHeader png{image.width(),     image.height(),        pixels.channels,
+                      pixels.colourType, image.dotsPerMeterX(), image.dotsPerMeterY()};
+  return encodeFastRows(
+      png,
+      [&](int top, int rows, std::uint8_t* out) {
+        for (int y = 0; y < rows; ++y) {
+          filterRow(pixels, top + y, rowBytes, out + static_cast<std::size_t>(y) * (rowBytes + 1));
+        }
+      },
+      1);
+}
+
+// Rows [top, top + rows) of planes as the Sub filter stores them, columns [first, end) of them:
+// the same bytes as subtractLeft of the planes' Format_RGB32 image. Row by row, so that the
+// writes run in order; the columns' cache lines, read again for each row, stay in the cache.
+void filterPlaneRows(const PicturePlanes& planes, int top, int rows, int first, int end,
+                     std::uint8_t* out) {
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(planes.width()) + 1;
+  const Level* red = planes.column(0, 0) + top;
+  const Level* green = planes.column(1, 0) + top;
+  const Level* blue = planes.column(2, 0) + top;
+  const std::size_t stride = static_cast<std::size_t>(planes.height());
+  for (int y = 0; y < rows; ++y) {
+    std::uint8_t* row = out + static_cast<std::size_t>(y) * rowBytes;
+    if (first == 0) row[0] = kSubFilter;
+    std::uint8_t* at = row + 1 + 3 * static_cast<std::size_t>(first);
+    std::size_t column = static_cast<std::size_t>(first) * stride + static_cast<std::size_t>(y);
+    Level leftRed = first > 0 ? red[column - stride] : 0;
+    Level leftGreen = first > 0 ? green[column - stride] : 0;
+    Level leftBlue = first > 0 ? blue[column - stride] : 0;
+    for (int x = first; x < end; ++x, at += 3, column += stride) {
+      const Level r = red[column], g = green[column], b = blue[column];
+      at[0] = static_cast<std::uint8_t>(r - leftRed);
+      at[1] = static_cast<std::uint8_t>(g - leftGreen);
+      at[2] = static_cast<std::uint8_t>(b - leftBlue);
+      leftRed = r;
+      leftGreen = g;
+      leftBlue = b;
+    }
+  }
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> encodePngFast(const PicturePlanes& planes, int threads) {
+  // The header of the planes' image as imageOfPlanes makes it: its density is a new image's.
+  const QImage fresh(1, 1, QImage::Format_RGB32);
+  const PngHeader png{planes.width(),        planes.height(),      3, 2,
+                      fresh.dotsPerMeterX(), fresh.dotsPerMeterY()};
+  // Strips enough at once that each thread has some to filter.
+  constexpr int kColumnsAtOnce = 128;
+  const int stripsAtOnce = std::clamp(threads, 1, 16);
+  try {
+    return encodeFastRows(
+        png,
+        [&](int top, int rows, std::uint8_t* out) {
+          const int chunks = (planes.width() + kColumnsAtOnce - 1) / kColumnsAtOnce;
+          runChunks(
+              chunks,
+              [&](int chunk) {
+                const int first = chunk * kColumnsAtOnce;
+                filterPlaneRows(planes, top, rows, first,
+                                std::min(planes.width(), first + kColumnsAtOnce), out);
+              },
+              planes.size().pixels() < (1 << 18) ? 1 : threads);
+        },
+        stripsAtOnce);
+  } catch (const std::bad_alloc&) {
+    throw Error("the picture cannot be encoded as PNG: " + std::to_string(planes.width()) + " x " +
+                std::to_string(planes.height()) + " pixels need more memory than there is");
+  }
+}
 
 std::vector<std::uint8_t> encodePng(const QImage& image, PngCompression compression) {
   if (compression == PngCompression::Default || image.isNull() || needsQtWriter(image)) {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/picture_planes.h"
+
 namespace tftsim {
 
 /// How hard the encoder works for a smaller file. Default is Qt's PNG writer at its default
@@ -18,5 +20,10 @@ enum class PngCompression { Default, Fast };
 /// cannot be encoded.
 std::vector<std::uint8_t> encodePng(const QImage& image,
                                     PngCompression compression = PngCompression::Default);
+
+/// The Fast encoding of planes, byte for byte encodePng(imageOfPlanes(planes), Fast), without the
+/// image: the rows are filtered from the planes a few strips at a time, a large picture's on up
+/// to `threads` threads, while the compression, one stream, runs on the calling thread.
+std::vector<std::uint8_t> encodePngFast(const PicturePlanes& planes, int threads = 1);
 
 }  // namespace tftsim

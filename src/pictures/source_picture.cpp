@@ -7,6 +7,7 @@
 
 #include <exception>
 
+#include "core/engine.h"
 #include "image_canvas.h"
 #include "picture_errors.h"
 #include "picture_reader.h"
@@ -55,7 +56,8 @@ SourcePicture readSourcePicture(const std::string& input, PictureFit fit, ModelS
     // The decoded picture goes before the planes come, unless the fit is the picture itself.
     picture.image = QImage();
     source.planes = PicturePlanes(model);
-    readPlanes(fitted, source.planes);
+    // A large picture's pixels move to the planes on the threads the model's runs take.
+    readPlanes(fitted, source.planes, modelEngine().threads());
   } catch (const std::exception& error) {
     throw SourcePictureError("cannot fit " + name + ": " + error.what(), error.what());
   }

@@ -52,7 +52,8 @@ struct SourcePicture {
   int frames = 1;                     // of an animation, whose first frame the planes hold
 };
 
-/// Reads the input ("-" for standard input) into planes of the model's size. Throws
+/// Reads the input ("-" for standard input) into planes of the model's size, a large picture on
+/// the threads of the engine's runs (Engine::threads). Throws
 /// SourcePictureError, also when the picture's own size is beyond the model's limits
 /// (picture_planes.h).
 SourcePicture readSourcePicture(const std::string& input, PictureFit fit,

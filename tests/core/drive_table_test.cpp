@@ -57,5 +57,25 @@ TEST(DriveTable, AtZeroIsTheTargetAndWithoutAStepTheTargetAtAnyStrength) {
   EXPECT_THROW(driveTableFor(401), std::invalid_argument);
 }
 
+// The first frame's composed table against its definition entry by entry, the drive worked out
+// by driveLevel: a pixel that shows s, driven towards t, its previous target s.
+TEST(FirstFrameTable, IsTheTransitionOfTheDriveFromTheShownLevel) {
+  LevelTable transition;
+  for (std::size_t i = 0; i < LevelTable::kSize; ++i) {
+    transition.entries[i] = static_cast<Level>((i * 2654435761u) >> 13);
+  }
+  for (const int percent : {0, 1, 100, 400}) {
+    SCOPED_TRACE(percent);
+    const LevelTable composed = firstFrameTableFor(transition, driveTableFor(percent));
+    int wrong = 0;
+    for (int t = 0; t <= 255; ++t) {
+      for (int s = 0; s <= 255; ++s) {
+        wrong += composed.at(t, s) != transition.at(driveLevel(percent, t, s), s);
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 }  // namespace
 }  // namespace tftsim

@@ -145,6 +145,59 @@ TEST(Engine, KeepsOneTableForEachPanelsCoefficients) {
   EXPECT_EQ(engine.tableBuilds(), 2);
 }
 
+// An overdriven run of the window's planes makes both drive planes while its transition table is
+// new to the engine, and takes the first frame's composed table from the second run of the table
+// on: every run gives the definition, on one thread and on two, for tables the engine keeps and
+// for one changed in place, as the window's own table is.
+TEST(Engine, OverdrivenWindowRunsGiveTheDefinitionWithAndWithoutTheComposedTable) {
+  const PicturePlanes source = randomPicture({200, 100}, 12);
+  struct Case {
+    PanelSetting panel;
+    MotionSetting motion;
+  };
+  for (const Case& c : {Case{{7, 8, 100}, {5}}, Case{{3, 11, 250}, {9, 50}}, Case{{12, 2, 37}, {1}},
+                        Case{{7, 8, 400}, {10, 53.7}}}) {
+    SCOPED_TRACE(std::to_string(c.panel.overdrivePercent) + " % at speed " +
+                 std::to_string(c.motion.speed));
+    PicturePlanes expectedDisplayed, expectedPerceived;
+    literal::simulateMotion(source, transitionTableFor(c.panel), c.motion.speed,
+                            c.panel.overdrivePercent, c.motion.dutyPercent, expectedDisplayed,
+                            expectedPerceived);
+    for (const int threads : {1, 2}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads");
+      Engine engine;
+      const auto expectDefinition = [&](const auto& run) {
+        PicturePlanes displayed(source.size()), perceived(source.size());
+        run(displayed, perceived);
+        EXPECT_TRUE(displayed == expectedDisplayed);
+        EXPECT_TRUE(perceived == expectedPerceived);
+      };
+      for (int run = 0; run < 3; ++run) {
+        expectDefinition([&](PicturePlanes& displayed, PicturePlanes& perceived) {
+          engine.run(source, ModelSetting{c.panel, c.motion}, displayed, perceived, {{}, threads});
+        });
+      }
+      EXPECT_NE(engine.firstFrameTableFor(*engine.tablesFor(c.panel).transition,
+                                          engine.driveTableFor(c.panel.overdrivePercent)),
+                nullptr);
+      // A table of the caller's, composed for another panel's bytes and then changed in place.
+      LevelTable own = transitionTableFor(PanelSetting{9, 9});
+      const PanelTables tables{std::shared_ptr<const LevelTable>(std::shared_ptr<void>(), &own),
+                               engine.driveTableFor(c.panel.overdrivePercent)};
+      PicturePlanes displayed(source.size()), perceived(source.size());
+      for (int run = 0; run < 2; ++run) {
+        engine.run(source, tables, c.motion, displayed, perceived, {{}, threads});
+      }
+      own = transitionTableFor(c.panel);
+      for (int run = 0; run < 3; ++run) {
+        expectDefinition([&](PicturePlanes& shown, PicturePlanes& seen) {
+          engine.run(source, tables, c.motion, shown, seen, {{}, threads});
+        });
+      }
+    }
+  }
+}
+
 TEST(Engine, RefusesWhatItCannotRunBeforeItWrites) {
   Engine engine;
   const PicturePlanes source = randomPicture({20, 4}, 1);

@@ -122,5 +122,32 @@ TEST(PlanesOfAnySize, TallPicturesGoThroughEveryRow) {
             image);
 }
 
+// A large picture's columns shared over threads: every pixel read and written as on one thread,
+// the image smaller than the planes on both sides, so that white is filled beyond it in the
+// chunks of columns that reach past it and in those that do not.
+TEST(PlanesOfAnySize, LargePicturesGiveTheSamePixelsOnEveryThreadCount) {
+  QImage image(1001, 290, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      image.setPixel(x, y, qRgb((x * 7 + y) % 256, (x + 3 * y) % 256, (x ^ y) % 256));
+  for (const int threads : {2, 5, 64}) {
+    SCOPED_TRACE(threads);
+    PicturePlanes planes(PlaneSize{1030, 301});
+    readPlanes(image, planes, threads);
+    int wrong = 0;
+    for (int x = 0; x < planes.width(); ++x)
+      for (int y = 0; y < planes.height(); ++y) {
+        const bool inside = x < image.width() && y < image.height();
+        const QRgb pixel = inside ? image.pixel(x, y) : qRgb(255, 255, 255);
+        wrong += planes.at(0, x, y) != qRed(pixel) || planes.at(1, x, y) != qGreen(pixel) ||
+                 planes.at(2, x, y) != qBlue(pixel);
+      }
+    EXPECT_EQ(wrong, 0);
+    PicturePlanes inside(PlaneSize{image.width(), image.height()});
+    readPlanes(image, inside, threads);
+    EXPECT_EQ(imageOfPlanes(inside, threads), image);
+  }
+}
+
 }  // namespace
 }  // namespace tftsim

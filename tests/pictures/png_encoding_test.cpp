@@ -12,6 +12,8 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/picture_planes.h"
+#include "pictures/planes_transfer.h"
 
 namespace tftsim {
 namespace {
@@ -230,6 +232,35 @@ INSTANTIATE_TEST_SUITE_P(
         Carried{"Text", [](QImage& image) { image.setText("Title", "sheet"); },
                 [](const QImage& image) { return image.text("Title") == "sheet"; }}),
     [](const auto& info) { return info.param.name; });
+
+// The planes' own fast encoding against the encoding of their image, byte for byte: one strip
+// and many, strips whose rows the threads' chunks of columns cut unevenly, smooth and random
+// levels, on one thread and several.
+TEST(FastPng, OfPlanesIsTheEncodingOfTheirImage) {
+  struct Size {
+    int width, height;
+  };
+  std::mt19937 random(31);
+  for (const Size size :
+       {Size{1, 1}, Size{7, 3}, Size{201, 100}, Size{1000, 700}, Size{4001, 90}, Size{300, 1000}}) {
+    PicturePlanes planes(PlaneSize{size.width, size.height});
+    for (int p = 0; p < 3; ++p) {
+      for (int x = 0; x < size.width; ++x) {
+        for (int y = 0; y < size.height; ++y) {
+          planes.column(p, x)[y] = static_cast<Level>(
+              x < size.width / 2 ? (x * (p + 1) + y) / 7 : static_cast<int>(random()));
+        }
+      }
+    }
+    const std::vector<std::uint8_t> expected =
+        encodePng(imageOfPlanes(planes), PngCompression::Fast);
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " on " +
+                   std::to_string(threads));
+      EXPECT_TRUE(encodePngFast(planes, threads) == expected);
+    }
+  }
+}
 
 TEST(PngEncoding, RefusesAnEmptyPictureInOneLine) {
   for (PngCompression compression : {PngCompression::Default, PngCompression::Fast}) {

@@ -187,6 +187,25 @@ def test_simulate_writes_into_the_arrays_out_gives(sample):
         numpy.testing.assert_array_equal(displayed, expected.displayed)
 
 
+# Each kind of run that shares its work: bands of rows right and left, with overdrive's drives and
+# a duty's fractional window, columns down, and a strobe's phased run.
+@pytest.mark.parametrize("arguments", [
+    {"speed": 16},
+    {"speed": 9, "overdrive": 120, "duty": 53.7},
+    {"speed": 5, "direction": "left", "gray_gray": 3},
+    {"speed": 7, "direction": "down", "overdrive": 60},
+    {"speed": 6, "strobe_phase": 40, "duty": 25},
+])
+def test_simulate_gives_the_same_bytes_at_any_thread_count(sample, arguments):
+    # 300 x 397: more rows than one band and an odd width, so that every count cuts it otherwise.
+    picture = numpy.tile(sample(3), (3, 2, 1))[:, :397]
+    one = tftsim.simulate(picture, threads=1, **arguments)
+    for count in (2, 5):
+        other = tftsim.simulate(picture, threads=count, **arguments)
+        numpy.testing.assert_array_equal(other.perceived, one.perceived)
+        numpy.testing.assert_array_equal(other.displayed, one.displayed)
+
+
 def test_the_model_values_of_the_documentation():
     # docs/model.md, values to check against: a row 0 in columns 0..99, 255 in 100..199.
     picture = numpy.zeros((100, 200, 3), numpy.uint8)
@@ -729,6 +748,9 @@ ERRORS = [
     (lambda: tftsim.picture_bytes(PICTURE, compression="best"), ValueError, "'default' or 'fast'"),
     (lambda: tftsim.picture_bytes(PICTURE, compression=9), TypeError, "'default' or 'fast'"),
     (lambda: tftsim.set_run_threads(0), ValueError, "count must be a whole number 1..4096"),
+    (lambda: tftsim.simulate(PICTURE, threads=0), ValueError,
+     "threads must be a whole number 1..4096, not 0"),
+    (lambda: tftsim.simulate(PICTURE, threads=2.0), TypeError, "threads must be a whole number"),
     (lambda: tftsim.psnr(PICTURE, PICTURE[:, :100]), ValueError,
      r"b must be of a's shape, \(100, 200, 3\), not \(100, 100, 3\)"),
     (lambda: tftsim.mean_absolute_difference(PICTURE.astype(float), PICTURE), TypeError,
