@@ -116,7 +116,7 @@ MidLevelEdges midLevelEdges(const PanelReport& report, const LevelTable& table) 
       }
     }
   }
-  const int overdrive = report.setting.panel.overdrivePercent;
+  const int overdrive = report.overdriveInForcePercent;
   const int speed = report.setting.motion.speed;
   const double duty = report.setting.motion.dutyPercent;
   return {edgeProfile(stepResponse(table, low, high, overdrive), speed, duty),
@@ -153,7 +153,9 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
   const Threshold& threshold = measurement.threshold;
   const int reportSpeed = setting.motion.speed;
   const double duty = setting.motion.dutyPercent;
-  const int overdrive = setting.panel.overdrivePercent;
+  // Variable overdrive drives at the strength retuned for the report's rate.
+  const int overdrive = overdriveAtRate(setting.panel, measurement.refreshRateHz);
+  report.overdriveInForcePercent = overdrive;
   report.transitions.reserve(kReportTransitions);
   for (int from : kReportLevels) {
     for (int to : kReportLevels) {
@@ -204,7 +206,7 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
                     edgeProfile(instantRising, reportSpeed, duty),
                     edgeProfile(instantFalling, reportSpeed, duty)};
   }
-  if (overdrive > 0) {
+  if (setting.panel.overdrivePercent > 0) {  // the layout of the strength given
     report.midLevelEdges = midLevelEdges(report, table);
   }
   report.summary = summarise(report);
