@@ -56,14 +56,17 @@ LISTS = [row for row in ROWS if row.listable]
 # later setting of the table is named after them, in a name only where it is not at its default,
 # so that every earlier sweep keeps its names.
 NAMED = ("speed", "gray_gray", "black_gray", "overdrive", "duty")
-LATER = [row for row in ROWS if row.keyword not in NAMED]
+# The settings the table gained after the CSV's later figures: their columns come last.
+LAST = ("overdrive_mode",)
+LATER = [row for row in ROWS if row.keyword not in NAMED + LAST]
+LAST_ROWS = [row for row in ROWS if row.keyword in LAST]
 CSV_FIELDS = [
     "picture", "width", "height", "speed", "panel", "gray_gray", "black_gray", "gray_response",
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
 ] + [row.keyword for row in LATER] + [
     "mean_response_ms", "mad_source_aligned", "psnr_source_aligned", "ssim_source_aligned",
     "ssim_instant",
-]
+] + [row.keyword for row in LAST_ROWS]
 
 
 @dataclass(frozen=True)
@@ -291,10 +294,10 @@ def default_text(row):
 
 
 def later_text(setting, rows=None):
-    """The file name part of the later settings (LATER, unless rows are given): -KEYWORDVALUE for
-    each not at its default."""
+    """The file name part of the later settings (LATER and LAST_ROWS, unless rows are given):
+    -KEYWORDVALUE for each not at its default."""
     return "".join(f"-{row.keyword}{value_text(row, getattr(setting, row.keyword))}"
-                   for row in (LATER if rows is None else rows)
+                   for row in (LATER + LAST_ROWS if rows is None else rows)
                    if getattr(setting, row.keyword) != later_default(setting, row))
 
 
@@ -668,6 +671,7 @@ def csv_text(rows):
             number_text(row.mean_response_ms),
             number_text(row.mad_source_aligned), number_text(row.psnr_source_aligned),
             number_text(row.ssim_source_aligned), number_text(row.ssim_instant),
+            *(value_text(last, getattr(setting, last.keyword)) for last in LAST_ROWS),
         ])
     return out.getvalue()
 
@@ -701,7 +705,11 @@ def journal_key(task):
         task.picture, status.st_size, status.st_mtime_ns, task.fit,
         list(task.size) if task.size else None, task.output, setting.panel_name,
         setting.gray_response, setting.black_response,
-        *(getattr(setting, row.keyword) for row in ROWS),
+        *(getattr(setting, row.keyword) for row in ROWS if row.keyword not in LAST),
+        # A setting of LAST only where it is not at its default, so that a journal written before
+        # it existed resumes.
+        *(f"{row.keyword}={getattr(setting, row.keyword)}" for row in LAST_ROWS
+          if getattr(setting, row.keyword) != row.default),
     ])
 
 
