@@ -789,3 +789,35 @@ TEST_F(ReportTool, TheTableByRefreshRateRefusesWhatIsOfOneRate) {
 
 }  // namespace
 }  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+// The crosstalk chart goes through the chart file as the other charts do: SVG and PDF by the
+// name, and a PNG K times as large at --figure-scale K.
+TEST_F(ReportTool, TheCrosstalkChartIsWrittenInEachFormatAndScale) {
+  struct Case {
+    const char* name;
+    const char* scale;
+    const char* starts;
+  };
+  for (const Case& c : {Case{"c.png", "1", "\x89PNG"}, Case{"c2.png", "2", "\x89PNG"},
+                        Case{"c.svg", "1", "<?xml"}, Case{"c.pdf", "1", "%PDF"}}) {
+    SCOPED_TRACE(c.name);
+    const Outcome run =
+        report({"--gray-gray", "5", "--black-gray", "5", "--duty", "20", "--scan-out", "90",
+                "--crosstalk", path(c.name), "--figure-scale", c.scale});
+    ASSERT_EQ(run.exitCode, 0) << text(run.err);
+    EXPECT_TRUE(contents(c.name).startsWith(c.starts));
+  }
+  EXPECT_EQ(QImage::fromData(contents("c.png")).size(), QSize(1000, 560));
+  EXPECT_EQ(QImage::fromData(contents("c2.png")).size(), QSize(2000, 1120));
+  EXPECT_TRUE(contents("c.svg").contains("Strobe crosstalk by height"));
+  const Outcome refused = report({"--duty", "20", "--crosstalk", path("c.txt")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(refused.err.contains("--crosstalk must end in .png, .svg or .pdf"))
+      << text(refused.err);
+}
+
+}  // namespace
+}  // namespace tftsim

@@ -39,7 +39,6 @@
 #include "figures/refresh_rate_chart.h"
 #include "figures/response_heatmap.h"
 #include "pictures/picture_file.h"
-#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
@@ -51,7 +50,7 @@ constexpr const char* kUsageHead =
     "                     [--overdrive-mode MODE] [--vrr-chart FILE]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings] [--scan-out PERCENT] [--strobe-phase PERCENT]\n"
-    "                     [--best-phase] [--crosstalk FILE.png]\n"
+    "                     [--best-phase] [--crosstalk FILE]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
     "                     [--osrtt FILE] [--figure-scale K]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
@@ -86,7 +85,7 @@ constexpr const char* kUsageTail =
     "                      ('-' as for --json)\n"
     "  --figure-scale K    draw the charts K times as large, 0.25..8, for print (default 1)\n"
     "  --best-phase        add the phase 0..99 of the least crosstalk at 50 % height\n"
-    "  --crosstalk FILE.png draw the mean crosstalk by height\n"
+    "  --crosstalk FILE    draw the mean crosstalk by height\n"
     "  --vrr-chart FILE    draw each figure of the table by refresh rate against the rate\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
@@ -258,13 +257,6 @@ ChartFormat chartFormat(const std::string& file) {
   return chartFormatOf(file).value_or(ChartFormat::Png);
 }
 
-// The crosstalk chart is drawn as a picture only.
-void requirePngName(const std::string& option, const std::optional<std::string>& file) {
-  if (file && *file != "-" && !endsWithIgnoringCase(*file, ".png") && !namesAStream(*file)) {
-    throw UsageError{option + " must end in .png, not '" + *file + "'"};
-  }
-}
-
 void requireChartName(const std::string& option, const std::optional<std::string>& file) {
   if (file && *file != "-" && !chartFormatOf(*file) && !namesAStream(*file)) {
     throw UsageError{option + " must end in .png, .svg or .pdf, not '" + *file + "'"};
@@ -390,7 +382,7 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
   requireChartName("--heatmap", options.heatmapFile);
   requireChartName("--vrr-chart", options.vrrChartFile);
   requireChartName("--edges", options.edgesFile);
-  requirePngName("--crosstalk", options.crosstalkFile);
+  requireChartName("--crosstalk", options.crosstalkFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
@@ -622,7 +614,13 @@ void writeReport(int& argc, char** argv, Options options) {
     }
     if (options.crosstalkFile) {
       outputs.add(*options.crosstalkFile,
-                  encodePng(drawCrosstalkChart(*crosstalk, options.setting.panel)));
+                  chartBytes(
+                      *options.crosstalkFile, {kCrosstalkChartWidth, kCrosstalkChartHeight},
+                      options.figureScale,
+                      [&](QPainter& painter) {
+                        paintCrosstalkChart(painter, *crosstalk, options.setting.panel);
+                      },
+                      "tftsim-report crosstalk"));
     }
   }
   outputs.write(options.allSettings ? sweepText(reports)
