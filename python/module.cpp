@@ -32,6 +32,7 @@
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
+#include "analysis/refresh_rate_range.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
 #include "binding_checks.h"
@@ -516,6 +517,91 @@ std::optional<Threshold> thresholdArgument(const py::object& threshold,
   }
   return std::nullopt;
 }
+
+// --- the report across refresh rates ---
+
+py::object reportByRefreshRate(const py::object& setting, const py::object& rates,
+                               const py::object& threshold, const py::object& tolerance,
+                               const py::kwargs& settings) {
+  // overdrive_mode='both' asks for the rows of each mode; the setting's own mode is one of them.
+  bool both = false;
+  py::kwargs rest;
+  for (const auto& [key, value] : settings) {
+    if (key.cast<std::string>() == "overdrive_mode" && py::isinstance<py::str>(value) &&
+        value.cast<std::string>() == "both") {
+      both = true;
+    } else {
+      rest[key] = value;
+    }
+  }
+  const SettingArguments arguments = settingArgumentsOf(rest, "report_by_refresh_rate");
+  if (arguments.given(settingRow("refresh_rate"))) {
+    throw py::value_error("refresh_rates gives the rates; leave out refresh_rate");
+  }
+  ModelSetting model = settingOf(setting, arguments);
+  if (model.motion.hasStrobePhase() || model.motion.scanOutPercent > 0) {
+    throw py::value_error(
+        "the strobe crosstalk is of one refresh rate; leave out scan_out and strobe_phase");
+  }
+  if (!kModelSpeedRange.contains(model.motion.speed)) {
+    throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
+                          std::to_string(model.motion.speed));
+  }
+  if (model.motion.direction != Direction::Right) {
+    throw py::value_error(
+        "the report's edges move right, whose figures every direction shares; "
+        "leave out direction");
+  }
+  if (model.motion.gamma != kNoGamma) {
+    throw py::value_error("the report measures levels: leave out the gamma");
+  }
+  if (py::isinstance<py::str>(rates) || !py::isinstance<py::sequence>(rates)) {
+    throw py::type_error("refresh_rates must be a sequence of refresh rates, not " +
+                         std::string(py::str(py::type::of(rates).attr("__name__"))));
+  }
+  std::vector<double> ratesHz;
+  for (const py::handle rate : rates) {
+    const double hz = refreshRateArgument(rate);
+    if (std::find(ratesHz.begin(), ratesHz.end(), hz) != ratesHz.end()) {
+      throw py::value_error("refresh_rates names " + decimalText(hz) + " twice");
+    }
+    ratesHz.push_back(hz);
+  }
+  if (ratesHz.empty()) {
+    throw py::value_error("refresh_rates must name at least one refresh rate");
+  }
+  Measurement measurement;
+  if (const auto taken = thresholdArgument(threshold, tolerance)) {
+    measurement.threshold = *taken;
+  }
+  checkSetting(model);
+  const std::vector<OverdriveMode> modes =
+      both ? std::vector<OverdriveMode>{OverdriveMode::Fixed, OverdriveMode::Variable}
+           : std::vector<OverdriveMode>{model.panel.overdriveMode};
+  std::string json;
+  {
+    const py::gil_scoped_release released;
+    json = refreshRateJson(refreshRateReports(model, ratesHz, modes, measurement));
+  }
+  return py::module_::import("json").attr("loads")(json);
+}
+
+constexpr const char* kReportByRefreshRateDoc =
+    R"(The report across refresh rates, as tftsim-report --refresh-rate LIST --json writes it.
+
+report_by_refresh_rate(setting=None, *, refresh_rates, threshold=None, tolerance=None,
+**settings) -> dict
+
+A dict whose "by_refresh_rate" is a list of a dict a rate (in the order of refresh_rates, each
+1..1000 Hz, none twice) and overdrive mode: "refresh_rate_hz", "overdrive_mode",
+"overdrive_percent" (the strength in force at the rate), "mean_response_ms",
+"mean_perceived_response_ms", "worst_overshoot_percent", "mean_cad_ms",
+"mean_refresh_compliance_percent" and "within_one_refresh" (how many of the 30 transitions
+finish within one refresh). Each equals the figures of report(refresh_rate=rate) in that mode.
+overdrive_mode='both' gives the rows of the fixed and the variable mode at each rate; threshold
+and tolerance as for report. The settings:
+
+{settings})";
 
 // A given refresh rate and threshold where the measurement's own columns leave them; one that
 // disagrees with those columns is refused, as tftsim-report --match refuses it.
@@ -1447,6 +1533,15 @@ PYBIND11_MODULE(_tftsim, m) {
       withSettings(kReportDoc).c_str(), "setting"_a = py::none(), py::kw_only(),
       "refresh_rate"_a = py::none(), "threshold"_a = py::none(), "tolerance"_a = py::none(),
       "all_settings"_a = false, "best_phase"_a = false);
+
+  m.def(
+      "report_by_refresh_rate",
+      [](const py::object& setting, const py::object& rates, const py::object& threshold,
+         const py::object& tolerance, const py::kwargs& settings) {
+        return reportByRefreshRate(setting, rates, threshold, tolerance, settings);
+      },
+      withSettings(kReportByRefreshRateDoc).c_str(), "setting"_a = py::none(), py::kw_only(),
+      "refresh_rates"_a, "threshold"_a = py::none(), "tolerance"_a = py::none());
 
   m.def(
       "set_run_threads",

@@ -12,6 +12,8 @@ command-line programs' defaults (speed=5, gray_gray=7, black_gray=8, overdrive=0
 simulate        the perceived and the displayed pictures, as tftsim-render writes them
 transition_table the panel's 256 x 256 table, target-major
 report          the figures of tftsim-report --json, as a dict
+report_by_refresh_rate
+                the figures at each of a list of refresh rates, as --refresh-rate LIST gives them
 read_picture, write_picture, picture_bytes
                 picture files in the formats, sizes and fits of tftsim-render
 mean_absolute_difference, psnr, ssim
@@ -72,6 +74,7 @@ __all__ = [
     "psnr_source_aligned",
     "read_picture",
     "report",
+    "report_by_refresh_rate",
     "set_run_threads",
     "setting_grid",
     "setting_table",
@@ -218,6 +221,18 @@ def report(setting: Setting | None = None, *, threshold: float | None = None,
     # refresh_rate is one of the settings, which the report's ms are at.
     return _tftsim.report(setting, threshold=threshold, tolerance=tolerance,
                           all_settings=all_settings, best_phase=best_phase, **settings)
+
+
+@_taking_settings()
+def report_by_refresh_rate(setting: Setting | None = None, *, refresh_rates: Iterable[float],
+                           threshold: float | None = None, tolerance: int | None = None,
+                           **settings) -> dict[str, Any]:
+    # overdrive_mode may also be 'both', the rows of each mode.
+    rates = (list(refresh_rates)
+             if isinstance(refresh_rates, Iterable) and not isinstance(refresh_rates, (str, bytes))
+             else refresh_rates)
+    return _tftsim.report_by_refresh_rate(setting, refresh_rates=rates, threshold=threshold,
+                                          tolerance=tolerance, **settings)
 
 
 @_taking_settings(lists=True)

@@ -60,14 +60,17 @@ LISTS = [row for row in ROWS if row.listable]
 # later setting of the table is named after them, in a name only where it is not at its default,
 # so that every earlier sweep keeps its names.
 NAMED = ("speed", "gray_gray", "black_gray", "overdrive", "duty")
-LATER = [row for row in ROWS if row.keyword not in NAMED]
+# The settings the table gained after the CSV's later figures: their columns come last.
+LAST = ("overdrive_mode",)
+LATER = [row for row in ROWS if row.keyword not in NAMED + LAST]
+LAST_ROWS = [row for row in ROWS if row.keyword in LAST]
 CSV_FIELDS = [
     "picture", "width", "height", "speed", "panel", "gray_gray", "black_gray", "gray_response",
     "black_response", "overdrive", "duty", "perceived", "mad_source", "psnr_source", "mad_instant", "psnr_instant", "error",
 ] + [row.keyword for row in LATER] + [
     "mean_response_ms", "mad_source_aligned", "psnr_source_aligned", "ssim_source_aligned",
     "ssim_instant", "pixels_per_second", "mean_cad_ms",
-]
+] + [row.keyword for row in LAST_ROWS]
 
 
 @dataclass(frozen=True)
@@ -316,10 +319,10 @@ def default_text(row):
 
 
 def later_text(setting, rows=None):
-    """The file name part of the later settings (LATER, unless rows are given): -KEYWORDVALUE for
-    each not at its default."""
+    """The file name part of the later settings (LATER and LAST_ROWS, unless rows are given):
+    -KEYWORDVALUE for each not at its default."""
     return "".join(f"-{row.keyword}{value_text(row, getattr(setting, row.keyword))}"
-                   for row in (LATER if rows is None else rows)
+                   for row in (LATER + LAST_ROWS if rows is None else rows)
                    if getattr(setting, row.keyword) != later_default(setting, row))
 
 
@@ -704,6 +707,7 @@ def csv_text(rows):
             number_text(row.ssim_source_aligned), number_text(row.ssim_instant),
             duty_text(setting.pixels_per_second),
             number_text(row.mean_cad_ms),
+            *(value_text(last, getattr(setting, last.keyword)) for last in LAST_ROWS),
         ])
     return out.getvalue()
 
@@ -737,7 +741,11 @@ def journal_key(task):
         task.picture, status.st_size, status.st_mtime_ns, task.fit,
         list(task.size) if task.size else None, task.output, setting.panel_name,
         setting.gray_response, setting.black_response,
-        *(getattr(setting, row.keyword) for row in ROWS),
+        *(getattr(setting, row.keyword) for row in ROWS if row.keyword not in LAST),
+        # A setting of LAST only where it is not at its default, so that a journal written before
+        # it existed resumes.
+        *(f"{row.keyword}={getattr(setting, row.keyword)}" for row in LAST_ROWS
+          if getattr(setting, row.keyword) != row.default),
     ])
 
 
@@ -899,9 +907,9 @@ def argument_parser():
                "perceived picture at the same speed and duty, the panel's mean response "
                "time, and the MAD, PSNR and SSIM against the source moved by speed/2 columns "
                "as the window shows it (blur without shift) and the SSIM against the instant "
-               "panel, and last the speed in pixels per second. Exit status: 0 when every task "
-               "succeeded, 1 when a picture could not be read or a file written, 2 for bad "
-               "arguments, 130 when interrupted (Ctrl-C).")
+               "panel, the speed in pixels per second, the panel's mean CAD and the overdrive "
+               "mode. Exit status: 0 when every task succeeded, 1 when a picture could not be "
+               "read or a file written, 2 for bad arguments, 130 when interrupted (Ctrl-C).")
     parser.add_argument("pictures", nargs="+", metavar="PICTURE",
                         help="a picture file of any format tftsim-render reads, or a folder of them")
     for row in LISTS:

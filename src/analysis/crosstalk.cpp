@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/engine.h"
+#include "core/panel_rate.h"
 #include "core/refresh_curve.h"
 
 namespace tftsim {
@@ -67,12 +68,14 @@ CrosstalkReport crosstalkReport(const LevelTable& table, const ModelSetting& set
   report.scanOutPercent = motion.scanOutPercent;
   report.dutyPercent = motion.dutyPercent;
   std::array<StepResponse, kReportTransitions> steps;
+  // The strength in force at the run's rate: variable overdrive retunes it.
+  const int overdrive = overdriveAtRate(setting.panel, runRateHz(setting));
   std::size_t i = 0;
   for (const int from : kReportLevels) {
     for (const int to : kReportLevels) {
       if (from == to) continue;
       report.transitions[i] = {from, to};
-      steps[i++] = stepResponse(table, from, to, setting.panel.overdrivePercent);
+      steps[i++] = stepResponse(table, from, to, overdrive);
     }
   }
   const double phase = motion.hasStrobePhase() ? motion.strobePhasePercent

@@ -138,7 +138,7 @@ MidLevelEdges midLevelEdges(const PanelReport& report, const LevelTable& table) 
       }
     }
   }
-  const int overdrive = report.setting.panel.overdrivePercent;
+  const int overdrive = report.overdriveInForcePercent;
   const int speed = report.setting.motion.speed;
   return {edgeOf(stepResponse(table, low, high, overdrive), speed, report.setting),
           edgeOf(stepResponse(table, high, low, overdrive), speed, report.setting)};
@@ -176,7 +176,9 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
   report.setting = setting;
   report.measurement = measurement;
   const int reportSpeed = setting.motion.speed;
-  const int overdrive = setting.panel.overdrivePercent;
+  // Variable overdrive drives at the strength retuned for the report's rate.
+  const int overdrive = overdriveAtRate(setting.panel, measurement.refreshRateHz);
+  report.overdriveInForcePercent = overdrive;
   report.transitions.reserve(kReportTransitions);
   for (int from : kReportLevels) {
     for (int to : kReportLevels) {
@@ -227,7 +229,7 @@ PanelReport panelReport(const LevelTable& table, const ModelSetting& setting,
                     edgeOf(instantRising, reportSpeed, setting),
                     edgeOf(instantFalling, reportSpeed, setting)};
   }
-  if (overdrive > 0) {
+  if (setting.panel.overdrivePercent > 0) {  // the layout of the strength given
     report.midLevelEdges = midLevelEdges(report, table);
   }
   report.summary = summarise(report);

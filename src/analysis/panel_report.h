@@ -6,7 +6,8 @@
 // overshoot (step_response.h) and its moving-edge width and edge overshoot at the report's speed
 // beside the instant panel's width (edge_profile.h); a summary; and the black <-> white edge widths
 // at every speed 1..10. Every step runs through the overdrive of the setting's panel
-// (setting.panel.overdrivePercent, docs/model.md#overdrive); the instant panel has none.
+// (setting.panel.overdrivePercent, docs/model.md#overdrive), in the variable mode retuned at the
+// report's rate; the instant panel has none.
 //
 // The backlight's duty, the share of each refresh that it is lit (over 0, at most 100 %), narrows
 // the stretch an eye integrates over and so changes every edge width, this panel's and the
@@ -133,6 +134,9 @@ struct PanelReport {
   std::array<EdgesAtSpeed, kSpeedRange.max> edgesBySpeed;
   BlackWhiteEdges edges;
   std::optional<MidLevelEdges> midLevelEdges;  // at the report's speed, with overdrive only
+  /// The strength the steps are driven at: the setting's, retuned at the report's rate in the
+  /// variable mode (core/panel_rate.h, overdriveAtRate).
+  int overdriveInForcePercent = 0;
 
   /// Whether the percentages are of light: a percentage with the setting's gamma
   /// (light_threshold.h). A tolerance, and any threshold without a gamma, is of levels.

@@ -8,6 +8,7 @@
 #include "core/json_text.h"
 #include "core/light_curve.h"
 #include "decimal_text.h"
+#include "refresh_rate_range.h"
 #include "report_text.h"
 
 namespace tftsim {
@@ -254,6 +255,22 @@ std::string crosstalkCsv(const CrosstalkReport* crosstalk, std::size_t transitio
   return text;
 }
 
+// The variable mode's strength in force; nothing in the fixed mode, whose reports keep their bytes.
+std::string variableOverdriveJson(const PanelReport& report, const std::string& indent) {
+  if (report.setting.panel.overdriveMode != OverdriveMode::Variable) return "";
+  return ",\n" + indent + "\"overdrive_mode\":\"variable\",\n" + indent +
+         "\"overdrive_in_force_percent\":" + std::to_string(report.overdriveInForcePercent);
+}
+
+// Whether the CSV names each row's mode and strength in force: in the variable mode, or across
+// refresh rates.
+bool namesModes(std::span<const PanelReport> reports) {
+  return std::any_of(reports.begin(), reports.end(), [&](const PanelReport& report) {
+    return report.setting.panel.overdriveMode != OverdriveMode::Fixed ||
+           report.measurement.refreshRateHz != reports.front().measurement.refreshRateHz;
+  });
+}
+
 }  // namespace
 
 std::string reportJson(const PanelReport& report, const CrosstalkReport* crosstalk) {
@@ -284,7 +301,7 @@ std::string reportJson(const PanelReport& report, const CrosstalkReport* crossta
          "\"overdrive_percent\":" + std::to_string(panel.overdrivePercent) +
          panelFileJson(panel, indent) + ",\n" + indent + "\"gamma\":" + gammaJson(motion.gamma) +
          ",\n" + indent + "\"threshold_of\":\"" + thresholdOf(report) + "\"" +
-         crosstalkJson(crosstalk, indent) + "\n}";
+         crosstalkJson(crosstalk, indent) + variableOverdriveJson(report, indent) + "\n}";
 }
 
 std::string reportsJson(std::span<const PanelReport> reports, bool asArray,
@@ -308,6 +325,7 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
   const bool panels = std::any_of(reports.begin(), reports.end(), [](const PanelReport& report) {
     return fromAFile(report.setting.panel);
   });
+  const bool modes = namesModes(reports);
   std::string text = std::string("gray_gray,black_gray,speed,") + (strobed ? "duty_percent," : "") +
                      "refresh_rate_hz,threshold_kind,threshold_value,from,to,"
                      "response_frames,response_ms,settled_frames,settled_ms,edge_width_px,"
@@ -316,7 +334,8 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
                      "edge_overshoot_levels,overdrive_percent" +
                      (panels ? ",panel_name,gray_response,black_response" : "") +
                      ",cad_refresh,cad_100ms,cad_ms,refresh_compliance_percent" +
-                     crosstalkCsvHeader(crosstalk) + ",gamma,threshold_of\n";
+                     crosstalkCsvHeader(crosstalk) + ",gamma,threshold_of" +
+                     (modes ? ",overdrive_mode,overdrive_in_force_percent" : "") + "\n";
   for (const PanelReport& report : reports) {
     const PanelSetting& panel = report.setting.panel;
     const MotionSetting& motion = report.setting.motion;
@@ -328,11 +347,15 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
         jsonNumberText(measurement.refreshRateHz) + "," + thresholdKind(measurement.threshold) +
         "," + thresholdValue(measurement.threshold);
     const std::string lightColumns =
-        "," + gammaCsv(motion.gamma) + "," + thresholdOf(report) + "\n";
+        "," + gammaCsv(motion.gamma) + "," + thresholdOf(report);
     const std::string panelColumns = panels ? "," + csvField(panel.name) + "," +
                                                   singleText(grayResponseOf(panel)) + "," +
                                                   singleText(blackResponseOf(panel))
                                             : "";
+    const std::string modeColumns =
+        modes ? "," + std::string(overdriveModeName(panel.overdriveMode)) + "," +
+                    std::to_string(report.overdriveInForcePercent)
+              : "";
     for (std::size_t i = 0; i < report.transitions.size(); ++i) {
       const TransitionFigures& figures = report.transitions[i];
       text +=
@@ -349,10 +372,31 @@ std::string reportsCsv(std::span<const PanelReport> reports, const CrosstalkRepo
           figureText(figures.deviation.refreshLevelMs) + "," +
           figureText(figures.deviation.first100MsLevelMs) + "," + figureText(figures.deviation.ms) +
           "," + figureText(figures.deviation.compliancePercent) + crosstalkCsv(crosstalk, i) +
-          lightColumns;
+          lightColumns + modeColumns + "\n";
     }
   }
   return text;
+}
+
+std::string refreshRateJson(std::span<const PanelReport> reports) {
+  std::string text = "{\n  \"by_refresh_rate\":[";
+  const std::vector<RefreshRateRow> rows = refreshRateRows(reports);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const RefreshRateRow& row = rows[i];
+    text += i == 0 ? "\n    " : ",\n    ";
+    text += JsonObject()
+                .add("refresh_rate_hz", jsonNumberText(row.refreshRateHz))
+                .add("overdrive_mode", jsonString(std::string(overdriveModeName(row.mode))))
+                .add("overdrive_percent", row.overdrivePercent)
+                .add("mean_response_ms", jsonFigure(row.meanResponseMs))
+                .add("mean_perceived_response_ms", jsonFigure(row.meanPerceivedMs))
+                .add("worst_overshoot_percent", figureText(row.worstOvershootPercent))
+                .add("mean_cad_ms", figureText(row.meanCadMs))
+                .add("mean_refresh_compliance_percent", figureText(row.meanCompliancePercent))
+                .add("within_one_refresh", row.withinOneRefresh)
+                .close();
+  }
+  return text + "\n  ]\n}\n";
 }
 
 std::string reportOsrttCsv(const PanelReport& report) {

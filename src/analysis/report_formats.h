@@ -37,6 +37,10 @@
 // of light (light_threshold.h) and "levels" otherwise: at the end of a report's object, before
 // its crosstalk, and as the last two CSV columns, after the crosstalk's.
 //
+// The variable overdrive mode adds "overdrive_mode" and "overdrive_in_force_percent" (the strength
+// retuned at the report's rate) at the end of a report's object, after its crosstalk; reports in that mode, or at more
+// than one refresh rate, add them as the last two CSV columns, after the gamma's.
+//
 // OSRTT's layout gives a row a transition, from and to levels first, with the initial response,
 // the perceived one and the complete one (the settled time) in ms under the report's tolerance
 // ("10%", "RGB5"), the overshoot in levels, its own rating and input lag empty, and after the rows
@@ -65,6 +69,12 @@ std::string reportsJson(std::span<const PanelReport> reports, bool asArray,
 /// "best_phase_percent" and "best_crosstalk_0_percent" to "best_crosstalk_100_percent" after them.
 std::string reportsCsv(std::span<const PanelReport> reports,
                        const CrosstalkReport* crosstalk = nullptr);
+
+/// The report across refresh rates as JSON: an object whose "by_refresh_rate" is an array of an
+/// object a rate and mode: "refresh_rate_hz", "overdrive_mode", "overdrive_percent" (the strength
+/// in force), "mean_response_ms", "mean_perceived_response_ms", "worst_overshoot_percent",
+/// "mean_cad_ms", "mean_refresh_compliance_percent" and "within_one_refresh" (a count of the 30).
+std::string refreshRateJson(std::span<const PanelReport> reports);
 
 /// One report in the layout of OSRTT's results file.
 std::string reportOsrttCsv(const PanelReport& report);

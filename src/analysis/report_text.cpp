@@ -270,6 +270,10 @@ std::string reportText(const PanelReport& report) {
         "0..255\n",
         report.setting.panel.overdrivePercent);
   }
+  if (overdriven(report) && report.setting.panel.overdriveMode == OverdriveMode::Variable) {
+    text += printed("Variable overdrive: %d %% in force at %s Hz\n", report.overdriveInForcePercent,
+                    decimalText(report.measurement.refreshRateHz).c_str());
+  }
   if (isStrobed(duty)) {
     text += "Backlight duty " + dutyText(duty) +
             ": lit for that share of each frame, which changes the edge times only\n";
@@ -410,6 +414,36 @@ std::string sweepText(std::span<const PanelReport> reports) {
     text.erase(text.find_last_not_of(' ') + 1);
     text += "\n";
   }
+  return text;
+}
+
+std::string refreshRateText(std::span<const PanelReport> reports) {
+  if (reports.empty()) return {};
+  const PanelReport& first = reports.front();
+  std::string text = "Panel response across refresh rates\n";
+  text += panelText(first.setting.panel);
+  text += overdriveSuffix(first.setting.panel.overdrivePercent);
+  text += printed(", speed %d px/frame%s, ", first.setting.motion.speed,
+                  dutySuffix(first.setting.motion.dutyPercent).c_str());
+  text += thresholdText(first.measurement.threshold) + "\n\n";
+  text +=
+      "   Rate  Mode      OD %  Initial ms  Perceived ms  Overshoot %  CAD ms  Compliance %  "
+      "In refresh\n";
+  const auto ms = [](const std::optional<double>& value) {
+    return value ? printed("%.2f", *value) : std::string(kNotReachedMark);
+  };
+  for (const RefreshRateRow& row : refreshRateRows(reports)) {
+    text += printed("%7s  %-8s  %4d  %10s  %12s  %11.1f  %6.2f  %12.1f  %7d/%d\n",
+                    decimalText(row.refreshRateHz).c_str(),
+                    std::string(overdriveModeName(row.mode)).c_str(), row.overdrivePercent,
+                    ms(row.meanResponseMs).c_str(), ms(row.meanPerceivedMs).c_str(),
+                    row.worstOvershootPercent, row.meanCadMs, row.meanCompliancePercent,
+                    row.withinOneRefresh, kReportTransitions);
+  }
+  text +=
+      "\nRate in Hz; OD the strength in force; Initial and Perceived the mean responses, "
+      "Overshoot\nthe worst, CAD and Compliance the means of the 30 transitions; In refresh "
+      "those that finish\nwithin one refresh.\n";
   return text;
 }
 

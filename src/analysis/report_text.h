@@ -9,6 +9,7 @@
 
 #include "crosstalk.h"
 #include "panel_report.h"
+#include "refresh_rate_range.h"
 
 namespace tftsim {
 
@@ -73,6 +74,10 @@ std::string reportText(const PanelReport& report);
 /// The strobe crosstalk: a line of its timing, a table of the 30 transitions by height with their
 /// means and the worst height, and with the best phase its means and worst height beside them.
 std::string crosstalkText(const CrosstalkReport& crosstalk);
+
+/// The report across refresh rates: a line of the setting, a table with a row a rate and mode
+/// (refresh_rate_range.h) and a line that says what its columns are.
+std::string refreshRateText(std::span<const PanelReport> reports);
 
 /// The mean response time of every setting, Gray-Gray rows by Black-Gray columns. The reports are
 /// those of Gray-Gray 3..12 (outer) and Black-Gray 2..11 (inner).

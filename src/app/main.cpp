@@ -41,10 +41,11 @@ constexpr const char* kUsageHead =
 // The window's sliders set the speed and the two responses, and its rows animate the picture
 // moving right; the table's other settings are options, their help lines the table's, but for the
 // flash's moment and the scan-out, which the window does not show (it lights each refresh's end,
-// the model's own strobe), and the gamma, which it does not take: it adds the levels' squares.
-const std::vector<std::string_view> kNotInTheWindow{"speed",     "gray_gray", "black_gray",
-                                                    "direction", "scan_out",  "strobe_phase",
-                                                    "gamma"};
+// the model's own strobe), the gamma, which it does not take: it adds the levels' squares, and
+// the overdrive mode: its overdrive is the strength its menu sets, at every rate.
+const std::vector<std::string_view> kNotInTheWindow{"speed",     "gray_gray",     "black_gray",
+                                                    "direction", "scan_out",      "strobe_phase",
+                                                    "gamma",     "overdrive_mode"};
 
 constexpr const char* kUsageTail =
     "  --size native      show the picture at its own pixels (Actual size in the menu, Ctrl+1):\n"

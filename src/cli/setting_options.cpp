@@ -147,6 +147,7 @@ std::string pixelsPerSecondHelp(bool lists, std::size_t column) {
 
 std::string settingHelp(const SettingRow& row, bool lists, const SettingHelpNote& note) {
   const std::string value = lists && row.listable             ? "LIST"
+                            : row.unit == "mode"              ? "MODE"
                             : row.type == SettingType::Choice ? "WAY"
                             : row.unit == "percent"           ? "PERCENT"
                             : row.unit == "slider position"   ? "POS"

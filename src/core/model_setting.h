@@ -18,6 +18,7 @@
 #include "integer_range.h"
 #include "integration_width.h"
 #include "light_curve.h"
+#include "overdrive_mode.h"
 
 namespace tftsim {
 
@@ -59,6 +60,9 @@ struct PanelSetting {
   /// The refresh rate a panel file's responses hold at (panel_rate.h); empty for a panel per
   /// refresh, as the sliders' panels are, which any rate runs as it is.
   std::optional<double> setAtHz;
+  /// How the overdrive follows the refresh rate of a run (overdrive_mode.h); one mode for a panel
+  /// per refresh.
+  OverdriveMode overdriveMode = OverdriveMode::Fixed;
 
   auto operator<=>(const PanelSetting&) const = default;
 

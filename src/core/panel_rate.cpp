@@ -1,8 +1,11 @@
 #include "panel_rate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+
+#include "rounding.h"
 
 namespace tftsim {
 namespace {
@@ -30,6 +33,20 @@ float responseAtRate(float response, double panelHz, double hz) {
   return single > 0 ? single : std::nextafter(0.0f, 1.0f);
 }
 
+int overdriveAtRate(const PanelSetting& panel, double hz) {
+  if (panel.overdriveMode == OverdriveMode::Fixed || !panel.setAtHz || *panel.setAtHz == hz ||
+      panel.overdrivePercent == 0) {
+    return panel.overdrivePercent;
+  }
+  const float own = grayResponseOf(panel);
+  const float atRate = responseAtRate(own, *panel.setAtHz, hz);
+  if (own == 1.0f) {
+    return panel.overdrivePercent;
+  }
+  const double retuned = panel.overdrivePercent * (1.0 / atRate - 1.0) / (1.0 / own - 1.0);
+  return static_cast<int>(std::min<double>(roundHalfEven(retuned), kOverdriveRange.max));
+}
+
 PanelSetting panelAtRate(const PanelSetting& panel, double hz) {
   if (!panel.setAtHz || *panel.setAtHz == hz) {
     return panel;
@@ -37,6 +54,7 @@ PanelSetting panelAtRate(const PanelSetting& panel, double hz) {
   PanelSetting converted = panel;
   converted.grayResponse = responseAtRate(grayResponseOf(panel), *panel.setAtHz, hz);
   converted.blackResponse = responseAtRate(blackResponseOf(panel), *panel.setAtHz, hz);
+  converted.overdrivePercent = overdriveAtRate(panel, hz);
   converted.setAtHz = hz;
   return converted;
 }

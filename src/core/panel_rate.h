@@ -19,9 +19,19 @@ namespace tftsim {
 /// R at `hz` for a response that holds at `panelHz`: over 0, at most 1.
 float responseAtRate(float response, double panelHz, double hz);
 
+/// The overdrive strength in force at `hz`, in percent: the panel's own in the fixed mode, for a
+/// panel per refresh and at the panel's own rate; in the variable mode for a panel set in time
+///
+///   round(OD * (1 / G_H - 1) / (1 / G_0 - 1)), at most 400,
+///
+/// OD the panel's strength, G_0 its GrayResponse (the single) at its own rate and G_H the single
+/// responseAtRate gives at `hz`, evaluated in double from left to right, an exact half rounding to
+/// the even neighbour as the model rounds. A GrayResponse of 1 (no step left to cover) keeps OD.
+int overdriveAtRate(const PanelSetting& panel, double hz);
+
 /// The panel as a run at `hz` takes it: a panel set in time with both responses converted (a
-/// slider position of a file as its single), set at `hz`; any other panel, or one at its own
-/// rate, as it is.
+/// slider position of a file as its single) and its overdrive at overdriveAtRate, set at `hz`;
+/// any other panel, or one at its own rate, as it is.
 PanelSetting panelAtRate(const PanelSetting& panel, double hz);
 
 /// The refresh rate of a run: the one given, else the panel's own, else 60 Hz.

@@ -13,7 +13,7 @@ namespace {
 
 int whole(double value) { return static_cast<int>(value); }
 
-constexpr std::array<SettingRow, 10> kRows{{
+constexpr std::array<SettingRow, 11> kRows{{
     {.option = "--speed",
      .keyword = "speed",
      .label = "Speed",
@@ -196,6 +196,26 @@ constexpr std::array<SettingRow, 10> kRows{{
      .sheetMeaning = "gamma: the display's curve by which the eye adds light",
      .read = [](const ModelSetting& s) -> double { return s.motion.gamma; },
      .write = [](ModelSetting& s, double v) { s.motion.gamma = v; }},
+    {.option = "--overdrive-mode",
+     .keyword = "overdrive_mode",
+     .label = "Overdrive mode",
+     .type = SettingType::Choice,
+     .unit = "mode",
+     .lowest = 0,
+     .highest = kOverdriveModeNames.size() - 1,
+     .byDefault = 0,
+     .help = "whether a panel file's overdrive is retuned at another refresh rate than its own",
+     .listable = true,
+     .panelHolds = false,
+     .replacedByPanel = false,
+     .alwaysLabelled = false,
+     .sheetMeaning = "overdrive mode: fixed keeps the strength at every rate, variable retunes it",
+     .read = [](const ModelSetting& s) -> double {
+       return static_cast<int>(s.panel.overdriveMode);
+     },
+     .write = [](ModelSetting& s,
+                 double v) { s.panel.overdriveMode = static_cast<OverdriveMode>(v); },
+     .choices = kOverdriveModeNames},
 }};
 
 }  // namespace

@@ -24,6 +24,16 @@ QString phaseName(const char* what, const CrosstalkAtPhase& figures) {
 }  // namespace
 
 QImage drawCrosstalkChart(const CrosstalkReport& crosstalk, const PanelSetting& panel) {
+  QImage image(kCrosstalkChartWidth, kCrosstalkChartHeight, QImage::Format_RGB32);
+  image.fill(figure::kBackground);
+  QPainter painter(&image);
+  paintCrosstalkChart(painter, crosstalk, panel);
+  painter.end();
+  return image;
+}
+
+void paintCrosstalkChart(QPainter& painter, const CrosstalkReport& crosstalk,
+                         const PanelSetting& panel) {
   auto* chart = new QChart;
   chart->setTitle(QStringLiteral("Strobe crosstalk by height: %1%2, duty %3, scan-out %4 %")
                       .arg(QString::fromStdString(panelText(panel)),
@@ -86,16 +96,11 @@ QImage drawCrosstalkChart(const CrosstalkReport& crosstalk, const PanelSetting& 
 
   QGraphicsScene scene;
   scene.addItem(chart);  // the scene owns the chart from here on
-  chart->setGeometry(QRectF(0, 0, kCrosstalkChartWidth, kCrosstalkChartHeight));
-  QImage image(kCrosstalkChartWidth, kCrosstalkChartHeight, QImage::Format_RGB32);
-  image.fill(figure::kBackground);
-  QPainter painter(&image);
+  const QRectF area(0, 0, kCrosstalkChartWidth, kCrosstalkChartHeight);
+  chart->setGeometry(area);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
-  scene.render(&painter, QRectF(image.rect()),
-               QRectF(0, 0, kCrosstalkChartWidth, kCrosstalkChartHeight));
-  painter.end();
-  return image;
+  scene.render(&painter, area, area);
 }
 
 }  // namespace tftsim

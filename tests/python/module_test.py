@@ -304,6 +304,48 @@ def test_report_is_tftsim_report_s_json(arguments, options):
     assert tftsim.report(**arguments) == expected
 
 
+def test_report_by_refresh_rate_is_tftsim_report_s_table_and_each_row_the_report_alone(tmp_path):
+    panel = panel_file(tmp_path, name="fast", gray_response=0.6, black_response=0.5,
+                       overdrive_percent=100, refresh_rate_hz=144)
+    expected = json.loads(run_program("tftsim-report", "--panel", panel, "--refresh-rate",
+                                      "48,100,144", "--overdrive-mode", "both", "--json", "-"))
+    loaded = tftsim.load_panel(panel)
+    table = tftsim.report_by_refresh_rate(panel=loaded, refresh_rates=(48, 100, 144),
+                                          overdrive_mode="both", tolerance=None)
+    assert table == expected
+    rows = table["by_refresh_rate"]
+    assert [(row["refresh_rate_hz"], row["overdrive_mode"]) for row in rows] == [
+        (48, "fixed"), (48, "variable"), (100, "fixed"), (100, "variable"), (144, "fixed"),
+        (144, "variable")]
+    for row in rows:
+        alone = tftsim.report(panel=loaded, refresh_rate=row["refresh_rate_hz"],
+                              overdrive_mode=row["overdrive_mode"])
+        in_force = alone.get("overdrive_in_force_percent", alone["overdrive_percent"])
+        assert row["overdrive_percent"] == in_force
+        for name in ("mean_response_ms", "mean_perceived_response_ms", "worst_overshoot_percent",
+                     "mean_cad_ms", "mean_refresh_compliance_percent"):
+            assert row[name] == alone["summary"][name], name
+    # One mode: that mode's rows alone.
+    variable = tftsim.report_by_refresh_rate(panel=loaded, refresh_rates=[48],
+                                             overdrive_mode="variable")
+    assert variable["by_refresh_rate"] == [rows[1]]
+    assert rows[1]["overdrive_percent"] == 10  # docs/model.md: 0.6 at 144 Hz run at 48 Hz
+
+
+@pytest.mark.parametrize("arguments, error, message", [
+    ({"refresh_rates": [60, 60]}, ValueError, "refresh_rates names 60 twice"),
+    ({"refresh_rates": []}, ValueError, "at least one"),
+    ({"refresh_rates": 60}, TypeError, "refresh_rates must be a sequence"),
+    ({"refresh_rates": [0]}, ValueError, "refresh_rate"),
+    ({"refresh_rates": [60], "refresh_rate": 144}, ValueError, "leave out refresh_rate"),
+    ({"refresh_rates": [60], "overdrive_mode": "sometimes"}, ValueError, "overdrive_mode"),
+    ({"refresh_rates": [60], "scan_out": 50}, ValueError, "crosstalk"),
+])
+def test_report_by_refresh_rate_refuses_in_one_line(arguments, error, message):
+    with pytest.raises(error, match=message):
+        tftsim.report_by_refresh_rate(**arguments)
+
+
 @pytest.mark.parametrize("options, arguments", [
     ([], {}),
     (["--overdrive", 60, "--refresh-rate", 144], {}),
@@ -824,12 +866,12 @@ def test_every_name_is_documented_and_in_the_stubs():
 UNKNOWN_KEYWORDS = [
     (lambda: tftsim.simulate(PICTURE, bogus=1), "simulate() got an unexpected keyword argument "
      "'bogus'; its keywords are picture, setting, speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, direction, scan_out, strobe_phase, gamma, panel"),
+     "refresh_rate, direction, scan_out, strobe_phase, gamma, overdrive_mode, panel"),
     (lambda: tftsim.report(treshold=5, speed=3), "report() got an unexpected keyword argument "
      "'treshold'; its keywords are setting, speed, "),
     (lambda: tftsim.Setting(speed=3, bogus=1, spead=2), "tftsim.Setting() got unexpected keyword "
      "arguments 'bogus', 'spead'; its keywords are speed, gray_gray, black_gray, overdrive, duty, "
-     "refresh_rate, direction, scan_out, strobe_phase, gamma, panel"),
+     "refresh_rate, direction, scan_out, strobe_phase, gamma, overdrive_mode, panel"),
     (lambda: tftsim.Setting().replace(dutty=50), "Setting.replace() got an unexpected keyword "
      "argument 'dutty'; its keywords are speed, "),
     (lambda: tftsim.match(MEASURED, rate=60), "match() got an unexpected keyword argument 'rate'; "

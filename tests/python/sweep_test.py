@@ -4,6 +4,7 @@ same rows as the same tasks one by one, also when a worker is killed while it wo
 import csv
 import io
 import itertools
+import json
 import math
 import os
 import re
@@ -472,6 +473,30 @@ def test_a_direction_away_from_right_is_named_in_the_file_name():
         "x-speed2-gg7-bg8-od0-duty100.png", "x-speed2-gg7-bg8-od0-duty100-directiondown.png"]
 
 
+# The overdrive mode came after the sweep's later figures: its column is the CSV's last, and a
+# file is named by it only where it is variable; the journal keys the rest as before.
+def test_the_overdrive_mode_is_the_last_column_and_named_only_when_variable(tmp_path):
+    assert sweep.CSV_FIELDS[-1] == "overdrive_mode"
+    assert sweep.CSV_FIELDS[-4:-1] == ["ssim_instant", "pixels_per_second", "mean_cad_ms"]
+    assert sweep.setting_list(sweep.row_of("overdrive_mode"), "fixed,variable") == [
+        "fixed", "variable"]
+    settings = sweep.settings_of([2], [7], [8], [40], [100])
+    variable = tftsim.Setting(speed=2, overdrive=40, overdrive_mode="variable")
+    tasks = sweep.tasks_of([str(PICTURES / "2.bmp")], settings + [variable])
+    assert [Path(t.output).name for t in tasks] == [
+        "2-speed2-gg7-bg8-od40-duty100.png", "2-speed2-gg7-bg8-od40-duty100-overdrive_modevariable.png"]
+    key = json.loads(sweep.journal_key(tasks[0]))
+    assert "fixed" not in key
+    assert json.loads(sweep.journal_key(tasks[1]))[-1] == "overdrive_mode=variable"
+    rows = [types.SimpleNamespace(task=task, width=200, height=100, error=None, mad_source=1.0,
+                                  psnr_source=2.0, mad_instant=3.0, psnr_instant=4.0,
+                                  mean_response_ms=5.0, mad_source_aligned=None,
+                                  psnr_source_aligned=None, ssim_source_aligned=None,
+                                  ssim_instant=None, mean_cad_ms=6.0) for task in tasks]
+    written = list(csv.reader(io.StringIO(sweep.csv_text(rows))))
+    assert [line[-1] for line in written] == ["overdrive_mode", "fixed", "variable"]
+
+
 def test_a_later_setting_is_named_only_away_from_its_default():
     refresh = types.SimpleNamespace(keyword="refresh", type=float, default=60.0)
     phase = types.SimpleNamespace(keyword="phase", type=int, default=0)
@@ -651,7 +676,7 @@ def test_the_csv_gives_every_row_s_pixels_per_second(tmp_path, monkeypatch):
         rows = list(csv.DictReader(file))
     with open(tmp_path / "ppf" / sweep.CSV_NAME, newline="") as file:
         by_speed = {(r["speed"], r["refresh_rate"]): r for r in csv.DictReader(file)}
-    assert list(rows[0])[-2] == "pixels_per_second" == sweep.CSV_FIELDS[-2]
+    assert list(rows[0]) == sweep.CSV_FIELDS and "pixels_per_second" in sweep.CSV_FIELDS
     assert [(r["speed"], r["refresh_rate"], r["pixels_per_second"]) for r in rows] == [
         ("4", "60", "240"), ("2", "120", "240"), ("8", "60", "480"), ("4", "120", "480")]
     for row in rows:
@@ -680,4 +705,5 @@ def test_a_row_holds_the_panel_s_mean_cad_at_its_rate_and_overdrive(setting):
     # The report's, as its edges move right; its CAD is the panel's in any direction.
     summary = tftsim.report(setting.replace(direction="right"))["summary"]
     assert row.mean_cad_ms == summary["mean_cad_ms"]
-    assert sweep.csv_text([row]).splitlines()[1].split(",")[-1] == repr(summary["mean_cad_ms"])
+    column = sweep.CSV_FIELDS.index("mean_cad_ms")
+    assert sweep.csv_text([row]).splitlines()[1].split(",")[column] == repr(summary["mean_cad_ms"])

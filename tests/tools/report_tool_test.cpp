@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -632,6 +635,208 @@ TEST_F(ReportTool, MatchesOneMeanAndSavesThePanel) {
       tooSlow.err.startsWith("tftsim-report: --match-mean: a mean response time of "
                              "100000 ms at 60 Hz is out of reach: a panel's mean is 0.00.."))
       << text(tooSlow.err);
+}
+
+}  // namespace
+}  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+// A fast 144 Hz panel, overdriven for that rate: run slower, the fixed strength overshoots and the
+// variable one falls.
+constexpr const char* kFastPanel =
+    R"({"name": "Fast 24", "gray_response": 0.6, "black_response": 0.5, "overdrive_percent": 100,
+        "refresh_rate_hz": 144})";
+
+QJsonObject jsonObject(const QByteArray& bytes) { return QJsonDocument::fromJson(bytes).object(); }
+
+std::vector<QByteArray> lines(const QByteArray& bytes) {
+  std::vector<QByteArray> result;
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (!line.isEmpty()) result.push_back(line);
+  }
+  return result;
+}
+
+// Each row of the table is the report run at that rate, in that mode, alone: its JSON's figures,
+// its CSV's rows and the strength in force.
+TEST_F(ReportTool, EachRowByRefreshRateIsTheReportAtThatRateAlone) {
+  writeFile(path("fast.json"), kFastPanel);
+  const Outcome table =
+      report({"--panel", path("fast.json"), "--refresh-rate", "48,60,100,144", "--overdrive-mode",
+              "both", "--json", path("t.json"), "--csv", path("t.csv")});
+  ASSERT_EQ(table.exitCode, 0) << text(table.err);
+  const QJsonArray rows = jsonObject(contents("t.json"))["by_refresh_rate"].toArray();
+  ASSERT_EQ(rows.size(), 8);
+  const std::vector<QByteArray> tableCsv = lines(contents("t.csv"));
+  ASSERT_EQ(tableCsv.size(), 1 + 8 * 30u);
+  EXPECT_TRUE(tableCsv.front().endsWith(",overdrive_mode,overdrive_in_force_percent"));
+  int row = 0;
+  for (const char* rate : {"48", "60", "100", "144"}) {
+    for (const char* mode : {"fixed", "variable"}) {
+      SCOPED_TRACE(std::string(rate) + " Hz " + mode);
+      const QJsonObject figures = rows[row].toObject();
+      const Outcome alone =
+          report({"--panel", path("fast.json"), "--refresh-rate", rate, "--overdrive-mode", mode,
+                  "--json", "-", "--csv", path("a.csv")});
+      ASSERT_EQ(alone.exitCode, 0) << text(alone.err);
+      const QJsonObject single = jsonObject(alone.out);
+      const QJsonObject summary = single["summary"].toObject();
+      EXPECT_EQ(figures["refresh_rate_hz"].toDouble(), QByteArray(rate).toDouble());
+      EXPECT_EQ(figures["overdrive_mode"].toString(), QString::fromLatin1(mode));
+      EXPECT_EQ(figures["overdrive_percent"],
+                single[mode[0] == 'v' ? "overdrive_in_force_percent" : "overdrive_percent"]);
+      for (const char* name :
+           {"mean_response_ms", "mean_perceived_response_ms", "worst_overshoot_percent",
+            "mean_cad_ms", "mean_refresh_compliance_percent"}) {
+        EXPECT_EQ(figures[name], summary[name]) << name;
+      }
+      EXPECT_EQ(figures["within_one_refresh"].toInt(),
+                qRound(summary["within_one_refresh"].toDouble() * 30));
+      // The CSV's rows of the rate and mode, without the two columns that name them where the
+      // report alone does not.
+      const std::vector<QByteArray> aloneCsv = lines(contents("a.csv"));
+      ASSERT_EQ(aloneCsv.size(), 31u);
+      const QByteArray named =
+          QByteArray(",") + mode + "," + QByteArray::number(figures["overdrive_percent"].toInt());
+      for (int i = 0; i < 30; ++i) {
+        const QByteArray& fromTable = tableCsv[1 + row * 30 + i];
+        ASSERT_TRUE(fromTable.endsWith(named)) << fromTable.toStdString();
+        const QByteArray expected = mode[0] == 'v' ? aloneCsv[1 + i] : aloneCsv[1 + i] + named;
+        EXPECT_EQ(fromTable, expected);
+      }
+      ++row;
+    }
+  }
+  // Slower than its own rate the variable strength falls and the worst overshoot with it; at its
+  // own rate the two modes are one.
+  EXPECT_LT(rows[1].toObject()["overdrive_percent"].toInt(), 100);
+  EXPECT_LT(rows[1].toObject()["worst_overshoot_percent"].toDouble(),
+            rows[0].toObject()["worst_overshoot_percent"].toDouble());
+  QJsonObject fixed144 = rows[6].toObject();
+  QJsonObject variable144 = rows[7].toObject();
+  fixed144.remove("overdrive_mode");
+  variable144.remove("overdrive_mode");
+  EXPECT_EQ(fixed144, variable144);
+}
+
+// The default mode and one rate given as a list of one are today's report, byte for byte; the
+// variable mode of a panel per refresh gives its figures.
+TEST_F(ReportTool, TheFixedModeAndOneRateKeepTheReportsBytes) {
+  const QStringList cases[] = {
+      {"--overdrive", "60"},
+      {"--overdrive", "60", "--refresh-rate", "120"},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome plain =
+        report(QStringList(arguments) << "--json" << path("p.json") << "--csv" << path("p.csv"));
+    const Outcome fixed =
+        report(QStringList(arguments) << "--overdrive-mode"
+                                      << "fixed"
+                                      << "--json" << path("f.json") << "--csv" << path("f.csv"));
+    const Outcome variable = report(QStringList(arguments) << "--overdrive-mode"
+                                                           << "variable");
+    ASSERT_EQ(plain.exitCode, 0) << text(plain.err);
+    ASSERT_EQ(fixed.exitCode, 0) << text(fixed.err);
+    ASSERT_EQ(variable.exitCode, 0) << text(variable.err);
+    EXPECT_EQ(fixed.out, plain.out);
+    EXPECT_EQ(contents("f.json"), contents("p.json"));
+    EXPECT_EQ(contents("f.csv"), contents("p.csv"));
+    // The sliders' panels are per refresh: the variable mode states its strength, the same.
+    EXPECT_TRUE(variable.out.startsWith(plain.out.left(plain.out.indexOf("\n\n"))));
+    EXPECT_TRUE(variable.out.contains("Variable overdrive: 60 % in force at "));
+  }
+}
+
+TEST_F(ReportTool, TheChartByRefreshRateIsWrittenInEachFormatAndScale) {
+  writeFile(path("fast.json"), kFastPanel);
+  for (const char* name : {"v.png", "v.svg", "v.pdf"}) {
+    SCOPED_TRACE(name);
+    const Outcome run = report({"--panel", path("fast.json"), "--refresh-rate", "48,144",
+                                "--overdrive-mode", "both", "--vrr-chart", path(name)});
+    ASSERT_EQ(run.exitCode, 0) << text(run.err);
+    EXPECT_TRUE(run.out.startsWith("Panel response across refresh rates\n"));
+  }
+  EXPECT_TRUE(contents("v.svg").contains("<svg"));
+  EXPECT_TRUE(contents("v.pdf").startsWith("%PDF"));
+  const QImage chart = QImage::fromData(contents("v.png"));
+  EXPECT_EQ(chart.size(), QSize(1200, 700));
+  const Outcome twice =
+      report({"--panel", path("fast.json"), "--refresh-rate", "48,144", "--overdrive-mode", "both",
+              "--vrr-chart", path("v2.png"), "--figure-scale", "2"});
+  ASSERT_EQ(twice.exitCode, 0) << text(twice.err);
+  EXPECT_EQ(QImage::fromData(contents("v2.png")).size(), QSize(2400, 1400));
+  // The fixed mode's line and the variable one's: both colours are drawn.
+  int red = 0;
+  int blue = 0;
+  for (int y = 0; y < chart.height(); ++y) {
+    for (int x = 0; x < chart.width(); ++x) {
+      const QColor pixel = chart.pixelColor(x, y);
+      red += pixel == QColor(200, 60, 40) ? 1 : 0;
+      blue += pixel == QColor(40, 90, 200) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(red, 100);
+  EXPECT_GT(blue, 100);
+}
+
+TEST_F(ReportTool, TheTableByRefreshRateRefusesWhatIsOfOneRate) {
+  writeFile(path("m.csv"), "from,to,response_ms\n0,255,5\n255,0,4\n51,204,6\n");
+  const QStringList cases[] = {
+      {"--refresh-rate", "60,60"},
+      {"--refresh-rate", "60,0"},
+      {"--overdrive-mode", "sometimes"},
+      {"--refresh-rate", "48,60", "--heatmap", path("x.png")},
+      {"--refresh-rate", "48,60", "--edges", path("x.png")},
+      {"--refresh-rate", "48,60", "--all-settings"},
+      {"--overdrive-mode", "both", "--crosstalk", path("x.png")},
+      {"--refresh-rate", "48,60", "--scan-out", "50"},
+      {"--vrr-chart", path("x.txt")},
+      {"--match", path("m.csv"), "--overdrive-mode", "variable"},
+      {"--match", path("m.csv"), "--vrr-chart", path("x.png")},
+      {"--match-mean", "5", "--refresh-rate", "60,144"},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const Outcome run = report(arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("Usage: tftsim-report")) << text(run.err);
+    EXPECT_FALSE(QFile::exists(path("x.png")));
+  }
+}
+
+}  // namespace
+}  // namespace tftsim
+
+namespace tftsim {
+namespace {
+
+// The crosstalk chart goes through the chart file as the other charts do: SVG and PDF by the
+// name, and a PNG K times as large at --figure-scale K.
+TEST_F(ReportTool, TheCrosstalkChartIsWrittenInEachFormatAndScale) {
+  struct Case {
+    const char* name;
+    const char* scale;
+    const char* starts;
+  };
+  for (const Case& c : {Case{"c.png", "1", "\x89PNG"}, Case{"c2.png", "2", "\x89PNG"},
+                        Case{"c.svg", "1", "<?xml"}, Case{"c.pdf", "1", "%PDF"}}) {
+    SCOPED_TRACE(c.name);
+    const Outcome run =
+        report({"--gray-gray", "5", "--black-gray", "5", "--duty", "20", "--scan-out", "90",
+                "--crosstalk", path(c.name), "--figure-scale", c.scale});
+    ASSERT_EQ(run.exitCode, 0) << text(run.err);
+    EXPECT_TRUE(contents(c.name).startsWith(c.starts));
+  }
+  EXPECT_EQ(QImage::fromData(contents("c.png")).size(), QSize(1000, 560));
+  EXPECT_EQ(QImage::fromData(contents("c2.png")).size(), QSize(2000, 1120));
+  EXPECT_TRUE(contents("c.svg").contains("Strobe crosstalk by height"));
+  const Outcome refused = report({"--duty", "20", "--crosstalk", path("c.txt")});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_TRUE(refused.err.contains("--crosstalk must end in .png, .svg or .pdf"))
+      << text(refused.err);
 }
 
 }  // namespace

@@ -43,13 +43,14 @@ constexpr const char* kUsageHead =
     "Usage: tftsim-render [--speed N] [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--duty PERCENT] [--direction WAY]\n"
     "                     [--gamma G|srgb] [--size WxH] [--fit HOW] [--refresh-rate HZ]\n"
-    "                     [--pixels-per-second PPS]\n"
+    "                     [--pixels-per-second PPS] [--overdrive-mode MODE]\n"
     "                     [--source FILE] [--displayed FILE] [--table FILE] [--quiet]\n"
     "                     INPUT OUTPUT\n"
     "       tftsim-render --sheet FILE.png [--speed LIST] [--gray-gray LIST]\n"
     "                     [--black-gray LIST] [--panel FILE,...] [--overdrive LIST]\n"
     "                     [--duty LIST] [--direction LIST] [--refresh-rate LIST]\n"
     "                     [--gamma LIST] [--pixels-per-second LIST] [--zoom K]\n"
+    "                     [--overdrive-mode LIST]\n"
     "                     [--size WxH] [--fit HOW] [--source FILE] [--quiet] INPUT [OUTPUT]\n"
     "\n"
     "Simulates INPUT moving across the slow panel and writes the perceived picture to OUTPUT,\n"
@@ -92,7 +93,8 @@ constexpr const char* kUsageTail =
     "\n"
     "A LIST is one value, a range N-M or values and ranges separated by commas (1-3,7); a\n"
     "--duty LIST is values separated by commas (100,50,25), a --direction LIST names\n"
-    "separated by commas (right,down), a --gamma LIST values or words (none,2.2,srgb).\n"
+    "separated by commas (right,down), as an --overdrive-mode LIST does (fixed,variable), a\n"
+    "--gamma LIST values or words (none,2.2,srgb).\n"
     "A sheet holds at most 1,000 tiles.\n";
 
 // The usage: the settings' lines come from the table of settings, --panel after the rows it

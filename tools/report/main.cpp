@@ -3,6 +3,7 @@
 // (blurred-edge) times, and their summary, for a person on standard output and for machines in
 // JSON and CSV, with a heatmap and an edge chart as pictures.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "analysis/measured_panel.h"
 #include "analysis/panel_match.h"
 #include "analysis/panel_report.h"
+#include "analysis/refresh_rate_range.h"
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
 #include "cli/command_line.h"
@@ -36,9 +38,9 @@
 #include "figures/edge_chart.h"
 #include "figures/match_heatmap.h"
 #include "figures/offscreen_application.h"
+#include "figures/refresh_rate_chart.h"
 #include "figures/response_heatmap.h"
 #include "pictures/picture_file.h"
-#include "pictures/png_encoding.h"
 
 namespace tftsim {
 namespace {
@@ -46,10 +48,11 @@ namespace {
 constexpr const char* kUsageHead =
     "Usage: tftsim-report [--gray-gray POS] [--black-gray POS] [--panel FILE]\n"
     "                     [--overdrive PERCENT] [--speed N | --pixels-per-second PPS]\n"
-    "                     [--duty PERCENT] [--refresh-rate HZ] [--gamma G|srgb]\n"
+    "                     [--duty PERCENT] [--refresh-rate HZ | --refresh-rate LIST]\n"
+    "                     [--overdrive-mode MODE] [--vrr-chart FILE] [--gamma G|srgb]\n"
     "                     [--threshold PERCENT | --tolerance LEVELS]\n"
     "                     [--all-settings] [--scan-out PERCENT] [--strobe-phase PERCENT]\n"
-    "                     [--best-phase] [--crosstalk FILE.png]\n"
+    "                     [--best-phase] [--crosstalk FILE]\n"
     "                     [--json FILE] [--csv FILE] [--heatmap FILE.png] [--edges FILE.png]\n"
     "                     [--cad-heatmap FILE.png] [--osrtt FILE] [--figure-scale K]\n"
     "       tftsim-report --match MEASURED.csv [--refresh-rate HZ]\n"
@@ -70,7 +73,8 @@ constexpr const char* kPanelHelp =
 
 constexpr const char* kUsageTail =
     "  --refresh-rate HZ   refreshes per second, 1..1000, decimals allowed, which every ms is at\n"
-    "                      (default 60, or a panel file's own, whose responses it converts)\n"
+    "                      (default 60, or a panel file's own, whose responses it converts); a\n"
+    "                      LIST of rates (48,60,144) gives a table with a row per rate\n"
     "  --threshold PERCENT measure from P % to 100 - P % of each step, 0 < P < 50 (default 10)\n"
     "  --tolerance LEVELS  measure from N levels after the start to N before the target, 1..25\n"
     "  --all-settings      every Gray-Gray and Black-Gray position (100 settings); standard\n"
@@ -84,7 +88,8 @@ constexpr const char* kUsageTail =
     "                      ('-' as for --json)\n"
     "  --figure-scale K    draw the charts K times as large, 0.25..8, for print (default 1)\n"
     "  --best-phase        add the phase 0..99 of the least crosstalk at 50 % height\n"
-    "  --crosstalk FILE.png draw the mean crosstalk by height\n"
+    "  --crosstalk FILE    draw the mean crosstalk by height\n"
+    "  --vrr-chart FILE    draw each figure of the table by refresh rate against the rate\n"
     "  --match MEASURED.csv find the panel that best follows a measurement: a CSV whose header\n"
     "                      names from, to, response_ms and, if given, overshoot_percent (a\n"
     "                      --csv of this program too), or OSRTT's results CSV; prints the\n"
@@ -131,6 +136,9 @@ std::string usage() {
       note.more = "adds the strobe crosstalk";
     } else if (rows[i].keyword == "strobe_phase") {
       note.more = "adds the strobe crosstalk, taken at 100 - duty unless given";
+    } else if (rows[i].keyword == "overdrive_mode") {
+      note.range = "fixed|variable|both";
+      note.more = "both: the table's rows of each";
     }
     text += settingHelp(rows[i], false, note);
     if (rows[i].keyword == "speed") {
@@ -165,6 +173,15 @@ struct Options {
   double figureScale = 1;
   bool bestPhase = false;
   std::optional<std::string> crosstalkFile;
+  std::vector<double> refreshRates;  // as given; empty: the one of the measurement
+  std::vector<OverdriveMode> overdriveModes{OverdriveMode::Fixed};
+  bool overdriveModeGiven = false;
+  std::optional<std::string> vrrChartFile;
+
+  /// Whether the report is the table across refresh rates.
+  bool byRefreshRate() const {
+    return refreshRates.size() > 1 || overdriveModes.size() > 1 || vrrChartFile.has_value();
+  }
 
   /// Whether the report adds the strobe crosstalk.
   bool crosstalk() const {
@@ -175,7 +192,7 @@ struct Options {
 
 void declareOptions(OptionParser& parser, Options& options) {
   Measurement& measurement = options.measurement;
-  options.settings.declare(parser, {"refresh_rate", kNotReported});
+  options.settings.declare(parser, {"refresh_rate", kNotReported, "overdrive_mode"});
   parser.value("--pixels-per-second", [&](const std::string& text) {
     options.pixelsPerSecond = parsePixelsPerSecond(text, false).front();
   });
@@ -183,9 +200,34 @@ void declareOptions(OptionParser& parser, Options& options) {
     options.matchMeanMs = parseDecimal("--match-mean", text, 0, 1e6, false);
   });
   parser.value("--refresh-rate", [&](const std::string& text) {
-    measurement.refreshRateHz = parseRefreshRate(text);
+    options.refreshRates.clear();
+    for (std::size_t start = 0;;) {
+      const std::size_t comma = text.find(',', start);
+      const double hz = parseRefreshRate(text.substr(start, comma - start));
+      if (std::find(options.refreshRates.begin(), options.refreshRates.end(), hz) !=
+          options.refreshRates.end()) {
+        throw UsageError{"--refresh-rate names " + decimalText(hz) + " twice"};
+      }
+      options.refreshRates.push_back(hz);
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    measurement.refreshRateHz = options.refreshRates.front();
     options.refreshRateGiven = true;
   });
+  parser.value("--overdrive-mode", [&](const std::string& text) {
+    if (text == "both") {
+      options.overdriveModes = {OverdriveMode::Fixed, OverdriveMode::Variable};
+    } else {
+      const std::optional<double> mode = choiceValue(settingRow("overdrive_mode"), text);
+      if (!mode) {
+        throw UsageError{"--overdrive-mode must be fixed|variable|both, not '" + text + "'"};
+      }
+      options.overdriveModes = {static_cast<OverdriveMode>(*mode)};
+    }
+    options.overdriveModeGiven = true;
+  });
+  parser.value("--vrr-chart", [&](const std::string& text) { options.vrrChartFile = text; });
   parser.value("--panel", [&](const std::string& text) { options.panelFile = text; });
   parser.value("--match", [&](const std::string& text) { options.matchFile = text; });
   parser.value("--save-panel", [&](const std::string& text) { options.savePanelFile = text; });
@@ -220,13 +262,6 @@ void declareOptions(OptionParser& parser, Options& options) {
 ChartFormat chartFormat(const std::string& file) {
   if (file == "-" || namesAStream(file)) return ChartFormat::Png;
   return chartFormatOf(file).value_or(ChartFormat::Png);
-}
-
-// The crosstalk chart is drawn as a picture only.
-void requirePngName(const std::string& option, const std::optional<std::string>& file) {
-  if (file && *file != "-" && !endsWithIgnoringCase(*file, ".png") && !namesAStream(*file)) {
-    throw UsageError{option + " must end in .png, not '" + *file + "'"};
-  }
 }
 
 void requireChartName(const std::string& option, const std::optional<std::string>& file) {
@@ -283,6 +318,9 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.osrttFile.has_value(), "--osrtt");
     leftOut.emplace_back(options.bestPhase, "--best-phase");
     leftOut.emplace_back(options.crosstalkFile.has_value(), "--crosstalk");
+    leftOut.emplace_back(options.overdriveModeGiven, "--overdrive-mode");
+    leftOut.emplace_back(options.vrrChartFile.has_value(), "--vrr-chart");
+    leftOut.emplace_back(options.refreshRates.size() > 1, "the list of --refresh-rate");
     for (const auto& [given, option] : leftOut) {
       if (given) {
         throw UsageError{"--match finds the panel from the measurement; leave out " + option};
@@ -303,6 +341,9 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
     leftOut.emplace_back(options.heatmapFile.has_value(), "--heatmap");
     leftOut.emplace_back(options.edgesFile.has_value(), "--edges");
     leftOut.emplace_back(options.cadHeatmapFile.has_value(), "--cad-heatmap");
+    leftOut.emplace_back(options.overdriveModeGiven, "--overdrive-mode");
+    leftOut.emplace_back(options.vrrChartFile.has_value(), "--vrr-chart");
+    leftOut.emplace_back(options.refreshRates.size() > 1, "the list of --refresh-rate");
     for (const auto& [given, option] : leftOut) {
       if (given) {
         throw UsageError{"--match-mean makes a panel from one figure; leave out " + option};
@@ -344,21 +385,38 @@ void checkOptions(const std::vector<std::string>& operands, Options& options) {
         "the strobe crosstalk is of one setting; leave out --all-settings, or --scan-out, "
         "--strobe-phase, --best-phase and --crosstalk"};
   }
+  if (options.byRefreshRate()) {
+    const std::vector<std::pair<bool, std::string>> oneRate{
+        {options.allSettings, "--all-settings"},
+        {options.heatmapFile.has_value(), "--heatmap"},
+        {options.edgesFile.has_value(), "--edges"},
+        {options.osrttFile.has_value(), "--osrtt"},
+        {options.crosstalk(), "--scan-out, --strobe-phase, --best-phase and --crosstalk"}};
+    for (const auto& [given, option] : oneRate) {
+      if (given) {
+        throw UsageError{"the table by refresh rate takes no " + option +
+                         ", which are of one rate and mode; give one rate and mode"};
+      }
+    }
+  }
   requireChartName("--heatmap", options.heatmapFile);
+  requireChartName("--vrr-chart", options.vrrChartFile);
   requireChartName("--edges", options.edgesFile);
   requireChartName("--cad-heatmap", options.cadHeatmapFile);
-  requirePngName("--crosstalk", options.crosstalkFile);
+  requireChartName("--crosstalk", options.crosstalkFile);
   requireDifferentOutputs({{"--json", options.jsonFile},
                            {"--csv", options.csvFile},
                            {"--heatmap", options.heatmapFile},
                            {"--edges", options.edgesFile},
                            {"--cad-heatmap", options.cadHeatmapFile},
                            {"--crosstalk", options.crosstalkFile},
+                           {"--vrr-chart", options.vrrChartFile},
                            {"--osrtt", options.osrttFile},
                            {"--save-panel", options.savePanelFile}});
   int toStandardOutput = 0;
   for (const auto* file : {&options.jsonFile, &options.csvFile, &options.heatmapFile,
                            &options.edgesFile, &options.cadHeatmapFile, &options.crosstalkFile,
+                           &options.vrrChartFile,
                            &options.osrttFile, &options.savePanelFile}) {
     toStandardOutput += *file == "-" ? 1 : 0;
   }
@@ -483,6 +541,36 @@ void writeMatchMean(const Options& options) {
   outputs.write(text);
 }
 
+// The table across refresh rates: a report a rate and mode, each the report at that rate alone.
+void writeRefreshRateTable(int& argc, char** argv, const Options& options) {
+  const std::vector<double> rates = options.refreshRates.empty()
+                                        ? std::vector<double>{options.measurement.refreshRateHz}
+                                        : options.refreshRates;
+  std::function<int(double)> speedAt;
+  if (options.pixelsPerSecond) {
+    speedAt = [&](double hz) { return speedOfPixelsPerSecondOption(*options.pixelsPerSecond, hz); };
+  }
+  const std::vector<PanelReport> reports = refreshRateReports(
+      options.setting, rates, options.overdriveModes, options.measurement, speedAt);
+  ProgramOutputs outputs;
+  if (options.jsonFile) {
+    outputs.add(*options.jsonFile, bytesOf(refreshRateJson(reports)));
+  }
+  if (options.csvFile) {
+    outputs.add(*options.csvFile, bytesOf(reportsCsv(reports)));
+  }
+  if (options.vrrChartFile) {
+    const std::unique_ptr<QApplication> application = startOffscreenApplication(argc, argv);
+    outputs.add(*options.vrrChartFile,
+                chartBytes(
+                    *options.vrrChartFile, {kRefreshRateChartWidth, kRefreshRateChartHeight},
+                    options.figureScale,
+                    [&](QPainter& painter) { paintRefreshRateChart(painter, reports); },
+                    "tftsim-report refresh rates"));
+  }
+  outputs.write(refreshRateText(reports));
+}
+
 void writeReport(int& argc, char** argv, Options options) {
   if (options.matchFile) {
     writeMatch(argc, argv, options);
@@ -494,6 +582,11 @@ void writeReport(int& argc, char** argv, Options options) {
   }
   if (options.panelFile) {
     applyPanelFile(options);
+  }
+  options.setting.panel.overdriveMode = options.overdriveModes.front();
+  if (options.byRefreshRate()) {
+    writeRefreshRateTable(argc, argv, options);
+    return;
   }
   options.setting.motion.refreshRateHz = options.measurement.refreshRateHz;
   if (options.pixelsPerSecond) {
@@ -553,7 +646,13 @@ void writeReport(int& argc, char** argv, Options options) {
     }
     if (options.crosstalkFile) {
       outputs.add(*options.crosstalkFile,
-                  encodePng(drawCrosstalkChart(*crosstalk, options.setting.panel)));
+                  chartBytes(
+                      *options.crosstalkFile, {kCrosstalkChartWidth, kCrosstalkChartHeight},
+                      options.figureScale,
+                      [&](QPainter& painter) {
+                        paintCrosstalkChart(painter, *crosstalk, options.setting.panel);
+                      },
+                      "tftsim-report crosstalk"));
     }
   }
   outputs.write(options.allSettings ? sweepText(reports)
