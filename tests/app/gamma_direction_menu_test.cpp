@@ -298,6 +298,7 @@ struct WriteCase {
   const char* name;
   double gamma;
   Direction direction;
+  const char* settings;  // as Save's tooltip gives them
   friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -315,6 +316,8 @@ TEST_P(GammaDirectionWrites, SaveCopyAndSaveAsPngTakeThePerceivedPictureOfTheCho
   ASSERT_NE(expected, enginePerceived(kNoGamma, Direction::Right));
   window_->saveButton.click();
   EXPECT_TRUE(contentsOf(inFolder("~1.bmp")) == resultFileOf(expected));
+  ASSERT_TRUE(window_->lastSave().has_value());
+  EXPECT_EQ(window_->lastSave()->settings, c.settings);
   const QImage expectedImage = imageOfPlanes(expected);
   QGuiApplication::clipboard()->clear();
   window_->copyPerceivedPicture();
@@ -326,15 +329,14 @@ TEST_P(GammaDirectionWrites, SaveCopyAndSaveAsPngTakeThePerceivedPictureOfTheCho
   EXPECT_TRUE(errors_.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, GammaDirectionWrites,
-                         testing::Values(WriteCase{"Gamma", 2.2, Direction::Right},
-                                         WriteCase{"Srgb", kSrgbGamma, Direction::Right},
-                                         WriteCase{"Left", kNoGamma, Direction::Left},
-                                         WriteCase{"Down", kNoGamma, Direction::Down},
-                                         WriteCase{"Up", kNoGamma, Direction::Up}),
-                         [](const testing::TestParamInfo<WriteCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Window, GammaDirectionWrites,
+    testing::Values(WriteCase{"Gamma", 2.2, Direction::Right, "gamma 2.2"},
+                    WriteCase{"Srgb", kSrgbGamma, Direction::Right, "sRGB curve"},
+                    WriteCase{"Left", kNoGamma, Direction::Left, "moving left"},
+                    WriteCase{"Down", kNoGamma, Direction::Down, "moving down"},
+                    WriteCase{"Up", kNoGamma, Direction::Up, "moving up"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 // At a picture's own size: the run in that direction or with that gamma at its size, and the top
 // row turning the picture round over its own height.
@@ -360,6 +362,8 @@ TEST_P(GammaDirectionAtActualSize, SavesTheRunAtItsOwnSizeAndMovesTheTopRowThatW
   ASSERT_TRUE(window_->showsNativeRows());
   ASSERT_TRUE(QTest::qWaitFor([this] { return window_->nativeResultCurrent(); }, 60000));
   window_->save();
+  ASSERT_TRUE(window_->lastSave().has_value());
+  EXPECT_EQ(window_->lastSave()->settings, c.settings);
   const PicturePlanes source = readSourcePicture(QFile::encodeName(path).toStdString(),
                                                  PictureFit::TopLeft, ModelSize{std::nullopt})
                                    .planes;
@@ -416,13 +420,12 @@ TEST_P(GammaDirectionAtActualSize, SavesTheRunAtItsOwnSizeAndMovesTheTopRowThatW
   EXPECT_TRUE(errors_.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, GammaDirectionAtActualSize,
-                         testing::Values(WriteCase{"Gamma", 2.2, Direction::Right},
-                                         WriteCase{"Left", kNoGamma, Direction::Left},
-                                         WriteCase{"Up", kNoGamma, Direction::Up}),
-                         [](const testing::TestParamInfo<WriteCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Window, GammaDirectionAtActualSize,
+    testing::Values(WriteCase{"Gamma", 2.2, Direction::Right, "gamma 2.2"},
+                    WriteCase{"Left", kNoGamma, Direction::Left, "moving left"},
+                    WriteCase{"Up", kNoGamma, Direction::Up, "moving up"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tftsim::test
