@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <memory>
 #include <random>
+#include <vector>
 
 #include "bench_application.h"
 #include "core/colour_planes.h"
@@ -74,6 +78,42 @@ void BM_FrameTickCopiesOnly(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_FrameTickCopiesOnly);
+
+// A drawing tick (every row due) with the picture moving down, up and left against one moving
+// right, in turns within every iteration, so that the machine's slow spells slow all alike:
+// `down_to_right`, `up_to_right` and `left_to_right` are the medians of the ratios. Down and up
+// copy each cell in two bands, which must cost about what the right-moving copies do.
+void BM_FrameTickInEveryDirection(benchmark::State& bench) {
+  ShownDisplay shown;
+  constexpr int kTicks = 50;
+  const auto timed = [&](Direction direction) {
+    SimulationState.MotionDirection = direction;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTicks; ++i) {
+      DisplayState.RedrawNeeded = true;
+      shown.display.tick();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  std::array<std::vector<double>, 3> ratios;
+  const std::array<Direction, 3> others{Direction::Down, Direction::Up, Direction::Left};
+  for (auto _ : bench) {
+    const double right = timed(Direction::Right);
+    for (std::size_t i = 0; i < others.size(); ++i) {
+      ratios[i].push_back(timed(others[i]) / right);
+    }
+  }
+  SimulationState.MotionDirection = Direction::Right;
+  benchmark::DoNotOptimize(shown.area->backSurface().image().constBits());
+  const auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+  };
+  bench.counters["down_to_right"] = median(ratios[0]);
+  bench.counters["up_to_right"] = median(ratios[1]);
+  bench.counters["left_to_right"] = median(ratios[2]);
+}
+BENCHMARK(BM_FrameTickInEveryDirection);
 
 // The same settings and picture as BM_CoreRecompute, so that the two compare.
 void BM_Recompute(benchmark::State& bench) {

@@ -75,6 +75,58 @@ void addDuties(QMenu& menu, QActionGroup* group, MainWindow& window) {
   }
 }
 
+// A greyed last line that says why some entries are greyed.
+void addReason(QMenu& menu, const QString& text) {
+  menu.addSeparator();
+  menu.addAction(text)->setEnabled(false);
+}
+
+void addGammas(QMenu& menu, QActionGroup* group, MainWindow& window) {
+  QMenu* gammaMenu = menu.addMenu(QStringLiteral("&Gamma"));
+  const double current = SimulationState.Gamma;
+  // The model adds light by a curve only over the columns a right-moving eye crosses.
+  const bool curvesAllowed = SimulationState.MotionDirection == Direction::Right;
+  const auto& listed = DisplayMenu::kGammas;
+  // Each entry's own key: 2 for 2.2, 4 for 2.4.
+  const std::array<QString, listed.size()> texts{
+      QStringLiteral("The model's &own: the levels' squares"), QStringLiteral("Gamma &1.8"),
+      QStringLiteral("Gamma &2.2"), QStringLiteral("Gamma 2.&4"),
+      QStringLiteral("The &sRGB curve")};
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const double gamma = listed[i];
+    addChoice(*gammaMenu, group, texts[i], gamma == current,
+              [&window, gamma] { window.setGamma(gamma); });
+    gammaMenu->actions().back()->setEnabled(gamma == kNoGamma || curvesAllowed);
+  }
+  // A gamma from the command line; with it the picture moves right, so it is never greyed.
+  if (std::find(listed.begin(), listed.end(), current) == listed.end()) {
+    const QString text = QStringLiteral("Gamma ") + QString::fromStdString(decimalText(current));
+    addChoice(*gammaMenu, group, text, true, [&window, current] { window.setGamma(current); });
+  }
+  if (!curvesAllowed) {
+    addReason(*gammaMenu, QStringLiteral("A gamma needs the picture moving right"));
+  }
+}
+
+void addDirections(QMenu& menu, QActionGroup* group, MainWindow& window) {
+  QMenu* directionMenu = menu.addMenu(QStringLiteral("&Direction"));
+  const Direction current = SimulationState.MotionDirection;
+  const bool othersAllowed = SimulationState.Gamma == kNoGamma;
+  const std::array<std::pair<Direction, QString>, 4> directions{
+      {{Direction::Right, QStringLiteral("&Right")},
+       {Direction::Left, QStringLiteral("&Left")},
+       {Direction::Down, QStringLiteral("&Down")},
+       {Direction::Up, QStringLiteral("&Up")}}};
+  for (const auto& [direction, text] : directions) {
+    addChoice(*directionMenu, group, text, direction == current,
+              [&window, direction] { window.setDirection(direction); });
+    directionMenu->actions().back()->setEnabled(direction == Direction::Right || othersAllowed);
+  }
+  if (!othersAllowed) {
+    addReason(*directionMenu, QStringLiteral("Left, down and up need the model's own gamma"));
+  }
+}
+
 void addZooms(QMenu& menu, QActionGroup* group, MainWindow& window) {
   QMenu* zoom = menu.addMenu(QStringLiteral("&Zoom"));
   zoom->setEnabled(window.showsNativeRows());
@@ -109,6 +161,10 @@ void DisplayMenu::popUp(const QPoint& globalPosition) {
   addPanels(menu, window_);
   addOverdrives(menu, overdrives_.get(), window_);
   addDuties(menu, duties_.get(), window_);
+  gammas_ = std::make_unique<QActionGroup>(nullptr);
+  directions_ = std::make_unique<QActionGroup>(nullptr);
+  addGammas(menu, gammas_.get(), window_);
+  addDirections(menu, directions_.get(), window_);
   menu.addSeparator();
   const bool hasPicture = window_.display().sourcePictureStatus().showsAPicture();
   QAction* copy = menu.addAction(QStringLiteral("&Copy perceived picture"));

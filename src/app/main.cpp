@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/setting_options.h"
 #include "core/panel_file.h"
+#include "core/picture_planes.h"
 #include "core/setting_table.h"
 #include "error_box.h"
 #include "main_window.h"
@@ -22,8 +23,8 @@
 namespace {
 
 constexpr const char* kUsageHead =
-    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [--size native]\n"
-    "              [PICTURE]\n"
+    "Usage: tftsim [--panel FILE] [--overdrive PERCENT] [--duty PERCENT] [--direction WAY]\n"
+    "              [--gamma G|srgb] [--size native] [PICTURE]\n"
     "\n"
     "Opens the window that shows a picture moving across a slowly responding LCD panel: the\n"
     "sharp picture moving, what an eye that follows it perceives, and the picture at rest. It\n"
@@ -32,20 +33,18 @@ constexpr const char* kUsageHead =
     "scaled and cut to 200 x 100 as --fit cover does, until the Picture slider moves; Save then\n"
     "writes ~NAME.bmp, NAME the picture's name without its ending. The display area's context\n"
     "menu (the right mouse button or the menu key) opens pictures and panel files and sets the\n"
-    "overdrive and the backlight.\n"
+    "overdrive, the backlight, the gamma and the direction.\n"
     "\n"
     "  --panel FILE       the panel of a panel file (JSON, see docs/model.md) in place of the\n"
     "                     Gray-Gray and Black-Gray sliders; its overdrive unless --overdrive\n"
     "                     is given\n";
 
-// The window's sliders set the speed and the two responses, and its rows animate the picture
-// moving right; the table's other settings are options, their help lines the table's, but for the
-// flash's moment and the scan-out, which the window does not show (it lights each refresh's end,
-// the model's own strobe), the gamma, which it does not take: it adds the levels' squares, and
-// the overdrive mode: its overdrive is the strength its menu sets, at every rate.
-const std::vector<std::string_view> kNotInTheWindow{"speed",     "gray_gray",     "black_gray",
-                                                    "direction", "scan_out",      "strobe_phase",
-                                                    "gamma",     "overdrive_mode"};
+// The window's sliders set the speed and the two responses; the table's other settings are
+// options, their help lines the table's, but for the flash's moment and the scan-out, which the
+// window does not show (it lights each refresh's end, the model's own strobe), and the overdrive
+// mode: its overdrive is the strength its menu sets, at every rate.
+const std::vector<std::string_view> kNotInTheWindow{"speed",    "gray_gray",    "black_gray",
+                                                    "scan_out", "strobe_phase", "overdrive_mode"};
 
 constexpr const char* kUsageTail =
     "  --size native      show the picture at its own pixels (Actual size in the menu, Ctrl+1):\n"
@@ -75,6 +74,8 @@ struct WindowRequest {
   std::optional<tftsim::PanelInUse> panel;
   std::optional<int> overdrivePercent;
   double dutyPercent = 100;
+  double gamma = tftsim::kNoGamma;
+  tftsim::Direction direction = tftsim::Direction::Right;
   std::optional<double> refreshRateHz;  // else the screen's
   std::optional<std::string> picture;
   bool actualSize = false;
@@ -115,6 +116,11 @@ int main(int argc, char** argv) {
           request.overdrivePercent = setting.panel.overdrivePercent;
         }
         request.dutyPercent = setting.motion.dutyPercent;
+        request.gamma = setting.motion.gamma;
+        request.direction = setting.motion.direction;
+        // A gamma with another direction: the model's refusal in its one line and exit status, as
+        // tftsim-render gives them.
+        checkSetting(setting.motion, kWindowPlaneSize.width, kWindowPlaneSize.height);
         request.refreshRateHz = setting.motion.refreshRateHz;
         // Read before any display is needed: a bad file is a one-line error, as in the tools.
         if (panelFile) {
@@ -146,6 +152,8 @@ int main(int argc, char** argv) {
     mainWindow.setOverdrive(*request.overdrivePercent);
   }
   mainWindow.setDuty(request.dutyPercent);
+  mainWindow.setDirection(request.direction);
+  mainWindow.setGamma(request.gamma);
   mainWindow.show();
   if (request.picture) {
     // A picture that cannot be read is shown in the error box, over the window with 1.bmp.

@@ -447,6 +447,28 @@ void MainWindow::setDuty(double percent) {
   updateCaption();
 }
 
+void MainWindow::setGamma(double gamma) {
+  MotionSetting motion;
+  motion.gamma = gamma;
+  motion.direction = SimulationState.MotionDirection;
+  // The model's own words for a value out of range and for a gamma with another direction.
+  checkSetting(motion, kWindowPlaneSize.width);
+  checkSetting(motion, kWindowPlaneSize.width, kWindowPlaneSize.height);
+  SimulationState.Gamma = gamma;
+  recomputeIfRunning();
+  updateCaption();
+}
+
+void MainWindow::setDirection(Direction direction) {
+  MotionSetting motion;
+  motion.gamma = SimulationState.Gamma;
+  motion.direction = direction;
+  checkSetting(motion, kWindowPlaneSize.width, kWindowPlaneSize.height);
+  SimulationState.MotionDirection = direction;
+  recomputeIfRunning();
+  updateCaption();
+}
+
 void MainWindow::setRefreshRate(double hz) {
   if (!(hz >= kLowestRefreshRateHz && hz <= kHighestRefreshRateHz)) {
     throw std::invalid_argument("the refresh rate must be 1..1000 Hz");
@@ -541,6 +563,8 @@ CaptionParts MainWindow::captionParts() const {
   }
   parts.overdrivePercent = SimulationState.OverdrivePercent;
   parts.dutyPercent = SimulationState.DutyPercent;
+  parts.gamma = SimulationState.Gamma;
+  parts.direction = SimulationState.MotionDirection;
   if (!display().sourcePictureStatus().shownOwnPicture.empty()) {
     parts.pictureName = display().shownPictureName();
   }
@@ -749,11 +773,13 @@ void MainWindow::runNative() {
   setting.panel.overdrivePercent = state.OverdrivePercent;
   setting.motion.speed = state.Speed;
   setting.motion.dutyPercent = state.DutyPercent;
+  setting.motion.gamma = state.Gamma;
+  setting.motion.direction = state.MotionDirection;
   // Until this setting's run has ended, no result is the settings' in force, also when the
   // setting is refused.
   nativeRun_ = 0;
   progressPercent_.reset();
-  checkSetting(setting, nativeSource_->width());
+  checkSetting(setting, nativeSource_->width(), nativeSource_->height());
   nativeRun_ = background_->start(nativeSource_, setting);
   progressPercent_ = 0;
 }

@@ -125,6 +125,12 @@ class MainWindow final : public QWidget {
   /// value out of range.
   void setOverdrive(int percent);
   void setDuty(double percent);
+  /// The curve the eye adds light by (kNoGamma: the levels' squares, kSrgbGamma, or a gamma of
+  /// 1..3) and the direction the picture moves in: each recomputes at once once the display runs.
+  /// A gamma needs the picture moving right, as the model has it: a value out of range, or a
+  /// gamma with another direction, throws std::invalid_argument and changes nothing.
+  void setGamma(double gamma);
+  void setDirection(Direction direction);
   /// The refresh rate the model runs at, 1..1000 Hz, in place of the screen's: a panel file's
   /// responses are converted to it, and the tooltips give their ms at it. Throws
   /// std::invalid_argument for a rate out of range.

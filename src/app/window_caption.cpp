@@ -26,6 +26,15 @@ QString settingsText(const CaptionParts& parts) {
     shown << QStringLiteral("strobed %1 %")
                  .arg(QString::fromStdString(decimalText(parts.dutyPercent)));
   }
+  if (parts.gamma == kSrgbGamma) {
+    shown << QStringLiteral("sRGB curve");
+  } else if (parts.gamma != kNoGamma) {
+    shown << QStringLiteral("gamma %1").arg(QString::fromStdString(decimalText(parts.gamma)));
+  }
+  if (parts.direction != Direction::Right) {
+    const std::string name(directionName(parts.direction));
+    shown << QStringLiteral("moving ") + QString::fromStdString(name);
+  }
   return shown.join(QStringLiteral(", "));
 }
 

@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "core/direction.h"
 #include "core/integration_width.h"
+#include "core/light_curve.h"
 
 namespace tftsim {
 
@@ -27,11 +29,13 @@ struct CaptionParts {
   /// A panel file's own rate and the rate it runs at, where the two differ; else none.
   std::optional<double> panelRateHz = std::nullopt;
   std::optional<double> runRateHz = std::nullopt;
+  double gamma = kNoGamma;  // none: the levels' squares
+  Direction direction = Direction::Right;
 };
 
-/// The settings part alone, "panel office-ips, overdrive 50 %, strobed 25 %"; empty at the
-/// defaults. A panel file run at another rate than its own says so: "panel monitor (144 Hz) at
-/// 60 Hz". Decimals of the duty show as typed: "strobed 37.5 %".
+/// The settings part alone, "panel office-ips, overdrive 50 %, strobed 25 %, gamma 2.2, moving
+/// down"; empty at the defaults. A panel file run at another rate than its own says so: "panel
+/// monitor (144 Hz) at 60 Hz". Decimals of the duty show as typed: "strobed 37.5 %".
 QString settingsText(const CaptionParts& parts);
 
 /// "TFT", or "TFT - " followed by the settings that differ, the own picture, the view and the

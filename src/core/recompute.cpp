@@ -24,8 +24,9 @@ void SimulateMotion() {
   const PanelTables tables{
       std::shared_ptr<const LevelTable>(std::shared_ptr<void>(), &TransitionTable),
       engine.driveTableFor(state.OverdrivePercent)};
-  engine.run(SourcePlanes, tables, MotionSetting{state.Speed, state.DutyPercent}, DisplayedPlanes,
-             PerceivedPlanes);
+  MotionSetting motion{state.Speed, state.DutyPercent, state.MotionDirection};
+  motion.gamma = state.Gamma;
+  engine.run(SourcePlanes, tables, motion, DisplayedPlanes, PerceivedPlanes);
 }
 
 void Recompute(PictureTransfers& transfers) { recomputeFromSource(transfers); }

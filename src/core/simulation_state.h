@@ -8,7 +8,9 @@
 // PictureNumber 1..10 once the sliders have set them. The display's flags and copy positions are
 // the display's own (display/display_state.h). The last two fields come after the model's own: the
 // backlight's duty and the overdrive (docs/model.md#duty), whose defaults are the model's panel,
-// lit for the whole refresh and driven to its targets.
+// lit for the whole refresh and driven to its targets. After them the curve the eye adds light by
+// and the direction the picture moves in, whose defaults are the model's own: the levels' squares,
+// moving right.
 
 #include <cstdint>
 
@@ -28,6 +30,8 @@ struct SimulationStateRecord {
   float BlackResponse = 0.5f;
   double DutyPercent = kFullDuty;     // kLowestDuty..kFullDuty
   std::int32_t OverdrivePercent = 0;  // kOverdriveRange
+  double Gamma = kNoGamma;            // isGammaValue
+  Direction MotionDirection = Direction::Right;
 };
 
 /// The one instance the argument-free routines work on, with its initial values at start.

@@ -5,7 +5,8 @@
 //
 // Every field keeps the name, type and initial value the window has always had. Only the recompute
 // sequences below, the frame tick and Pause (Running, RedrawNeeded) touch the flags; only the tick
-// moves CopyPositions. Busy is set at start, so that no tick draws before the first recompute.
+// moves CopyPositions and VerticalPosition. Busy is set at start, so that no tick draws before the
+// first recompute.
 
 #include <array>
 #include <cstdint>
@@ -19,6 +20,9 @@ struct DisplayStateRecord {
   bool RedrawNeeded = true;
   bool Busy = true;
   std::array<std::int32_t, 5> CopyPositions{-200, 0, 200, 400, 600};
+  /// How far down the top row's copies show the picture turned round while it moves down or up,
+  /// 0..99; the copies then stand still across.
+  std::int32_t VerticalPosition = 0;
 };
 
 /// The one instance the display works on, with its initial values at start.

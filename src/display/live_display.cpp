@@ -61,7 +61,7 @@ void LiveDisplay::recomputeWithPicture() {
 void LiveDisplay::tick() {
   const Clock::time_point start = tickObserver_ ? Clock::now() : Clock::time_point();
   if (nativeRows_ != nullptr && nativeRows_->hasPicture()) {
-    nativeRows_->tick(area_, SimulationState.Speed);
+    nativeRows_->tick(area_, SimulationState.Speed, SimulationState.MotionDirection);
   } else {
     display_.tick();
   }

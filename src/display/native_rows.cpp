@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "display_state.h"
+#include "frame_layout.h"
 
 namespace tftsim {
 
@@ -13,6 +14,7 @@ void NativeRows::setSource(QImage source) {
   source_ = std::move(source);
   view_.setPicture(source_.size());
   position_ %= std::max(1, source_.width());
+  verticalPosition_ %= std::max(1, source_.height());
   redraw_ = true;
 }
 
@@ -28,6 +30,11 @@ QRect NativeRows::rowRect(QSize surface, int row) {
 
 void drawThroughView(QImage& target, const QRect& rect, const QImage& picture,
                      const NativeView& view, int shift) {
+  drawThroughView(target, rect, picture, view, QPoint(shift, 0));
+}
+
+void drawThroughView(QImage& target, const QRect& rect, const QImage& picture,
+                     const NativeView& view, QPoint shift) {
   QPainter painter(&target);
   painter.setClipRect(rect);
   painter.fillRect(rect, Qt::black);
@@ -38,22 +45,34 @@ void drawThroughView(QImage& target, const QRect& rect, const QImage& picture,
   // Fit shrinks the picture: smoothly, so that its text stays legible. Whole zooms repeat pixels.
   painter.setRenderHint(QPainter::SmoothPixmapTransform, view.zoom() == ViewZoom::Fit);
   const int width = picture.width();
+  const int height = picture.height();
   const QPoint origin = view.origin();
-  const double rows = std::min<double>(picture.height() - origin.y(), rect.height() / scale);
-  int column = (((origin.x() - shift) % width) + width) % width;
-  double x = rect.x();
-  // Pieces up to the picture's right edge, each followed by the picture again from its column 0.
-  while (x < rect.right() + 1) {
-    const double left = (rect.right() + 1 - x) / scale;
-    const int columns = std::min(width - column, static_cast<int>(std::ceil(left)));
-    painter.drawImage(QRectF(x, rect.y(), columns * scale, rows * scale), picture,
-                      QRectF(column, origin.y(), columns, rows));
-    x += columns * scale;
-    column = 0;
+  double rows = std::min<double>(height - origin.y(), rect.height() / scale);
+  int row = (((origin.y() - shift.y()) % height) + height) % height;
+  double y = rect.y();
+  // Bands down to the picture's last row, each followed by the picture again from its row 0;
+  // without a shift down, one band.
+  while (rows > 0) {
+    const double band = std::min<double>(height - row, rows);
+    int column = (((origin.x() - shift.x()) % width) + width) % width;
+    double x = rect.x();
+    // Pieces up to the picture's right edge, each followed by the picture again from its column
+    // 0.
+    while (x < rect.right() + 1) {
+      const double left = (rect.right() + 1 - x) / scale;
+      const int columns = std::min(width - column, static_cast<int>(std::ceil(left)));
+      painter.drawImage(QRectF(x, y, columns * scale, band * scale), picture,
+                        QRectF(column, row, columns, band));
+      x += columns * scale;
+      column = 0;
+    }
+    y += band * scale;
+    rows -= band;
+    row = 0;
   }
 }
 
-void NativeRows::tick(DisplayArea& area, int speed) {
+void NativeRows::tick(DisplayArea& area, int speed, Direction direction) {
   DisplayStateRecord& state = DisplayState;
   if (!area.canDraw()) {
     return;
@@ -66,21 +85,38 @@ void NativeRows::tick(DisplayArea& area, int speed) {
     redraw_ = true;
   }
   const int width = std::max(1, source_.width());
+  const int height = std::max(1, source_.height());
   if (redraw_ || state.RedrawNeeded) {
     const bool perceived = state.Running && !perceived_.isNull();
+    const RowShift shift = middleRowShift(speed, direction);
     drawThroughView(pixels, rowRect(surface_, 1), perceived ? perceived_ : source_, view_,
-                    perceived ? speed / 2 : 0);
+                    perceived ? QPoint(shift.across, shift.down) : QPoint());
     drawThroughView(pixels, rowRect(surface_, 2), source_, view_, 0);
     back.notePainted(rowRect(surface_, 1) | rowRect(surface_, 2));
     // A surface made afresh is black: the top row too, also while paused.
-    drawThroughView(pixels, rowRect(surface_, 0), source_, view_, position_);
+    drawThroughView(pixels, rowRect(surface_, 0), source_, view_,
+                    QPoint(position_, verticalPosition_));
     back.notePainted(rowRect(surface_, 0));
   }
   redraw_ = false;
   state.RedrawNeeded = false;
   if (state.Running) {
-    position_ = (position_ + speed) % width;
-    drawThroughView(pixels, rowRect(surface_, 0), source_, view_, position_);
+    switch (direction) {
+      case Direction::Right:
+        position_ = (position_ + speed) % width;
+        break;
+      case Direction::Left:
+        position_ = (position_ + width - speed % width) % width;
+        break;
+      case Direction::Down:
+        verticalPosition_ = (verticalPosition_ + speed) % height;
+        break;
+      case Direction::Up:
+        verticalPosition_ = (verticalPosition_ + height - speed % height) % height;
+        break;
+    }
+    drawThroughView(pixels, rowRect(surface_, 0), source_, view_,
+                    QPoint(position_, verticalPosition_));
     back.notePainted(rowRect(surface_, 0));
   }
   area.present();

@@ -63,38 +63,77 @@ void PictureDisplay::releasePictureSurfaces() noexcept {
   noticeText_.clear();
 }
 
+namespace {
+
+// The cell of source at (x, rowY), turned round within its 100 rows: its row r at rowY +
+// (r + down) mod 100, down being 0..99.
+void copyTurnedDown(PictureSurface& back, int x, int rowY, int down, const PictureSurface* source) {
+  const int rows = kCellRect.height();
+  back.copyFrom(x, rowY + down, QRect(0, 0, kCellWidth, rows - down), source);
+  if (down > 0) {
+    back.copyFrom(x, rowY, QRect(0, rows - down, kCellWidth, down), source);
+  }
+}
+
+// The middle row's copies of the perceived picture, shifted across or down; the columns or rows
+// the shift uncovers show the picture's own far side, as the picture repeats.
+void copyShifted(PictureSurface& back, RowShift shift, const PictureSurface* result) {
+  const int rows = kCellRect.height();
+  if (shift.down != 0) {
+    const int down = (shift.down % rows + rows) % rows;
+    for (int i = 0; i < kStaticCopies; ++i) {
+      copyTurnedDown(back, kCellWidth * i, kMiddleRowY, down, result);
+    }
+    return;
+  }
+  // Right of the offset, the copies start there and the one before fills the left edge; left of
+  // it, the one after fills the right edge.
+  back.copyFrom(shift.across + (shift.across > 0 ? -kCellWidth : kStaticCopies * kCellWidth),
+                kMiddleRowY, kCellRect, result);
+  for (int i = 0; i < kStaticCopies; ++i) {
+    back.copyFrom(kCellWidth * i + shift.across, kMiddleRowY, kCellRect, result);
+  }
+}
+
+}  // namespace
+
 void PictureDisplay::tick() noexcept {
   DisplayStateRecord& state = DisplayState;
   if (state.Busy || !area_.canDraw()) {
     return;
   }
   const std::int32_t speed = SimulationState.Speed;
+  const Direction direction = SimulationState.MotionDirection;
   PictureSurface& back = area_.backSurface();
   const PictureSurface* source = Surfaces[0].get();
   const PictureSurface* result = Surfaces[1].get();
   if (state.RedrawNeeded) {
-    if (state.Running) {
-      // The copies start at the offset; the columns left of it show the perceived picture's own
-      // last columns, as the picture repeats, instead of whatever was drawn there before.
-      back.copyFrom(middleRowOffset(speed) - kCellWidth, kMiddleRowY, kCellRect, result);
-    }
     for (int i = 0; i < kStaticCopies; ++i) {
       const int x = kCellWidth * i;
       back.copyFrom(x, kBottomRowY, kCellRect, source);
-      if (state.Running) {
-        back.copyFrom(x + middleRowOffset(speed), kMiddleRowY, kCellRect, result);
-      } else {
+      if (!state.Running) {
         back.copyFrom(x, kMiddleRowY, kCellRect, source);
       }
+    }
+    if (state.Running) {
+      copyShifted(back, middleRowShift(speed, direction), result);
     }
     // Nothing while there is no notice.
     back.copyFrom(0, kBottomRowY, kNoticeRect, notice_.get());
   }
   state.RedrawNeeded = false;
   if (state.Running) {
-    for (std::int32_t& position : state.CopyPositions) {
-      back.copyFrom(position, kTopRowY, kCellRect, source);
-      position = advancedCopyPosition(position, speed);
+    if (isVertical(direction)) {
+      for (int i = 0; i < kStaticCopies; ++i) {
+        copyTurnedDown(back, kCellWidth * i, kTopRowY, state.VerticalPosition, source);
+      }
+      state.VerticalPosition = nextVerticalPosition(state.VerticalPosition, speed, direction);
+    } else {
+      for (std::int32_t& position : state.CopyPositions) {
+        back.copyFrom(position, kTopRowY, kCellRect, source);
+        position = direction == Direction::Left ? retreatedCopyPosition(position, speed)
+                                                : advancedCopyPosition(position, speed);
+      }
     }
   }
   area_.present();

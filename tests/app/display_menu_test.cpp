@@ -94,8 +94,8 @@ TEST_F(DisplayMenuTest, HoldsTheEntriesInTheirOrderAndChecksWhatIsInForce) {
   EXPECT_TRUE(menu->isVisible());
   EXPECT_EQ(entriesOf(*menu),
             (std::vector<QString>{"&Open picture...", "&Panel", "O&verdrive", "&Backlight",
-                                  "&Copy perceived picture", "&Save perceived picture as PNG...",
-                                  "&Actual size", "&Zoom"}));
+                                  "&Gamma", "&Direction", "&Copy perceived picture",
+                                  "&Save perceived picture as PNG...", "&Actual size", "&Zoom"}));
   EXPECT_EQ(menu->actions().front()->shortcut(), QKeySequence(QKeySequence::Open));
   const QMenu* overdrive = submenu(*menu, "O&verdrive");
   ASSERT_NE(overdrive, nullptr);
@@ -270,7 +270,27 @@ INSTANTIATE_TEST_SUITE_P(
                     "TFT - overdrive 50 %, shot.png, actual size 2:1, computing 40 %"},
         CaptionCase{"ASampleAtItsOwnSize",
                     {"", 0, 100, "", "actual size fit", 0},
-                    "TFT - actual size fit, computing 0 %"}),
+                    "TFT - actual size fit, computing 0 %"},
+        CaptionCase{
+            "AGamma", {"", 0, 100, "", "", {}, std::nullopt, std::nullopt, 2.2}, "TFT - gamma 2.2"},
+        CaptionCase{"TheSrgbCurveWithAPanel",
+                    {"office-ips", 25, 100, "", "", {}, std::nullopt, std::nullopt, kSrgbGamma},
+                    "TFT - panel office-ips, overdrive 25 %, sRGB curve"},
+        CaptionCase{"StrobedMovingUpAtActualSize",
+                    {"",
+                     0,
+                     50,
+                     "shot.png",
+                     "actual size",
+                     {},
+                     std::nullopt,
+                     std::nullopt,
+                     kNoGamma,
+                     Direction::Up},
+                    "TFT - strobed 50 %, moving up, shot.png, actual size"},
+        CaptionCase{"MovingLeft",
+                    {"", 0, 100, "", "", {}, std::nullopt, std::nullopt, kNoGamma, Direction::Left},
+                    "TFT - moving left"}),
     [](const testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
 }  // namespace

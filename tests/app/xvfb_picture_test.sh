@@ -3,8 +3,8 @@
 #   tftsim --panel office-ips.json photo.jpg
 # The rows and Save must show and write what tftsim-render makes of the photograph with --fit
 # cover at the panel's settings; the display area's context menu, opened with the menu key and
-# driven by keys, must set the overdrive and the backlight and give the sliders back, each change
-# showing in the caption and in what Save writes.
+# driven by keys, must set the overdrive and the backlight, give the sliders back and set the gamma
+# and the direction, each change showing in the caption and in what Save writes.
 #   xvfb_picture_test.sh TFTSIM TFTSIM_RENDER PICTURES_DIR
 set -euo pipefail
 
@@ -69,6 +69,23 @@ eventually find_window 'TFT - overdrive 50 %, strobed 25 %, photo.jpg' ||
 expect --overdrive 50 --duty 25
 saves_as "$work/run/~photo.bmp" "$work/expected.bmp"
 
+# (G)amma 2.2, then the model's (o)wn again and (D)irection (d)own.
+menu_keys g 2
+eventually find_window 'TFT - overdrive 50 %, strobed 25 %, gamma 2.2, photo.jpg' ||
+  fail "the gamma does not show in the caption"
+expect --overdrive 50 --duty 25 --gamma 2.2
+eventually rows_shown "$work/source.bmp" "$work/expected.bmp" ||
+  fail "the rows do not show the photograph at gamma 2.2"
+saves_as "$work/run/~photo.bmp" "$work/expected.bmp"
+
+menu_keys g o
+menu_keys d d
+eventually find_window 'TFT - overdrive 50 %, strobed 25 %, moving down, photo.jpg' ||
+  fail "the direction does not show in the caption"
+expect --overdrive 50 --duty 25 --direction down
+saves_as "$work/run/~photo.bmp" "$work/expected.bmp"
+
 kill -0 "$app_pid" 2>/dev/null || fail "tftsim is no longer running"
 echo "PASS: the photograph shown and saved as tftsim-render --fit cover makes it, at the panel," \
-  "then with the overdrive, the strobe and the sliders set from the menu by keys"
+  "then with the overdrive, the strobe, the sliders, the gamma and the direction set from the" \
+  "menu by keys"

@@ -164,7 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedOption{"DutyNegative", {"--duty=-0"}},
                     RefusedOption{"DutyWords", {"--duty", "half"}},
                     RefusedOption{"OverdriveTooStrong", {"--overdrive", "401"}},
-                    RefusedOption{"OverdriveDecimal", {"--overdrive=12.5"}}),
+                    RefusedOption{"OverdriveDecimal", {"--overdrive=12.5"}},
+                    RefusedOption{"DirectionSideways", {"--direction", "sideways"}},
+                    RefusedOption{"GammaTooHigh", {"--gamma", "3.5"}},
+                    RefusedOption{"GammaWord", {"--gamma", "adobe"}}),
     [](const testing::TestParamInfo<RefusedOption>& info) { return info.param.name; });
 
 // A panel file is read before any display is needed: one that cannot be read is one line and exit
@@ -191,6 +194,28 @@ TEST(WindowPanelOption, IsReadBeforeTheDisplayIsNeeded) {
   EXPECT_EQ(window.exitCode, 1);
   EXPECT_TRUE(window.err.startsWith("tftsim: cannot open a window: no display"))
       << window.err.toStdString();
+}
+
+// A gamma with another direction than right is the model's refusal, in its one line and with
+// tftsim-render's exit status, before any display is needed; each alone goes on to the window.
+TEST(WindowGammaAndDirection, AreRefusedTogetherInTheModelsLineBeforeTheDisplayIsNeeded) {
+  QProcessEnvironment noDisplay = QProcessEnvironment::systemEnvironment();
+  noDisplay.remove("DISPLAY");
+  noDisplay.remove("WAYLAND_DISPLAY");
+  noDisplay.insert("QT_QPA_PLATFORM", "xcb");
+  for (const QStringList& together : {QStringList{"--gamma", "2.2", "--direction", "down"},
+                                      QStringList{"--direction=left", "--gamma=srgb"}}) {
+    const Finished refused = run(TFTSIM_PATH, together, noDisplay);
+    EXPECT_EQ(refused.exitCode, 1) << together.join(' ').toStdString();
+    EXPECT_EQ(refused.err.toStdString(), "tftsim: the gamma needs the picture moving right\n");
+  }
+  for (const QStringList& alone : {QStringList{"--gamma", "2.2"}, QStringList{"--direction", "up"},
+                                   QStringList{"--gamma", "none", "--direction", "left"}}) {
+    const Finished window = run(TFTSIM_PATH, alone, noDisplay);
+    EXPECT_EQ(window.exitCode, 1);
+    EXPECT_TRUE(window.err.startsWith("tftsim: cannot open a window: no display"))
+        << alone.join(' ').toStdString() << ": " << window.err.toStdString();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowPrograms,
