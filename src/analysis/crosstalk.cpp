@@ -62,7 +62,8 @@ CrosstalkAtPhase atPhase(const std::array<StepResponse, kReportTransitions>& ste
 
 CrosstalkReport crosstalkReport(const LevelTable& table, const ModelSetting& setting,
                                 bool bestPhase) {
-  checkSetting(setting);
+  // At any speed of the model, as the report's other figures: the crosstalk does not depend on it.
+  checkSetting(setting, kModelSpeedRange.max);
   const MotionSetting& motion = setting.motion;
   CrosstalkReport report;
   report.scanOutPercent = motion.scanOutPercent;
@@ -104,7 +105,9 @@ CrosstalkReport crosstalkReport(const LevelTable& table, const ModelSetting& set
 }
 
 CrosstalkReport crosstalkReport(const ModelSetting& setting, bool bestPhase) {
-  return crosstalkReport(*modelEngine().tablesFor(setting.panel).transition, setting, bestPhase);
+  // The panel at the run's rate, as the engine runs it: a panel file holds at its own rate.
+  return crosstalkReport(*modelEngine().tablesFor(runPanel(setting)).transition, setting,
+                         bestPhase);
 }
 
 }  // namespace tftsim

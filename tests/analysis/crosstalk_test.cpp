@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "analysis/report_formats.h"
 #include "analysis/report_text.h"
 #include "core/engine.h"
+#include "core/panel_file.h"
+#include "core/panel_rate.h"
 
 namespace tftsim {
 namespace {
@@ -127,6 +130,50 @@ TEST(Crosstalk, HeightsDifferByTheirRowsOffsets) {
   // The flash before the row's start is the previous refresh's: the first one after it counts.
   EXPECT_NEAR(crosstalkPercent(step, {10, 80, 20}, 100), crosstalkPercent(step, {30, 0, 20}, 0),
               1e-9);
+}
+
+// A panel file holds at its own rate: at 60 Hz a panel measured at 144 Hz covers more of a step
+// in each (longer) refresh, and its crosstalk is that of the converted responses, as the run's.
+TEST(Crosstalk, APanelFileAtAnotherRateIsThePanelAtThatRate) {
+  ModelSetting setting;
+  setting.panel =
+      parsePanelFile(R"({"gray_response": 0.6, "black_response": 0.5, "refresh_rate_hz": 144})",
+                     "office.json")
+          .panel;
+  setting.motion.dutyPercent = 20;
+  setting.motion.strobePhasePercent = 40;
+  setting.motion.scanOutPercent = 90;
+  setting.motion.refreshRateHz = 60;
+  const CrosstalkReport atRate = crosstalkReport(setting, false);
+  const PanelSetting converted = panelAtRate(setting.panel, 60);
+  const CrosstalkReport expected =
+      crosstalkReport(*modelEngine().tablesFor(converted).transition, setting, false);
+  const CrosstalkReport unconverted =
+      crosstalkReport(*modelEngine().tablesFor(setting.panel).transition, setting, false);
+  EXPECT_EQ(atRate.given.byHeight, expected.given.byHeight);
+  EXPECT_LT(atRate.given.meanAt(50), unconverted.given.meanAt(50));
+  // At the panel's own rate nothing is converted.
+  setting.motion.refreshRateHz = 144;
+  EXPECT_EQ(crosstalkReport(setting, false).given.byHeight,
+            crosstalkReport(*modelEngine().tablesFor(setting.panel).transition, setting, false)
+                .given.byHeight);
+}
+
+// The report takes any speed of the model (960 px/s at 60 Hz is 16), and the crosstalk, of
+// transitions in place, is the same at every one.
+TEST(Crosstalk, IsTakenAtAnySpeedOfTheModel) {
+  ModelSetting setting;
+  setting.motion.dutyPercent = 20;
+  setting.motion.scanOutPercent = 90;
+  const CrosstalkReport atFive = crosstalkReport(setting, true);
+  for (const int speed : {16, 1000}) {
+    setting.motion.speed = speed;
+    const CrosstalkReport report = crosstalkReport(setting, true);
+    EXPECT_EQ(report.given.byHeight, atFive.given.byHeight) << speed;
+    EXPECT_EQ(report.best->phasePercent, atFive.best->phasePercent) << speed;
+  }
+  setting.motion.speed = 1001;
+  EXPECT_THROW(crosstalkReport(setting, false), std::invalid_argument);
 }
 
 TEST(Crosstalk, WithoutAPhaseTheFlashEndsWithTheTopRowsRefresh) {
