@@ -957,6 +957,7 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
   const int chunks = PlanesView::kPlanes * bands;
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> done{0};
+  int reported = 0;  // the caller's last report; only the caller writes it
   auto chunk = [&](int i) {
     const int p = i / bands;
     if (vertical) {
@@ -977,6 +978,7 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
     const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
     if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
       (*progress)(finished, chunks);
+      reported = finished;
     }
   };
   if (threads > 1) {
@@ -984,6 +986,9 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
   } else {
     for (int i = 0; i < chunks; ++i) chunk(i);
   }
+  // The helpers may have taken the last chunks, or all of them while the caller waited for a
+  // core: the caller says that the run is done.
+  if (progress != nullptr && *progress && reported < chunks) (*progress)(chunks, chunks);
 }
 
 }  // namespace

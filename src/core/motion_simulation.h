@@ -46,9 +46,9 @@ using MotionProgress = std::function<void(int done, int total)>;
 
 /// Both passes, on up to `threads` threads (the caller and the helpers that are free); the
 /// displayed and perceived planes must have the source's size. Progress, when given, is told of
-/// the work done. With a drive table, the first frame's composed table of it and of `table`
-/// (firstFrameTableFor, drive_table.h), when given, spares the window's planes half of the
-/// drives; any other table there gives wrong levels.
+/// the work done on the calling thread, last of the whole. With a drive table, the first frame's
+/// composed table of it and of `table` (firstFrameTableFor, drive_table.h), when given, spares the
+/// window's planes half of the drives; any other table there gives wrong levels.
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent = kFullDuty,
                     const LevelTable* driveTable = nullptr, const MotionProgress& progress = {},

@@ -245,7 +245,7 @@ TEST(AnySize, ProgressCountsEveryChunkUpToTheLastOnTheCallingThread) {
                  });
   ASSERT_FALSE(done.empty());
   EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
-  EXPECT_LE(done.back(), total);
+  EXPECT_EQ(done.back(), total);  // however many chunks the helpers took, it ends at the whole
   EXPECT_GT(total, 1);
 }
 
