@@ -421,6 +421,20 @@ py::object optionalObject(const std::optional<float>& value) {
 
 // --- the report ---
 
+// The motion a report takes, in report() and report_by_refresh_rate() alike: any speed of the
+// model, moving right.
+void checkReportMotion(const MotionSetting& motion) {
+  if (!kModelSpeedRange.contains(motion.speed)) {
+    throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
+                          std::to_string(motion.speed));
+  }
+  if (motion.direction != Direction::Right) {
+    throw py::value_error(
+        "the report's edges move right, whose figures every direction shares; "
+        "leave out direction");
+  }
+}
+
 py::object reportOf(const py::object& setting, const SettingArguments& arguments,
                     const py::object& refreshRate, const py::object& threshold,
                     const py::object& tolerance, bool allSettings, bool bestPhase) {
@@ -440,15 +454,7 @@ py::object reportOf(const py::object& setting, const SettingArguments& arguments
         "the strobe crosstalk is of one setting; leave out all_settings, or scan_out, "
         "strobe_phase and best_phase");
   }
-  if (!kModelSpeedRange.contains(model.motion.speed)) {
-    throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
-                          std::to_string(model.motion.speed));
-  }
-  if (model.motion.direction != Direction::Right) {
-    throw py::value_error(
-        "the report's edges move right, whose figures every direction shares; "
-        "leave out direction");
-  }
+  checkReportMotion(model.motion);
   if (model.motion.gamma != kNoGamma && model.motion.hasStrobePhase()) {
     throw py::value_error("the gamma and the strobe phase cannot be given together");
   }
@@ -543,15 +549,7 @@ py::object reportByRefreshRate(const py::object& setting, const py::object& rate
     throw py::value_error(
         "the strobe crosstalk is of one refresh rate; leave out scan_out and strobe_phase");
   }
-  if (!kModelSpeedRange.contains(model.motion.speed)) {
-    throw py::value_error("speed must be a whole number 1..1000 for the report, not " +
-                          std::to_string(model.motion.speed));
-  }
-  if (model.motion.direction != Direction::Right) {
-    throw py::value_error(
-        "the report's edges move right, whose figures every direction shares; "
-        "leave out direction");
-  }
+  checkReportMotion(model.motion);
   if (model.motion.gamma != kNoGamma) {
     throw py::value_error("the report measures levels: leave out the gamma");
   }
