@@ -39,6 +39,9 @@ start_display() {
   export DISPLAY=":$(head -n1 "$work/display")"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
+  # Beside a loaded sanitizer run the program once found no display although the server had
+  # named it: wait until the server answers a client.
+  eventually xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
 }
 
 # copy_sample_pictures PICTURES_DIR DEST: copies the BMPs that the repository holds in
