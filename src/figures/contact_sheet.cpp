@@ -12,10 +12,12 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "analysis/decimal_text.h"
 #include "core/engine.h"
 #include "core/error.h"
+#include "core/shared_chunks.h"
 #include "core/work_sharing.h"
 #include "figure_error.h"
 #include "figure_style.h"
@@ -147,6 +149,25 @@ QImage largeImage(QSize size) {
   return image;
 }
 
+// The sheet's first touch, in bands on the run's threads: the system zeroes each fresh page on the
+// thread that touches it first, and on one thread that was a quarter of a large sheet's time.
+void fillOnThreads(QImage& sheet, QRgb colour, int threads) {
+  constexpr int kRowsAtOnce = 64;
+  uchar* const bits = sheet.bits();
+  const qsizetype bytesPerLine = sheet.bytesPerLine();
+  const int width = sheet.width();
+  const int height = sheet.height();
+  runChunks((height + kRowsAtOnce - 1) / kRowsAtOnce,
+            [&](int band) {
+              const int end = std::min(height, (band + 1) * kRowsAtOnce);
+              for (int y = band * kRowsAtOnce; y < end; ++y) {
+                QRgb* row = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+                std::fill(row, row + width, colour);
+              }
+            },
+            threads);
+}
+
 // A thin line just outside a tile, so that white in a picture does not run into the page.
 void frame(QPainter& painter, const QRect& tile) { painter.drawRect(tile.adjusted(-1, -1, 0, 0)); }
 
@@ -185,12 +206,14 @@ ContactSheet::ContactSheet(SheetGrid grid, int zoom, const SheetCaption& caption
 
 QImage ContactSheet::draw(const ColourPlanes& source) const { return draw(PicturePlanes(source)); }
 
-QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& progress) const {
+QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& progress,
+                          const SheetRows& rowsFinal) const {
   if (QSize(source.width(), source.height()) != picture_) {
     throw std::invalid_argument("the source is not of the sheet's picture size");
   }
+  Engine& engine = modelEngine();
   QImage sheet = largeImage(layout_.size());
-  sheet.fill(figure::kBackground);
+  fillOnThreads(sheet, figure::kBackground.rgb(), engine.threads());
   {
     QPainter painter(&sheet);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -238,7 +261,6 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
   // many runs side by side keep every core busier than the bands of one small run would. Each
   // thread places its tiles through an image of its own over the sheet's memory, so that no two
   // touch one QImage, and keeps its planes from tile to tile.
-  Engine& engine = modelEngine();
   uchar* const bits = sheet.bits();
   const int tiles = grid_.rows() * grid_.columns();
   const int threads = std::min(engine.threads(), tiles);
@@ -247,6 +269,26 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
   if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
   std::atomic<int> next{0};
   std::atomic<int> done{0};
+  // Tiles are taken row by row, so the sheet is finished from the top: the rows above a row of
+  // tiles are final once every tile of the rows before it is placed (the labels and frames
+  // between them were drawn first).
+  std::vector<std::atomic<int>> placedInRow(static_cast<std::size_t>(grid_.rows()));
+  const QImage finalView(static_cast<const uchar*>(bits), sheet.width(), sheet.height(),
+                         sheet.bytesPerLine(), sheet.format());
+  int finishedRows = 0;  // rows of tiles told final, on this thread
+  auto tellFinalRows = [&] {
+    const int before = finishedRows;
+    while (finishedRows < grid_.rows() && placedInRow[static_cast<std::size_t>(finishedRows)].load(
+                                              std::memory_order_acquire) == grid_.columns()) {
+      ++finishedRows;
+    }
+    if (finishedRows == before || finishedRows == grid_.rows()) return;
+    int top = sheet.height();
+    for (int column = 0; column < grid_.columns(); ++column) {
+      top = std::min(top, layout_.tile(column, finishedRows).top());
+    }
+    rowsFinal(finalView, top);
+  };
   const std::thread::id caller = std::this_thread::get_id();
   int shown = 0;  // the last count told, on this thread
   auto drawTiles = [&](int) {
@@ -257,8 +299,12 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
       const int column = tile % grid_.columns();
       engine.run(source, grid_.settingAt(column, row), rendering, {{}, 1});
       placeTile(rendering.perceived, zoom_, layout_.tile(column, row), view);
+      placedInRow[static_cast<std::size_t>(row)].fetch_add(1, std::memory_order_release);
       const int finished = done.fetch_add(1) + 1;
-      if (progress && std::this_thread::get_id() == caller) progress(shown = finished, tiles);
+      if (std::this_thread::get_id() == caller) {
+        if (progress) progress(shown = finished, tiles);
+        if (rowsFinal) tellFinalRows();
+      }
     }
   };
   if (sharing) {
@@ -268,6 +314,7 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
     drawTiles(0);
   }
   if (progress && shown != tiles) progress(tiles, tiles);
+  if (rowsFinal) rowsFinal(finalView, sheet.height());
   return sheet;
 }
 

@@ -41,6 +41,11 @@ std::string sourceTileLabel(PictureFit fit, QSize pictureSize, QSize model = QSi
 /// Told of the tiles drawn so far, of how many.
 using SheetProgress = std::function<void(int done, int total)>;
 
+/// Told on the drawing thread, as the tiles are placed, that the sheet's rows [0, rows) are
+/// final, over a read-only view of the sheet's memory; last with all of its rows. An encoder can
+/// compress them while the other threads draw the rest.
+using SheetRows = std::function<void(const QImage& sheet, int rows)>;
+
 class ContactSheet {
  public:
   /// Lays the sheet out for pictures of the model's size; needs the application's fonts (a
@@ -56,7 +61,8 @@ class ContactSheet {
 
   /// Simulates every tile and draws the sheet. The source must have the sheet's picture size
   /// (std::invalid_argument otherwise). Throws tftsim::Error when there is no memory.
-  QImage draw(const PicturePlanes& source, const SheetProgress& progress = {}) const;
+  QImage draw(const PicturePlanes& source, const SheetProgress& progress = {},
+              const SheetRows& rowsFinal = {}) const;
   QImage draw(const ColourPlanes& source) const;
 
  private:

@@ -2,14 +2,17 @@
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
+#include <sys/mman.h>
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
 #include <QImageWriter>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -30,6 +33,22 @@ constexpr std::size_t kDataChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kStripBytes = std::size_t{256} << 10;
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// Asks for huge pages over the whole 2 MiB pages inside [data, data + bytes): a file of tens of
+// megabytes then takes a few dozen page faults as it is written instead of thousands, which on a
+// virtual machine cost more than a fifth of a large sheet's compression. Only a hint.
+void adviseHugePages(void* data, std::size_t bytes) {
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (begin + bytes) & ~(kHuge - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+Error memoryError(int width, int height) {
+  return Error("the picture cannot be encoded as PNG: " + std::to_string(width) + " x " +
+               std::to_string(height) + " pixels need more memory than there is");
+}
 
 std::vector<std::uint8_t> encodeWithQt(const QImage& image, PngCompression compression) {
   QByteArray bytes;
@@ -209,65 +228,100 @@ struct PngHeader {
 // Fills the filtered rows [top, top + rows) into `out`, rowBytes + 1 bytes a row.
 using RowFilter = std::function<void(int top, int rows, std::uint8_t* out)>;
 
-// The file of rows given by `filter`, compressed a strip at a time; the strips are filtered
-// `stripsAtOnce` at a time, which `filter` may share over threads. The strips the stream is given
-// are the same whatever that number, and so are the bytes.
-std::vector<std::uint8_t> encodeFastRows(const PngHeader& png, const RowFilter& filter,
-                                         int stripsAtOnce) {
-  const std::size_t rowBytes =
-      static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.channels);
-
-  // Room for the file at its largest, the filtered rows stored as they are: a file that grew as
-  // it came would copy itself over again at every doubling, which cost more than a third of the
-  // encoding of a large sheet. Room only: the system gives pages where they are written.
-  const std::size_t filtered = static_cast<std::size_t>(png.height) * (rowBytes + 1);
-  std::vector<std::uint8_t> file;
-  file.reserve(filtered + filtered / 1024 + 4096);
-  file.assign(std::begin(kSignature), std::end(kSignature));
-  std::vector<std::uint8_t> header =
-      bigEndian({static_cast<std::uint32_t>(png.width), static_cast<std::uint32_t>(png.height)});
-  // Eight bits a channel; deflate, adaptive filtering, no interlacing.
-  header.insert(header.end(), {8, png.colourType, 0, 0, 0});
-  appendChunk(file, "IHDR", header);
-  if (png.dotsPerMeterX > 0 && png.dotsPerMeterY > 0) {
-    std::vector<std::uint8_t> density = bigEndian({static_cast<std::uint32_t>(png.dotsPerMeterX),
-                                                   static_cast<std::uint32_t>(png.dotsPerMeterY)});
-    density.push_back(1);  // the unit is the metre
-    appendChunk(file, "pHYs", density);
+// The file of rows given by `filter`, compressed a strip at a time as the rows are final; the
+// strips are filtered up to `stripsAtOnce` at a time, which `filter` may share over threads. The
+// strips the stream is given are the same whatever that number and whenever rows come, and so
+// are the bytes.
+class FastPngStream {
+ public:
+  FastPngStream(const PngHeader& png, RowFilter filter, int stripsAtOnce)
+      : height_(png.height),
+        rowBytes_(static_cast<std::size_t>(png.width) * static_cast<std::size_t>(png.channels)),
+        filter_(std::move(filter)),
+        stripsAtOnce_(stripsAtOnce) {
+    // Room for the file at its largest, the filtered rows stored as they are: a file that grew
+    // as it came would copy itself over again at every doubling, which cost more than a third of
+    // the encoding of a large sheet. Room only: the system gives pages where they are written.
+    const std::size_t filtered = static_cast<std::size_t>(png.height) * (rowBytes_ + 1);
+    file_.reserve(filtered + filtered / 1024 + 4096);
+    adviseHugePages(file_.data(), file_.capacity());
+    file_.assign(std::begin(kSignature), std::end(kSignature));
+    std::vector<std::uint8_t> header =
+        bigEndian({static_cast<std::uint32_t>(png.width), static_cast<std::uint32_t>(png.height)});
+    // Eight bits a channel; deflate, adaptive filtering, no interlacing.
+    header.insert(header.end(), {8, png.colourType, 0, 0, 0});
+    appendChunk(file_, "IHDR", header);
+    if (png.dotsPerMeterX > 0 && png.dotsPerMeterY > 0) {
+      std::vector<std::uint8_t> density =
+          bigEndian({static_cast<std::uint32_t>(png.dotsPerMeterX),
+                     static_cast<std::uint32_t>(png.dotsPerMeterY)});
+      density.push_back(1);  // the unit is the metre
+      appendChunk(file_, "pHYs", density);
+    }
+    data_.emplace(file_);
+    stripRows_ = static_cast<int>(std::max<std::size_t>(1, kStripBytes / (rowBytes_ + 1)));
+    strips_.resize(static_cast<std::size_t>(stripRows_) * (rowBytes_ + 1) *
+                   static_cast<std::size_t>(stripsAtOnce_));
   }
 
-  DataChunks data(file);
-  const int stripRows = static_cast<int>(std::max<std::size_t>(1, kStripBytes / (rowBytes + 1)));
-  const std::size_t stripBytes = static_cast<std::size_t>(stripRows) * (rowBytes + 1);
-  std::vector<std::uint8_t> strips(stripBytes * static_cast<std::size_t>(stripsAtOnce));
-  const int batchRows = stripRows * stripsAtOnce;
-  for (int batch = 0; batch < png.height; batch += batchRows) {
-    const int filled = std::min(batchRows, png.height - batch);
-    filter(batch, filled, strips.data());
-    for (int top = batch; top < batch + filled; top += stripRows) {
-      const int rows = std::min(stripRows, batch + filled - top);
-      data.compress(strips.data() + static_cast<std::size_t>(top - batch) * (rowBytes + 1),
-                    static_cast<std::size_t>(rows) * (rowBytes + 1), top + rows == png.height);
+  // Compresses every strip whose rows lie in [0, rows), rows taken as final.
+  void compressUpTo(int rows) {
+    const int ready = rows >= height_ ? height_ : rows / stripRows_ * stripRows_;
+    while (next_ < ready) {
+      const int filled = std::min(stripRows_ * stripsAtOnce_, ready - next_);
+      filter_(next_, filled, strips_.data());
+      for (int top = next_; top < next_ + filled; top += stripRows_) {
+        const int strip = std::min(stripRows_, next_ + filled - top);
+        data_->compress(strips_.data() + static_cast<std::size_t>(top - next_) * (rowBytes_ + 1),
+                        static_cast<std::size_t>(strip) * (rowBytes_ + 1), top + strip == height_);
+      }
+      next_ += filled;
     }
   }
-  appendChunk(file, "IEND", {});
-  return file;
-}
 
-std::vector<std::uint8_t> encodeFast(const QImage& image) {
+  std::vector<std::uint8_t> finish() {
+    compressUpTo(height_);
+    appendChunk(file_, "IEND", {});
+    return std::move(file_);
+  }
+
+ private:
+  int height_;
+  std::size_t rowBytes_;
+  RowFilter filter_;
+  int stripsAtOnce_;
+  int stripRows_ = 1;
+  int next_ = 0;  // the first row not yet compressed
+  std::vector<std::uint8_t> file_;
+  std::optional<DataChunks> data_;  // appends to file_
+  std::vector<std::uint8_t> strips_;
+};
+
+std::vector<std::uint8_t> encodeFast(const QImage& image, int threads) {
   const PngPixels pixels = pngPixelsOf(image);
   const std::size_t rowBytes =
       static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
   const PngHeader png{image.width(),     image.height(),        pixels.channels,
                       pixels.colourType, image.dotsPerMeterX(), image.dotsPerMeterY()};
-  return encodeFastRows(
+  // A large image's rows are filtered on the threads, some rows each, while one thread compresses.
+  constexpr int kRowsAtOnce = 16;
+  const int filterThreads =
+      image.width() * static_cast<qsizetype>(image.height()) < (1 << 18) ? 1 : std::max(1, threads);
+  FastPngStream stream(
       png,
       [&](int top, int rows, std::uint8_t* out) {
-        for (int y = 0; y < rows; ++y) {
-          filterRow(pixels, top + y, rowBytes, out + static_cast<std::size_t>(y) * (rowBytes + 1));
-        }
+        runChunks((rows + kRowsAtOnce - 1) / kRowsAtOnce,
+                  [&](int chunk) {
+                    const int end = std::min(rows, (chunk + 1) * kRowsAtOnce);
+                    for (int y = chunk * kRowsAtOnce; y < end; ++y) {
+                      filterRow(pixels, top + y, rowBytes,
+                                out + static_cast<std::size_t>(y) * (rowBytes + 1));
+                    }
+                  },
+                  filterThreads);
       },
-      1);
+      std::clamp(filterThreads, 1, 16));
+  return stream.finish();
 }
 
 // Rows [top, top + rows) of planes as the Sub filter stores them, columns [first, end) of them:
@@ -311,7 +365,7 @@ std::vector<std::uint8_t> encodePngFast(const PicturePlanes& planes, int threads
   constexpr int kColumnsAtOnce = 128;
   const int stripsAtOnce = std::clamp(threads, 1, 16);
   try {
-    return encodeFastRows(
+    FastPngStream stream(
         png,
         [&](int top, int rows, std::uint8_t* out) {
           const int chunks = (planes.width() + kColumnsAtOnce - 1) / kColumnsAtOnce;
@@ -325,21 +379,85 @@ std::vector<std::uint8_t> encodePngFast(const PicturePlanes& planes, int threads
               planes.size().pixels() < (1 << 18) ? 1 : threads);
         },
         stripsAtOnce);
+    return stream.finish();
   } catch (const std::bad_alloc&) {
-    throw Error("the picture cannot be encoded as PNG: " + std::to_string(planes.width()) + " x " +
-                std::to_string(planes.height()) + " pixels need more memory than there is");
+    throw memoryError(planes.width(), planes.height());
   }
 }
 
-std::vector<std::uint8_t> encodePng(const QImage& image, PngCompression compression) {
+struct FastPngOfRows::Stream {
+  explicit Stream(const QImage& picture)
+      : image(picture),
+        fast(picture.format() == QImage::Format_RGB32 && !needsQtWriter(picture)),
+        pixels{picture, 3, 2} {
+    if (!fast) return;
+    const PngHeader png{image.width(),         image.height(),       3, 2,
+                        image.dotsPerMeterX(), image.dotsPerMeterY()};
+    const std::size_t rowBytes = 3 * static_cast<std::size_t>(image.width());
+    constexpr int kRowsAtOnce = 16;
+    rows.emplace(
+        png,
+        [this, rowBytes](int top, int count, std::uint8_t* out) {
+          runChunks((count + kRowsAtOnce - 1) / kRowsAtOnce,
+                    [&](int chunk) {
+                      const int end = std::min(count, (chunk + 1) * kRowsAtOnce);
+                      for (int y = chunk * kRowsAtOnce; y < end; ++y) {
+                        filterRow(pixels, top + y, rowBytes,
+                                  out + static_cast<std::size_t>(y) * (rowBytes + 1));
+                      }
+                    },
+                    threads);
+        },
+        16);
+  }
+
+  QImage image;
+  bool fast;
+  PngPixels pixels;
+  int threads = 1;  // while rows come, the other threads are drawing them
+  std::optional<FastPngStream> rows;
+};
+
+FastPngOfRows::FastPngOfRows(const QImage& image) {
+  if (image.isNull()) throw Error("the picture cannot be encoded as PNG: Image is empty");
+  try {
+    stream_ = std::make_unique<Stream>(image);
+  } catch (const std::bad_alloc&) {
+    throw memoryError(image.width(), image.height());
+  }
+}
+
+FastPngOfRows::~FastPngOfRows() = default;
+
+void FastPngOfRows::rowsFinal(int rows) {
+  try {
+    if (stream_->rows) stream_->rows->compressUpTo(rows);
+  } catch (const std::bad_alloc&) {
+    throw memoryError(stream_->image.width(), stream_->image.height());
+  }
+}
+
+std::vector<std::uint8_t> FastPngOfRows::finish(int threads) {
+  if (!stream_->rows) return encodePng(stream_->image, PngCompression::Fast, threads);
+  stream_->threads =
+      stream_->image.width() * static_cast<qsizetype>(stream_->image.height()) < (1 << 18)
+          ? 1
+          : std::max(1, threads);
+  try {
+    return stream_->rows->finish();
+  } catch (const std::bad_alloc&) {
+    throw memoryError(stream_->image.width(), stream_->image.height());
+  }
+}
+
+std::vector<std::uint8_t> encodePng(const QImage& image, PngCompression compression, int threads) {
   if (compression == PngCompression::Default || image.isNull() || needsQtWriter(image)) {
     return encodeWithQt(image, compression);
   }
   try {
-    return encodeFast(image);
+    return encodeFast(image, threads);
   } catch (const std::bad_alloc&) {
-    throw Error("the picture cannot be encoded as PNG: " + std::to_string(image.width()) + " x " +
-                std::to_string(image.height()) + " pixels need more memory than there is");
+    throw memoryError(image.width(), image.height());
   }
 }
 

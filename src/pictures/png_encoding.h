@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/picture_planes.h"
@@ -17,9 +18,32 @@ enum class PngCompression { Default, Fast };
 
 /// The PNG file of an image, built in memory so that it can join an all-or-nothing batch of
 /// outputs. Every pixel decodes as it was, at either level. Throws tftsim::Error when the image
-/// cannot be encoded.
+/// cannot be encoded. At Fast, a large image's rows are filtered on up to `threads` threads while
+/// the compression, one stream, runs on the calling thread: the bytes are the same at any count.
 std::vector<std::uint8_t> encodePng(const QImage& image,
-                                    PngCompression compression = PngCompression::Default);
+                                    PngCompression compression = PngCompression::Default,
+                                    int threads = 1);
+
+/// The Fast encoding of an image whose rows are finished top to bottom while it is encoded, so
+/// that the compression runs beside the drawing: rowsFinal(n) says that rows [0, n) will not
+/// change and compresses what it can of them on the calling thread, and finish() the rest, its
+/// rows filtered on up to `threads` threads. The bytes are encodePng(image, Fast)'s. The image's
+/// memory must outlive the encoder and must not be written through `image` itself: pass a
+/// read-only view of it, so that no copy is made. Throws tftsim::Error as encodePng does.
+class FastPngOfRows {
+ public:
+  explicit FastPngOfRows(const QImage& image);
+  ~FastPngOfRows();
+  FastPngOfRows(const FastPngOfRows&) = delete;
+  FastPngOfRows& operator=(const FastPngOfRows&) = delete;
+
+  void rowsFinal(int rows);
+  std::vector<std::uint8_t> finish(int threads = 1);
+
+ private:
+  struct Stream;
+  std::unique_ptr<Stream> stream_;
+};
 
 /// The Fast encoding of planes, byte for byte encodePng(imageOfPlanes(planes), Fast), without the
 /// image: the rows are filtered from the planes a few strips at a time, a large picture's on up

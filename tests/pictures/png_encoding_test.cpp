@@ -233,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const QImage& image) { return image.text("Title") == "sheet"; }}),
     [](const auto& info) { return info.param.name; });
 
-// The planes' own fast encoding against the encoding of their image, byte for byte: one strip
-// and many, strips whose rows the threads' chunks of columns cut unevenly, smooth and random
-// levels, on one thread and several.
+// The planes' own fast encoding against the encoding of their image on one thread, byte for byte,
+// and the image's on several: one strip and many, strips whose rows the threads' chunks of columns
+// or of rows cut unevenly, smooth and random levels.
 TEST(FastPng, OfPlanesIsTheEncodingOfTheirImage) {
   struct Size {
     int width, height;
@@ -258,6 +258,37 @@ TEST(FastPng, OfPlanesIsTheEncodingOfTheirImage) {
       SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " on " +
                    std::to_string(threads));
       EXPECT_TRUE(encodePngFast(planes, threads) == expected);
+      EXPECT_TRUE(encodePng(imageOfPlanes(planes), PngCompression::Fast, threads) == expected);
+    }
+  }
+}
+
+// Rows told final in uneven steps, one row, none, several strips at once, make the bytes of the
+// whole image's encoding; what the fast encoding does not take whole is encoded as encodePng
+// encodes it.
+TEST(FastPng, RowsToldAsTheyComeMakeTheImagesFile) {
+  std::mt19937 random(5);
+  QImage image(700, 600, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      image.setPixel(x, y, x < 350 ? qRgb(x / 3, y / 3, (x + y) / 5) : static_cast<QRgb>(random()));
+    }
+  }
+  QImage alpha = image.convertToFormat(QImage::Format_ARGB32);
+  alpha.setPixel(3, 4, qRgba(10, 20, 30, 40));
+  QImage described = image.copy();
+  described.setColorSpace(QColorSpace::DisplayP3);
+  for (const QImage& picture : {image, alpha, described}) {
+    const std::vector<std::uint8_t> whole = encodePng(picture, PngCompression::Fast);
+    for (const std::vector<int>& steps :
+         {std::vector<int>{}, {0, 1, 1, 2, 123, 124, 125, 400, 599}, {250, 600}}) {
+      SCOPED_TRACE(std::to_string(picture.format()) + ", " + std::to_string(steps.size()) +
+                   " steps");
+      const QImage view(picture.constBits(), picture.width(), picture.height(),
+                        picture.bytesPerLine(), picture.format());
+      FastPngOfRows png(picture.colorSpace().isValid() ? picture : view);
+      for (const int rows : steps) png.rowsFinal(rows);
+      EXPECT_TRUE(png.finish(3) == whole);
     }
   }
 }

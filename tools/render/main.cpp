@@ -536,14 +536,21 @@ void run(const Options& options) {
     outputs.add(*options.sourceFile, pictureFileBytes(picture.planes, plan.sourceType));
   }
   if (sheet) {
+    // The PNG is compressed on this thread while the others draw the tiles below.
     QImage drawn;
+    std::unique_ptr<FastPngOfRows> png;
     {
       ProgressLine progress("tftsim-render", "drawing the sheet", options.quiet);
-      drawn =
-          sheet->draw(picture.planes, [&](int done, int total) { progress.update(done, total); });
+      drawn = sheet->draw(
+          picture.planes, [&](int done, int total) { progress.update(done, total); },
+          [&](const QImage& rows, int final) {
+            if (!png) png = std::make_unique<FastPngOfRows>(rows);
+            // The last rows wait for finish(), whose filtering takes the threads again.
+            if (final < rows.height()) png->rowsFinal(final);
+          });
     }
     picture.planes = PicturePlanes();
-    outputs.add(*options.sheetFile, encodePng(drawn, PngCompression::Fast));
+    outputs.add(*options.sheetFile, png->finish(modelEngine().threads()));
   }
   try {
     outputs.writeAll();
