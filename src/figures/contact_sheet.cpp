@@ -149,6 +149,10 @@ QImage largeImage(QSize size) {
   return image;
 }
 
+// From this size on, a tile's run is shared over the threads, as the engine shares a large
+// picture's, rather than each tile run on a thread of its own.
+constexpr qsizetype kLargeTilePixels = qsizetype{1} << 18;
+
 // The sheet's first touch, in bands on the run's threads: the system zeroes each fresh page on the
 // thread that touches it first, and on one thread that was a quarter of a large sheet's time.
 void fillOnThreads(QImage& sheet, QRgb colour, int threads) {
@@ -257,17 +261,8 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
   }
 
   placeTile(source, zoom_, layout_.sourceTile(), sheet);
-  // Each tile is one run on one thread, and the threads take the next tile that nobody has taken:
-  // many runs side by side keep every core busier than the bands of one small run would. Each
-  // thread places its tiles through an image of its own over the sheet's memory, so that no two
-  // touch one QImage, and keeps its planes from tile to tile.
   uchar* const bits = sheet.bits();
   const int tiles = grid_.rows() * grid_.columns();
-  const int threads = std::min(engine.threads(), tiles);
-  WorkSharingPool::Lease sharing;
-  if (threads > 2) sharing = WorkSharingPool::machine().lease();
-  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
-  std::atomic<int> next{0};
   std::atomic<int> done{0};
   // Tiles are taken row by row, so the sheet is finished from the top: the rows above a row of
   // tiles are final once every tile of the rows before it is placed (the labels and frames
@@ -291,27 +286,47 @@ QImage ContactSheet::draw(const PicturePlanes& source, const SheetProgress& prog
   };
   const std::thread::id caller = std::this_thread::get_id();
   int shown = 0;  // the last count told, on this thread
-  auto drawTiles = [&](int) {
-    QImage view(bits, sheet.width(), sheet.height(), sheet.bytesPerLine(), sheet.format());
-    PictureRendering rendering;
-    for (int tile = next.fetch_add(1); tile < tiles; tile = next.fetch_add(1)) {
-      const int row = tile / grid_.columns();
-      const int column = tile % grid_.columns();
-      engine.run(source, grid_.settingAt(column, row), rendering, {{}, 1});
-      placeTile(rendering.perceived, zoom_, layout_.tile(column, row), view);
-      placedInRow[static_cast<std::size_t>(row)].fetch_add(1, std::memory_order_release);
-      const int finished = done.fetch_add(1) + 1;
-      if (std::this_thread::get_id() == caller) {
-        if (progress) progress(shown = finished, tiles);
-        if (rowsFinal) tellFinalRows();
-      }
+  auto drawTile = [&](int tile, PictureRendering& rendering, QImage& view, RunControl control) {
+    const int row = tile / grid_.columns();
+    const int column = tile % grid_.columns();
+    engine.run(source, grid_.settingAt(column, row), rendering, control);
+    placeTile(rendering.perceived, zoom_, layout_.tile(column, row), view);
+    placedInRow[static_cast<std::size_t>(row)].fetch_add(1, std::memory_order_release);
+    const int finished = done.fetch_add(1) + 1;
+    if (std::this_thread::get_id() == caller) {
+      if (progress) progress(shown = finished, tiles);
+      if (rowsFinal) tellFinalRows();
     }
   };
-  if (sharing) {
-    const int helpers = std::min(threads - 1, sharing.get()->helpers());
-    sharing.get()->run(helpers + 1, drawTiles, helpers);
+
+  const int threads = std::min(engine.threads(), tiles);
+  if (picture_.width() * static_cast<qsizetype>(picture_.height()) >= kLargeTilePixels) {
+    // A large picture's run shares its bands over every thread, one tile after another, so that
+    // a dozen tiles do not leave threads idle while the last ones run.
+    PictureRendering rendering;
+    for (int tile = 0; tile < tiles; ++tile) drawTile(tile, rendering, sheet, {});
   } else {
-    drawTiles(0);
+    // Each tile is one run on one thread, and the threads take the next tile that nobody has
+    // taken: many runs side by side keep every core busier than the bands of one small run
+    // would. Each thread places its tiles through an image of its own over the sheet's memory,
+    // so that no two touch one QImage, and keeps its planes from tile to tile.
+    WorkSharingPool::Lease sharing;
+    if (threads > 2) sharing = WorkSharingPool::machine().lease();
+    if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
+    std::atomic<int> next{0};
+    auto drawTiles = [&](int) {
+      QImage view(bits, sheet.width(), sheet.height(), sheet.bytesPerLine(), sheet.format());
+      PictureRendering rendering;
+      for (int tile = next.fetch_add(1); tile < tiles; tile = next.fetch_add(1)) {
+        drawTile(tile, rendering, view, {{}, 1});
+      }
+    };
+    if (sharing) {
+      const int helpers = std::min(threads - 1, sharing.get()->helpers());
+      sharing.get()->run(helpers + 1, drawTiles, helpers);
+    } else {
+      drawTiles(0);
+    }
   }
   if (progress && shown != tiles) progress(tiles, tiles);
   if (rowsFinal) rowsFinal(finalView, sheet.height());

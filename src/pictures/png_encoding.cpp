@@ -9,11 +9,16 @@
 #include <QColorSpace>
 #include <QImageWriter>
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "core/error.h"
 #include "core/shared_chunks.h"
@@ -411,11 +416,49 @@ struct FastPngOfRows::Stream {
         16);
   }
 
+  // The compressing thread's loop: every row told is compressed, until finish() says so.
+  void compressAsTold() {
+    int compressed = 0;
+    try {
+      for (;;) {
+        int upTo = 0;
+        {
+          std::unique_lock lock(mutex);
+          changed.wait(lock, [&] { return told > compressed || finishing; });
+          if (told <= compressed) return;
+          upTo = told;
+        }
+        rows->compressUpTo(upTo);
+        compressed = upTo;
+      }
+    } catch (...) {
+      const std::lock_guard lock(mutex);
+      failure = std::current_exception();
+    }
+  }
+
+  void stopCompressing() {
+    if (!compressor.joinable()) return;
+    {
+      const std::lock_guard lock(mutex);
+      finishing = true;
+    }
+    changed.notify_one();
+    compressor.join();
+  }
+
   QImage image;
   bool fast;
   PngPixels pixels;
   int threads = 1;  // while rows come, the other threads are drawing them
   std::optional<FastPngStream> rows;
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int told = 0;  // under mutex, as the next three
+  bool finishing = false;
+  std::exception_ptr failure;
+  std::thread compressor;  // started at the first rows told
 };
 
 FastPngOfRows::FastPngOfRows(const QImage& image) {
@@ -427,26 +470,39 @@ FastPngOfRows::FastPngOfRows(const QImage& image) {
   }
 }
 
-FastPngOfRows::~FastPngOfRows() = default;
+FastPngOfRows::~FastPngOfRows() { stream_->stopCompressing(); }
 
 void FastPngOfRows::rowsFinal(int rows) {
-  try {
-    if (stream_->rows) stream_->rows->compressUpTo(rows);
-  } catch (const std::bad_alloc&) {
-    throw memoryError(stream_->image.width(), stream_->image.height());
+  Stream& stream = *stream_;
+  if (!stream.rows) return;
+  {
+    const std::lock_guard lock(stream.mutex);
+    if (rows <= stream.told || stream.failure) return;
+    stream.told = rows;
   }
+  if (!stream.compressor.joinable()) {
+    try {
+      stream.compressor = std::thread([&stream] { stream.compressAsTold(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the rows wait for finish(), which compresses them all.
+      return;
+    }
+  }
+  stream.changed.notify_one();
 }
 
 std::vector<std::uint8_t> FastPngOfRows::finish(int threads) {
-  if (!stream_->rows) return encodePng(stream_->image, PngCompression::Fast, threads);
-  stream_->threads =
-      stream_->image.width() * static_cast<qsizetype>(stream_->image.height()) < (1 << 18)
-          ? 1
-          : std::max(1, threads);
+  Stream& stream = *stream_;
+  if (!stream.rows) return encodePng(stream.image, PngCompression::Fast, threads);
+  stream.stopCompressing();
+  stream.threads = stream.image.width() * static_cast<qsizetype>(stream.image.height()) < (1 << 18)
+                       ? 1
+                       : std::max(1, threads);
   try {
-    return stream_->rows->finish();
+    if (stream.failure) std::rethrow_exception(stream.failure);
+    return stream.rows->finish();
   } catch (const std::bad_alloc&) {
-    throw memoryError(stream_->image.width(), stream_->image.height());
+    throw memoryError(stream.image.width(), stream.image.height());
   }
 }
 

@@ -26,10 +26,11 @@ std::vector<std::uint8_t> encodePng(const QImage& image,
 
 /// The Fast encoding of an image whose rows are finished top to bottom while it is encoded, so
 /// that the compression runs beside the drawing: rowsFinal(n) says that rows [0, n) will not
-/// change and compresses what it can of them on the calling thread, and finish() the rest, its
-/// rows filtered on up to `threads` threads. The bytes are encodePng(image, Fast)'s. The image's
-/// memory must outlive the encoder and must not be written through `image` itself: pass a
-/// read-only view of it, so that no copy is made. Throws tftsim::Error as encodePng does.
+/// change and returns at once, a thread of the encoder's own compressing what it can of them, and
+/// finish() waits for it and compresses the rest, their rows filtered on up to `threads` threads.
+/// The bytes are encodePng(image, Fast)'s. The image's memory must outlive the encoder and must
+/// not be written through `image` itself: pass a read-only view of it, so that no copy is made.
+/// Throws tftsim::Error as encodePng does, from finish().
 class FastPngOfRows {
  public:
   explicit FastPngOfRows(const QImage& image);

@@ -50,7 +50,12 @@ TEST(ContactSheet, RowsToldFinalAreTheSheetsRows) {
     const QImage drawn = sheet.draw(picture(), {}, [&](const QImage& view, int rows) {
       told.push_back({rows, view.copy(0, 0, view.width(), rows)});
     });
-    ASSERT_GE(told.size(), 2u);  // 21 rows of tiles: told before the end
+    // 21 rows of tiles: on one thread, told as each is placed. On several, as the drawing
+    // thread places its own tiles, which the others may leave it none of.
+    if (count == 1) {
+      EXPECT_EQ(told.size(), 21u);
+    }
+    ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back().rows, drawn.height());
     for (std::size_t i = 0; i < told.size(); ++i) {
       if (i > 0) {

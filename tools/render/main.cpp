@@ -536,21 +536,27 @@ void run(const Options& options) {
     outputs.add(*options.sourceFile, pictureFileBytes(picture.planes, plan.sourceType));
   }
   if (sheet) {
-    // The PNG is compressed on this thread while the others draw the tiles below.
+    // On more than one thread, the PNG is compressed on a thread of its own while the tiles
+    // below are drawn; on one, after them.
+    const int threads = modelEngine().threads();
     QImage drawn;
     std::unique_ptr<FastPngOfRows> png;
+    SheetRows compressRows;
+    if (threads > 1) {
+      compressRows = [&](const QImage& rows, int final) {
+        if (!png) png = std::make_unique<FastPngOfRows>(rows);
+        // The last rows wait for finish(), whose filtering takes the threads again.
+        if (final < rows.height()) png->rowsFinal(final);
+      };
+    }
     {
       ProgressLine progress("tftsim-render", "drawing the sheet", options.quiet);
       drawn = sheet->draw(
-          picture.planes, [&](int done, int total) { progress.update(done, total); },
-          [&](const QImage& rows, int final) {
-            if (!png) png = std::make_unique<FastPngOfRows>(rows);
-            // The last rows wait for finish(), whose filtering takes the threads again.
-            if (final < rows.height()) png->rowsFinal(final);
-          });
+          picture.planes, [&](int done, int total) { progress.update(done, total); }, compressRows);
     }
     picture.planes = PicturePlanes();
-    outputs.add(*options.sheetFile, png->finish(modelEngine().threads()));
+    outputs.add(*options.sheetFile,
+                png ? png->finish(threads) : encodePng(drawn, PngCompression::Fast, threads));
   }
   try {
     outputs.writeAll();
