@@ -56,6 +56,14 @@ std::shared_ptr<const LevelTable> Engine::driveTableFor(int overdrivePercent) {
   return table;
 }
 
+int Engine::overdriveOf(const LevelTable* drive) const {
+  const std::lock_guard lock(mutex_);
+  for (const auto& [percent, table] : drives_) {
+    if (table.get() == drive) return percent;
+  }
+  return -1;
+}
+
 namespace {
 
 // Whether two tables hold the same bytes: a few entries spread over them first, where tables of
@@ -128,14 +136,18 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
     if (tables.drive && source.size() == kWindowPlaneSize && kSpeedRange.contains(motion.speed)) {
       firstFrame = firstFrameTableFor(*tables.transition, tables.drive);
     }
+    // A drive table of the engine's own is known to be OD of its overdrive, so that the window's
+    // planes may compute their drives; the caller's own table holds while the run uses it.
+    const int overdrivePercent = tables.drive ? overdriveOf(tables.drive.get()) : -1;
     if (threads == 1) {
       SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
-                                motion.dutyPercent, tables.driveOrNull(), firstFrame.get());
+                                motion.dutyPercent, tables.driveOrNull(), firstFrame.get(),
+                                overdrivePercent);
       if (control.progress) control.progress(1, 1);
     } else {
       SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
                      motion.dutyPercent, tables.driveOrNull(), control.progress, threads,
-                     firstFrame.get());
+                     firstFrame.get(), overdrivePercent);
     }
   }
   if (motion.gamma != kNoGamma) {

@@ -119,6 +119,8 @@ class Engine {
   void forgetTables();
 
  private:
+  // The overdrive whose drive table of the engine's (driveTableFor) this is; -1 for another.
+  int overdriveOf(const LevelTable* drive) const;
   // The threads a run takes; std::invalid_argument for none.
   int threadsFor(const RunControl& control) const;
 

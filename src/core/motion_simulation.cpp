@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "drive_levels.h"
 #include "drive_table.h"
 #include "model_setting.h"
 #include "planes_view.h"
@@ -106,12 +107,28 @@ struct FrameDrives {
 }
 
 // The drive planes for columns [firstColumn, endColumn) of one plane: both, or the later frames'
-// alone when frame 14 takes the composed table.
-void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
-                   WindowPlanes laterFrames, WindowPlanes firstFrame, bool composed, int p,
-                   int firstColumn, int endColumn) {
-  const Level* entries = drive.entries.data();
+// alone when frame 14 takes the composed table. Where the overdrive of the table is known (0 or
+// more), the drives are computed rather than looked up: the later frames' in runs of columns
+// whose next targets do not wrap, which lie one after another in the planes.
+void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int overdrivePercent,
+                   int speed, WindowPlanes laterFrames, WindowPlanes firstFrame, bool composed,
+                   int p, int firstColumn, int endColumn) {
   const Level* start = source.column(p, kColumns - 1);
+  if (overdrivePercent >= 0) {
+    for (int j = firstColumn; j < endColumn;) {
+      const int next = wrapColumn(j + speed);
+      const int columns = std::min(endColumn - j, kColumns - next);
+      computeDriveLevels(overdrivePercent, source.column(p, j), source.column(p, next),
+                         laterFrames.column(p, j), columns * kRows);
+      j += columns;
+    }
+    for (int j = firstColumn; j < endColumn && !composed; ++j) {
+      computeDriveLevels(overdrivePercent, source.column(p, j), start, firstFrame.column(p, j),
+                         kRows);
+    }
+    return;
+  }
+  const Level* entries = drive.entries.data();
   for (int j = firstColumn; j < endColumn; ++j) {
     const Level* target = source.column(p, j);
     const Level* next = source.column(p, wrapColumn(j + speed));
@@ -313,7 +330,7 @@ struct DrivePlanes {
 void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int speed,
                           WindowPlanes displayed, WindowPlanes perceived, double dutyPercent,
                           const LevelTable* driveTable, const LevelTable* firstFrameTable,
-                          WorkSharing& sharing) {
+                          int overdrivePercent, WorkSharing& sharing) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable, firstFrameTable);
@@ -321,13 +338,13 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
   if (driveTable != nullptr) {
-    // Two look-ups a pixel: a column is too little to be worth taking, so the drives go in the
-    // integration's longer chunks.
+    // One look-up or computed drive a pixel, or two: a column is too little to be worth taking,
+    // so the drives go in the integration's longer chunks.
     sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
       const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
-      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
-                    drivePlanes.composed(), chunk / kIntegrationChunksPerPlane, first,
-                    first + kIntegrationChunkColumns);
+      computeDrives(source, *driveTable, overdrivePercent, speed, drivePlanes.later(),
+                    drivePlanes.first(), drivePlanes.composed(), chunk / kIntegrationChunksPerPlane,
+                    first, first + kIntegrationChunkColumns);
     });
   }
   sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
@@ -346,15 +363,15 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
 void simulateWindowPlanesOnOneThread(ConstWindowPlanes source, const LevelTable& table, int speed,
                                      WindowPlanes displayed, WindowPlanes perceived,
                                      double dutyPercent, const LevelTable* driveTable,
-                                     const LevelTable* firstFrameTable) {
+                                     const LevelTable* firstFrameTable, int overdrivePercent) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable, firstFrameTable);
   const FrameDrives drives = drivePlanes.drives(source, table);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     if (driveTable != nullptr) {
-      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
-                    drivePlanes.composed(), p, 0, kColumns);
+      computeDrives(source, *driveTable, overdrivePercent, speed, drivePlanes.later(),
+                    drivePlanes.first(), drivePlanes.composed(), p, 0, kColumns);
     }
     runFrames(source, drives, table, speed, displayed, p, 0, kColumns);
   }
@@ -917,7 +934,7 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
                     const LevelTable* driveTable, const MotionProgress* progress, int threads,
                     Direction direction = Direction::Right,
-                    const LevelTable* firstFrameTable = nullptr) {
+                    const LevelTable* firstFrameTable = nullptr, int overdrivePercent = -1) {
   requireRunnable(source, speed, direction);
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
@@ -936,10 +953,10 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
     const WindowPlanes seen{perceived.data()};
     if (sharing) {
       simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable, firstFrameTable,
-                           *sharing.get());
+                           overdrivePercent, *sharing.get());
     } else {
       simulateWindowPlanesOnOneThread(in, table, speed, shown, seen, dutyPercent, driveTable,
-                                      firstFrameTable);
+                                      firstFrameTable, overdrivePercent);
     }
     if (progress != nullptr && *progress) (*progress)(1, 1);
     return;
@@ -996,9 +1013,9 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
                     const LevelTable* driveTable, const MotionProgress& progress, int threads,
-                    const LevelTable* firstFrameTable) {
+                    const LevelTable* firstFrameTable, int overdrivePercent) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
-                 threads, Direction::Right, firstFrameTable);
+                 threads, Direction::Right, firstFrameTable, overdrivePercent);
 }
 
 void SimulateMotionInDirection(Direction direction, ConstPlanesView source, const LevelTable& table,
@@ -1011,9 +1028,10 @@ void SimulateMotionInDirection(Direction direction, ConstPlanesView source, cons
 
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
                                PlanesView displayed, PlanesView perceived, double dutyPercent,
-                               const LevelTable* driveTable, const LevelTable* firstFrameTable) {
+                               const LevelTable* driveTable, const LevelTable* firstFrameTable,
+                               int overdrivePercent) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr, 1,
-                 Direction::Right, firstFrameTable);
+                 Direction::Right, firstFrameTable, overdrivePercent);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,

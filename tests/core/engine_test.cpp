@@ -148,7 +148,7 @@ TEST(Engine, KeepsOneTableForEachPanelsCoefficients) {
 // An overdriven run of the window's planes makes both drive planes while its transition table is
 // new to the engine, and takes the first frame's composed table from the second run of the table
 // on: every run gives the definition, on one thread and on two, for tables the engine keeps and
-// for one changed in place, as the window's own table is.
+// for one changed in place, as the window's own table is, and for a drive table of the caller's.
 TEST(Engine, OverdrivenWindowRunsGiveTheDefinitionWithAndWithoutTheComposedTable) {
   const PicturePlanes source = randomPicture({200, 100}, 12);
   struct Case {
@@ -192,6 +192,17 @@ TEST(Engine, OverdrivenWindowRunsGiveTheDefinitionWithAndWithoutTheComposedTable
       for (int run = 0; run < 3; ++run) {
         expectDefinition([&](PicturePlanes& shown, PicturePlanes& seen) {
           engine.run(source, tables, c.motion, shown, seen, {{}, threads});
+        });
+      }
+      // A drive table of the caller's own: its drives are looked up, not computed as those of
+      // the engine's tables are.
+      const LevelTable ownDrive = driveTableFor(c.panel.overdrivePercent);
+      const PanelTables ownDrives{
+          engine.tablesFor(c.panel).transition,
+          std::shared_ptr<const LevelTable>(std::shared_ptr<void>(), &ownDrive)};
+      for (int run = 0; run < 2; ++run) {
+        expectDefinition([&](PicturePlanes& shown, PicturePlanes& seen) {
+          engine.run(source, ownDrives, c.motion, shown, seen, {{}, threads});
         });
       }
     }
