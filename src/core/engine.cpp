@@ -188,6 +188,31 @@ void Engine::run(const PicturePlanes& source, const ModelSetting& setting, Pictu
       control);
 }
 
+void Engine::run(PlaneSize size, const BandTransfer& transfer, const ModelSetting& setting,
+                 const RunControl& control) {
+  checkSetting(setting, size.width, size.height);
+  const int threads = threadsFor(control);
+  if (size.pixels() == 0) {
+    throw std::invalid_argument("the source planes are empty");
+  }
+  const MotionSetting& motion = setting.motion;
+  const bool windowKernels = size == kWindowPlaneSize && kSpeedRange.contains(motion.speed);
+  if (windowKernels || motion.direction != Direction::Right || motion.hasStrobePhase() ||
+      motion.gamma != kNoGamma) {
+    // These runs need whole planes: the window's kernels share columns, the other directions'
+    // and the strobe's are kernels of their own, and a gamma integrates the displayed planes
+    // again after the run.
+    const ScratchLease planes = scratch(size);
+    transfer.load(0, size.height, PlanesView(planes->source));
+    run(planes->source, setting, planes->rendering, control);
+    transfer.store(0, size.height, planes->rendering.displayed, planes->rendering.perceived);
+    return;
+  }
+  const PanelTables tables = tablesFor(runPanel(setting));
+  SimulateMotionInBands(size, transfer, *tables.transition, motion.speed, motion.dutyPercent,
+                        tables.driveOrNull(), control.progress, threads);
+}
+
 int Engine::machineThreads() {
   return usableCores();
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "band_transfer.h"
 #include "model_setting.h"
 #include "motion_simulation.h"
 #include "picture_planes.h"
@@ -86,6 +87,13 @@ class Engine {
   /// The same through tables already found for the setting's panel.
   void run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
            PlanesView displayed, PlanesView perceived, const RunControl& control = {});
+
+  /// The run for a setting of a picture of `size` whose source and results are held elsewhere,
+  /// moved through `transfer` (band_transfer.h) a band of rows at a time: the same levels as a
+  /// run on planes. The window's planes, motion other than right, a strobe phase and a gamma need
+  /// whole planes: the engine's (scratch), loaded and stored in one call of each. Throws as run.
+  void run(PlaneSize size, const BandTransfer& transfer, const ModelSetting& setting,
+           const RunControl& control = {});
 
   /// The threads a run takes unless its RunControl says otherwise: 1..kMostThreads, more than
   /// the machine's being all of them; std::invalid_argument otherwise.

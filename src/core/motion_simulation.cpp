@@ -927,6 +927,40 @@ void requireRunnable(ConstPlanesView source, int speed, Direction direction) {
   if (!problem.empty()) throw std::invalid_argument(problem);
 }
 
+// The machine's helpers for a run of `threads`, unless another run holds them; then a helper of
+// the run's own if one is free. `threads` becomes the threads that the run has.
+WorkSharingPool::Lease leaseHelpers(int& threads) {
+  WorkSharingPool::Lease sharing;
+  if (threads > 2) sharing = WorkSharingPool::machine().lease();
+  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
+  threads = sharing ? std::min(threads, sharing.get()->helpers() + 1) : 1;
+  return sharing;
+}
+
+// chunk(i) for every i < chunks on the run's threads, the progress told on the calling thread.
+void runChunksOfRun(const WorkSharingPool::Lease& sharing, int threads, int chunks,
+                    const MotionProgress* progress, const std::function<void(int)>& chunk) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  int reported = 0;  // the caller's last report; only the caller writes it
+  auto counted = [&](int i) {
+    chunk(i);
+    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
+      (*progress)(finished, chunks);
+      reported = finished;
+    }
+  };
+  if (threads > 1) {
+    sharing.get()->run(chunks, counted, threads - 1);
+  } else {
+    for (int i = 0; i < chunks; ++i) counted(i);
+  }
+  // The helpers may have taken the last chunks, or all of them while the caller waited for a
+  // core: the caller says that the run is done.
+  if (progress != nullptr && *progress && reported < chunks) (*progress)(chunks, chunks);
+}
+
 // Both passes over planes of any size: at the window's size and speeds through its own kernels,
 // on two threads at most, else in bands of rows (chunks of columns for motion down and up) on up
 // to `threads` threads, as many as are free.
@@ -961,21 +995,13 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
     if (progress != nullptr && *progress) (*progress)(1, 1);
     return;
   }
-  // The machine's helpers, unless another run holds them; then a helper of the run's own if one
-  // is free.
-  WorkSharingPool::Lease sharing;
-  if (threads > 2) sharing = WorkSharingPool::machine().lease();
-  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
-  threads = sharing ? std::min(threads, sharing.get()->helpers() + 1) : 1;
+  const WorkSharingPool::Lease sharing = leaseHelpers(threads);
   const bool vertical = isVertical(direction);
   const int bandRows = bandRowsFor(source.height(), threads);
   const int bands = vertical ? (source.width() + kColumnChunkColumns - 1) / kColumnChunkColumns
                              : (source.height() + bandRows - 1) / bandRows;
   const int chunks = PlanesView::kPlanes * bands;
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<int> done{0};
-  int reported = 0;  // the caller's last report; only the caller writes it
-  auto chunk = [&](int i) {
+  runChunksOfRun(sharing, threads, chunks, progress, [&](int i) {
     const int p = i / bands;
     if (vertical) {
       const int first = i % bands * kColumnChunkColumns;
@@ -992,21 +1018,32 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
         simulateBand(source, table, driveTable, speed, width, displayed, perceived, p, row, rows);
       }
     }
-    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
-      (*progress)(finished, chunks);
-      reported = finished;
-    }
-  };
-  if (threads > 1) {
-    sharing.get()->run(chunks, chunk, threads - 1);
-  } else {
-    for (int i = 0; i < chunks; ++i) chunk(i);
-  }
-  // The helpers may have taken the last chunks, or all of them while the caller waited for a
-  // core: the caller says that the run is done.
-  if (progress != nullptr && *progress && reported < chunks) (*progress)(chunks, chunks);
+  });
 }
+
+// Rows a band of all three planes whose source and results move through a BandTransfer: bands
+// enough that every thread has about kBandsPerThread, of kMinBandRows rows at least, and few
+// enough that the band's nine planes (source, displayed and perceived) stay in a core's cache.
+constexpr std::int64_t kTransferBandBytes = 1 << 20;
+int transferBandRowsFor(PlaneSize size, int threads) {
+  const int bands = std::max(threads, 1) * kBandsPerThread;
+  const int share = (size.height + bands - 1) / bands;
+  const int rows = std::clamp((share + 7) / 8 * 8, kMinBandRows, kMaxBandRows);
+  const std::int64_t bandBytes = 3 * std::int64_t{PlanesView::kPlanes} * size.width;
+  const int fitting = static_cast<int>(std::max<std::int64_t>(kTransferBandBytes / bandBytes, 8));
+  return std::min({rows, std::max(kMinBandRows, fitting / 8 * 8), (size.height + 7) / 8 * 8});
+}
+
+// The planes of one band of a transfer, the thread's own and kept for its next band.
+struct TransferBand {
+  std::vector<Level> source, displayed, perceived;
+
+  void reserve(std::size_t levels) {
+    for (auto* planes : {&source, &displayed, &perceived}) {
+      if (planes->size() < levels) planes->resize(levels);
+    }
+  }
+};
 
 }  // namespace
 
@@ -1016,6 +1053,33 @@ void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     const LevelTable* firstFrameTable, int overdrivePercent) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
                  threads, Direction::Right, firstFrameTable, overdrivePercent);
+}
+
+void SimulateMotionInBands(PlaneSize size, const BandTransfer& transfer, const LevelTable& table,
+                           int speed, double dutyPercent, const LevelTable* driveTable,
+                           const MotionProgress& progress, int threads) {
+  if (size.pixels() == 0) throw std::invalid_argument("the source planes are empty");
+  requireModelSpeed(speed, size.width);
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  const WorkSharingPool::Lease sharing = leaseHelpers(threads);
+  const int bandRows = transferBandRowsFor(size, threads);
+  const int bands = (size.height + bandRows - 1) / bandRows;
+  runChunksOfRun(sharing, threads, bands, &progress, [&](int band) {
+    const int row = band * bandRows;
+    const int rows = std::min(bandRows, size.height - row);
+    const PlaneSize bandSize{size.width, rows};
+    thread_local TransferBand planes;
+    planes.reserve(static_cast<std::size_t>(PlanesView::kPlanes) * bandSize.pixels());
+    const PlanesView source(planes.source.data(), bandSize);
+    const PlanesView displayed(planes.displayed.data(), bandSize);
+    const PlanesView perceived(planes.perceived.data(), bandSize);
+    transfer.load(row, rows, source);
+    for (int p = 0; p < PlanesView::kPlanes; ++p) {
+      simulateBand(ConstPlanesView(source), table, driveTable, speed, width, displayed, perceived,
+                   p, 0, rows);
+    }
+    transfer.store(row, rows, displayed, perceived);
+  });
 }
 
 void SimulateMotionInDirection(Direction direction, ConstPlanesView source, const LevelTable& table,

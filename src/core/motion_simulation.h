@@ -23,6 +23,7 @@
 
 #include <functional>
 
+#include "band_transfer.h"
 #include "colour_planes.h"
 #include "direction.h"
 #include "integration_width.h"
@@ -64,6 +65,14 @@ void SimulateMotionInDirection(Direction direction, ConstPlanesView source, cons
                                double dutyPercent = kFullDuty,
                                const LevelTable* driveTable = nullptr,
                                const MotionProgress& progress = {}, int threads = 2);
+
+/// The same for a picture of `size` moving right whose source and results move through
+/// `transfer` (band_transfer.h), a band of rows of every plane at a time: the same levels. The
+/// transfer's load and store run on the run's threads, each band's on the thread that runs it.
+void SimulateMotionInBands(PlaneSize size, const BandTransfer& transfer, const LevelTable& table,
+                           int speed, double dutyPercent = kFullDuty,
+                           const LevelTable* driveTable = nullptr,
+                           const MotionProgress& progress = {}, int threads = 2);
 
 /// The same on the calling thread alone.
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
