@@ -141,11 +141,23 @@ void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int overdr
   }
 }
 
-// Pass 1 for columns [firstColumn, endColumn) of one plane: 100 rows a column, twelve blocks of
-// eight and one of four.
+// Pass 1 of one column: 100 rows, twelve blocks of eight and one of four.
+[[gnu::always_inline]] inline void runColumn(const Level* entries, const Level* firstEntries,
+                                             const Level* const* frame, const Level* start,
+                                             Level* out) {
+  static_assert(kRows % 4 == 0);
+  int y = 0;
+  for (; y + 8 <= kRows; y += 8) {
+    runBlock<std::uint64_t>(entries, firstEntries, frame, start, out, y);
+  }
+  for (; y < kRows; y += 4) {
+    runBlock<std::uint32_t>(entries, firstEntries, frame, start, out, y);
+  }
+}
+
+// Pass 1 for columns [firstColumn, endColumn) of one plane.
 void runFrames(ConstWindowPlanes source, const FrameDrives& drives, const LevelTable& table,
                int speed, WindowPlanes displayed, int p, int firstColumn, int endColumn) {
-  static_assert(kRows % 4 == 0);
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, kColumns - 1);
   for (int x = firstColumn; x < endColumn; ++x) {
@@ -154,14 +166,53 @@ void runFrames(ConstWindowPlanes source, const FrameDrives& drives, const LevelT
       frame[k] = drives.laterFrames.column(p, wrapColumn(x + k * speed));
     }
     frame[kFrames - 1] = drives.firstFrame.column(p, wrapColumn(x + (kFrames - 1) * speed));
-    Level* out = displayed.column(p, x);
-    int y = 0;
-    for (; y + 8 <= kRows; y += 8) {
-      runBlock<std::uint64_t>(entries, drives.firstEntries, frame, start, out, y);
+    runColumn(entries, drives.firstEntries, frame, start, displayed.column(p, x));
+  }
+}
+
+// Pass 1 as runFrames with overdrive of a known strength, for a chunk of at most
+// kMostFrameChunkColumns columns, its drives computed for the chunk alone into memory of its own:
+// the later frames' for columns firstColumn .. endColumn + 13 s - 1 (wrapped), and, without the
+// first frame's composed table, frame 14's. Some of them are computed again by the chunks beside
+// it, which costs less than reading drives that the other core wrote: a plane of drives made by
+// two threads for both would move from one core's cache to the other's at every run.
+constexpr int kMostFrameChunkColumns = 20;
+void runFramesWithOwnDrives(ConstWindowPlanes source, int overdrivePercent, const LevelTable& table,
+                            const LevelTable* firstFrameTable, int speed, WindowPlanes displayed,
+                            int p, int firstColumn, int endColumn) {
+  constexpr int kMostColumns = kMostFrameChunkColumns + (kFrames - 2) * kSpeedRange.max;
+  alignas(64) Level later[kMostColumns * kRows];
+  alignas(64) Level first[kMostFrameChunkColumns * kRows];
+  const Level* start = source.column(p, kColumns - 1);
+  const int columns = endColumn - firstColumn + (kFrames - 2) * speed;
+  // Runs of columns whose targets and next targets do not wrap lie one after another.
+  for (int i = 0; i < columns;) {
+    const int target = wrapColumn(firstColumn + i);
+    const int next = wrapColumn(firstColumn + i + speed);
+    const int run = std::min({columns - i, kColumns - target, kColumns - next});
+    computeDriveLevels(overdrivePercent, source.column(p, target), source.column(p, next),
+                       later + static_cast<std::ptrdiff_t>(i) * kRows, run * kRows);
+    i += run;
+  }
+  if (firstFrameTable == nullptr) {
+    for (int x = firstColumn; x < endColumn; ++x) {
+      computeDriveLevels(overdrivePercent, source.column(p, wrapColumn(x + (kFrames - 1) * speed)),
+                         start, first + static_cast<std::ptrdiff_t>(x - firstColumn) * kRows,
+                         kRows);
     }
-    for (; y < kRows; y += 4) {
-      runBlock<std::uint32_t>(entries, drives.firstEntries, frame, start, out, y);
+  }
+  const Level* entries = table.entries.data();
+  const Level* firstEntries =
+      firstFrameTable != nullptr ? firstFrameTable->entries.data() : entries;
+  for (int x = firstColumn; x < endColumn; ++x) {
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames - 1; ++k) {
+      frame[k] = later + static_cast<std::ptrdiff_t>(x - firstColumn + k * speed) * kRows;
     }
+    frame[kFrames - 1] = firstFrameTable != nullptr
+                             ? source.column(p, wrapColumn(x + (kFrames - 1) * speed))
+                             : first + static_cast<std::ptrdiff_t>(x - firstColumn) * kRows;
+    runColumn(entries, firstEntries, frame, start, displayed.column(p, x));
   }
 }
 
@@ -337,21 +388,31 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
   const FrameDrives drives = drivePlanes.drives(source, table);
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
-  if (driveTable != nullptr) {
-    // One look-up or computed drive a pixel, or two: a column is too little to be worth taking,
-    // so the drives go in the integration's longer chunks.
-    sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
-      const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
-      computeDrives(source, *driveTable, overdrivePercent, speed, drivePlanes.later(),
-                    drivePlanes.first(), drivePlanes.composed(), chunk / kIntegrationChunksPerPlane,
-                    first, first + kIntegrationChunkColumns);
+  if (driveTable != nullptr && overdrivePercent >= 0) {
+    static_assert(kFrameChunkColumns <= kMostFrameChunkColumns);
+    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+      runFramesWithOwnDrives(source, overdrivePercent, table, drivePlanes.firstFrame, speed,
+                             displayed, chunk / kFrameChunksPerPlane, first,
+                             first + kFrameChunkColumns);
+    });
+  } else {
+    if (driveTable != nullptr) {
+      // Two look-ups a pixel, or one: a column is too little to be worth taking, so the drives
+      // go in the integration's longer chunks.
+      sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
+        const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
+        computeDrives(source, *driveTable, overdrivePercent, speed, drivePlanes.later(),
+                      drivePlanes.first(), drivePlanes.composed(),
+                      chunk / kIntegrationChunksPerPlane, first, first + kIntegrationChunkColumns);
+      });
+    }
+    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+      runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
+                first + kFrameChunkColumns);
     });
   }
-  sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
-    const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
-    runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
-              first + kFrameChunkColumns);
-  });
   // The integration reads columns of others' chunks: it starts once every frame is done.
   sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
     const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
