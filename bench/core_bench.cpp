@@ -310,8 +310,9 @@ void BM_OverdrivenRecomputeAgainstPlain(benchmark::State& bench) {
   auto uncomposed = [&] {
     ComputeCoefficients(state);
     BuildTransitionTable(state, out.table);
+    // As the engine runs it: its drive table's overdrive known, no composed table yet.
     SimulateMotion(fixedPicture(), out.table, state.Speed, out.displayed, out.perceived, kFullDuty,
-                   drive.get());
+                   drive.get(), {}, 2, nullptr, 100);
   };
   auto timed = [&](auto run) {
     const auto begin = Clock::now();

@@ -45,6 +45,7 @@
 #include "core/setting_table.h"
 #include "picture_figures.h"
 #include "pictures/atomic_write.h"
+#include "pictures/packed_rgb.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_file.h"
 #include "pictures/picture_fit.h"
@@ -146,23 +147,38 @@ PythonRendering simulatePicture(const py::object& picture, const py::object& set
   auto* displayedBytes = static_cast<std::uint8_t*>(displayed.mutable_data());
   {
     const py::gil_scoped_release released;
-    // Planes the engine keeps between runs of a size: fresh ones would cost their pages' first
-    // touch on every call.
     Engine& engine = modelEngine();
-    const Engine::ScratchLease scratch =
-        engine.scratch({static_cast<int>(view.columns), static_cast<int>(view.rows)});
     // The pixels move to the planes and back on the run's threads too.
     const int threads =
         std::min(control.threads.value_or(engine.threads()), Engine::machineThreads());
-    planesOfPicture(view, scratch->source, threads);
-    engine.run(scratch->source, model, scratch->rendering, control);
-    // A grey picture's three planes stay alike through the model: one of them is the result.
-    if (grey) {
-      greyOfPlanes(scratch->rendering.perceived, perceivedBytes);
-      greyOfPlanes(scratch->rendering.displayed, displayedBytes);
+    const PlaneSize size{static_cast<int>(view.columns), static_cast<int>(view.rows)};
+    if (!grey && isPackedRgb(view)) {
+      // Each band of rows moves between the arrays and the planes on the thread that runs it,
+      // while the band is in its cache: no planes of the picture's size, no passes over it.
+      const std::ptrdiff_t outRowBytes = 3 * view.columns;
+      BandTransfer transfer;
+      transfer.load = [&](int row, int, PlanesView source) {
+        readPackedRgb(view.data + row * view.rowStride, view.rowStride, source, threads);
+      };
+      transfer.store = [&](int row, int, ConstPlanesView shown, ConstPlanesView seen) {
+        writePackedRgb(seen, perceivedBytes + row * outRowBytes, outRowBytes, threads);
+        writePackedRgb(shown, displayedBytes + row * outRowBytes, outRowBytes, threads);
+      };
+      engine.run(size, transfer, model, control);
     } else {
-      pictureOfPlanes(scratch->rendering.perceived, perceivedBytes, threads);
-      pictureOfPlanes(scratch->rendering.displayed, displayedBytes, threads);
+      // Planes the engine keeps between runs of a size: fresh ones would cost their pages' first
+      // touch on every call.
+      const Engine::ScratchLease scratch = engine.scratch(size);
+      planesOfPicture(view, scratch->source, threads);
+      engine.run(scratch->source, model, scratch->rendering, control);
+      // A grey picture's three planes stay alike through the model: one of them is the result.
+      if (grey) {
+        greyOfPlanes(scratch->rendering.perceived, perceivedBytes);
+        greyOfPlanes(scratch->rendering.displayed, displayedBytes);
+      } else {
+        pictureOfPlanes(scratch->rendering.perceived, perceivedBytes, threads);
+        pictureOfPlanes(scratch->rendering.displayed, displayedBytes, threads);
+      }
     }
   }
   return {std::move(perceived), std::move(displayed)};

@@ -316,12 +316,16 @@ void requirePlaneSize(const PictureView& picture, const char* name) {
   }
 }
 
+bool isPackedRgb(const PictureView& picture) {
+  return picture.channelStride == 1 && picture.columnStride == 3 &&
+         picture.rowStride >= 3 * picture.columns;
+}
+
 void planesOfPicture(const PictureView& picture, PicturePlanes& planes, int threads) {
   // Planes of the size already are overwritten whole, and keep their memory.
   const PlaneSize size{static_cast<int>(picture.columns), static_cast<int>(picture.rows)};
   if (planes.size() != size) planes = PicturePlanes(size);
-  if (picture.channelStride == 1 && picture.columnStride == 3 &&
-      picture.rowStride >= 3 * picture.columns) {
+  if (isPackedRgb(picture)) {
     readPackedRgb(picture.data, picture.rowStride, planes, threads);  // rows of packed pixels
     return;
   }

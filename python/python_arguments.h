@@ -105,6 +105,9 @@ PictureView modelPictureArgument(const py::handle& picture, bool& grey,
 /// Throws ValueError unless the model takes planes of the picture's size (picture_planes.h).
 void requirePlaneSize(const PictureView& picture, const char* name = "picture");
 
+/// Whether the picture's rows are packed 8-bit R, G, B (packed_rgb.h), as a C-ordered array's.
+bool isPackedRgb(const PictureView& picture);
+
 /// The planes of a picture, of its size, a large one's packed rows on up to `threads` threads.
 /// Needs no interpreter.
 void planesOfPicture(const PictureView& picture, PicturePlanes& planes, int threads = 1);

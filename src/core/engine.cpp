@@ -56,6 +56,14 @@ std::shared_ptr<const LevelTable> Engine::driveTableFor(int overdrivePercent) {
   return table;
 }
 
+int Engine::overdriveOf(const LevelTable* drive) const {
+  const std::lock_guard lock(mutex_);
+  for (const auto& [percent, table] : drives_) {
+    if (table.get() == drive) return percent;
+  }
+  return -1;
+}
+
 namespace {
 
 // Whether two tables hold the same bytes: a few entries spread over them first, where tables of
@@ -128,14 +136,18 @@ void Engine::run(ConstPlanesView source, const PanelTables& tables, const Motion
     if (tables.drive && source.size() == kWindowPlaneSize && kSpeedRange.contains(motion.speed)) {
       firstFrame = firstFrameTableFor(*tables.transition, tables.drive);
     }
+    // A drive table of the engine's own is known to be OD of its overdrive, so that the window's
+    // planes may compute their drives; the caller's own table holds while the run uses it.
+    const int overdrivePercent = tables.drive ? overdriveOf(tables.drive.get()) : -1;
     if (threads == 1) {
       SimulateMotionOnOneThread(source, *tables.transition, motion.speed, displayed, perceived,
-                                motion.dutyPercent, tables.driveOrNull(), firstFrame.get());
+                                motion.dutyPercent, tables.driveOrNull(), firstFrame.get(),
+                                overdrivePercent);
       if (control.progress) control.progress(1, 1);
     } else {
       SimulateMotion(source, *tables.transition, motion.speed, displayed, perceived,
                      motion.dutyPercent, tables.driveOrNull(), control.progress, threads,
-                     firstFrame.get());
+                     firstFrame.get(), overdrivePercent);
     }
   }
   if (motion.gamma != kNoGamma) {
@@ -174,6 +186,31 @@ void Engine::run(const PicturePlanes& source, const ModelSetting& setting, Pictu
   if (result.perceived.size() != source.size()) result.perceived = PicturePlanes(source.size());
   run(source, tablesFor(runPanel(setting)), setting.motion, result.displayed, result.perceived,
       control);
+}
+
+void Engine::run(PlaneSize size, const BandTransfer& transfer, const ModelSetting& setting,
+                 const RunControl& control) {
+  checkSetting(setting, size.width, size.height);
+  const int threads = threadsFor(control);
+  if (size.pixels() == 0) {
+    throw std::invalid_argument("the source planes are empty");
+  }
+  const MotionSetting& motion = setting.motion;
+  const bool windowKernels = size == kWindowPlaneSize && kSpeedRange.contains(motion.speed);
+  if (windowKernels || motion.direction != Direction::Right || motion.hasStrobePhase() ||
+      motion.gamma != kNoGamma) {
+    // These runs need whole planes: the window's kernels share columns, the other directions'
+    // and the strobe's are kernels of their own, and a gamma integrates the displayed planes
+    // again after the run.
+    const ScratchLease planes = scratch(size);
+    transfer.load(0, size.height, PlanesView(planes->source));
+    run(planes->source, setting, planes->rendering, control);
+    transfer.store(0, size.height, planes->rendering.displayed, planes->rendering.perceived);
+    return;
+  }
+  const PanelTables tables = tablesFor(runPanel(setting));
+  SimulateMotionInBands(size, transfer, *tables.transition, motion.speed, motion.dutyPercent,
+                        tables.driveOrNull(), control.progress, threads);
 }
 
 int Engine::machineThreads() {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "band_transfer.h"
 #include "model_setting.h"
 #include "motion_simulation.h"
 #include "picture_planes.h"
@@ -87,6 +88,13 @@ class Engine {
   void run(ConstPlanesView source, const PanelTables& tables, const MotionSetting& motion,
            PlanesView displayed, PlanesView perceived, const RunControl& control = {});
 
+  /// The run for a setting of a picture of `size` whose source and results are held elsewhere,
+  /// moved through `transfer` (band_transfer.h) a band of rows at a time: the same levels as a
+  /// run on planes. The window's planes, motion other than right, a strobe phase and a gamma need
+  /// whole planes: the engine's (scratch), loaded and stored in one call of each. Throws as run.
+  void run(PlaneSize size, const BandTransfer& transfer, const ModelSetting& setting,
+           const RunControl& control = {});
+
   /// The threads a run takes unless its RunControl says otherwise: 1..kMostThreads, more than
   /// the machine's being all of them; std::invalid_argument otherwise.
   void setThreads(int threads);
@@ -119,6 +127,8 @@ class Engine {
   void forgetTables();
 
  private:
+  // The overdrive whose drive table of the engine's (driveTableFor) this is; -1 for another.
+  int overdriveOf(const LevelTable* drive) const;
   // The threads a run takes; std::invalid_argument for none.
   int threadsFor(const RunControl& control) const;
 

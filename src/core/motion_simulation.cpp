@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "drive_levels.h"
 #include "drive_table.h"
 #include "model_setting.h"
 #include "planes_view.h"
@@ -106,12 +107,28 @@ struct FrameDrives {
 }
 
 // The drive planes for columns [firstColumn, endColumn) of one plane: both, or the later frames'
-// alone when frame 14 takes the composed table.
-void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
-                   WindowPlanes laterFrames, WindowPlanes firstFrame, bool composed, int p,
-                   int firstColumn, int endColumn) {
-  const Level* entries = drive.entries.data();
+// alone when frame 14 takes the composed table. Where the overdrive of the table is known (0 or
+// more), the drives are computed rather than looked up: the later frames' in runs of columns
+// whose next targets do not wrap, which lie one after another in the planes.
+void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int overdrivePercent,
+                   int speed, WindowPlanes laterFrames, WindowPlanes firstFrame, bool composed,
+                   int p, int firstColumn, int endColumn) {
   const Level* start = source.column(p, kColumns - 1);
+  if (overdrivePercent >= 0) {
+    for (int j = firstColumn; j < endColumn;) {
+      const int next = wrapColumn(j + speed);
+      const int columns = std::min(endColumn - j, kColumns - next);
+      computeDriveLevels(overdrivePercent, source.column(p, j), source.column(p, next),
+                         laterFrames.column(p, j), columns * kRows);
+      j += columns;
+    }
+    for (int j = firstColumn; j < endColumn && !composed; ++j) {
+      computeDriveLevels(overdrivePercent, source.column(p, j), start, firstFrame.column(p, j),
+                         kRows);
+    }
+    return;
+  }
+  const Level* entries = drive.entries.data();
   for (int j = firstColumn; j < endColumn; ++j) {
     const Level* target = source.column(p, j);
     const Level* next = source.column(p, wrapColumn(j + speed));
@@ -124,11 +141,23 @@ void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int speed,
   }
 }
 
-// Pass 1 for columns [firstColumn, endColumn) of one plane: 100 rows a column, twelve blocks of
-// eight and one of four.
+// Pass 1 of one column: 100 rows, twelve blocks of eight and one of four.
+[[gnu::always_inline]] inline void runColumn(const Level* entries, const Level* firstEntries,
+                                             const Level* const* frame, const Level* start,
+                                             Level* out) {
+  static_assert(kRows % 4 == 0);
+  int y = 0;
+  for (; y + 8 <= kRows; y += 8) {
+    runBlock<std::uint64_t>(entries, firstEntries, frame, start, out, y);
+  }
+  for (; y < kRows; y += 4) {
+    runBlock<std::uint32_t>(entries, firstEntries, frame, start, out, y);
+  }
+}
+
+// Pass 1 for columns [firstColumn, endColumn) of one plane.
 void runFrames(ConstWindowPlanes source, const FrameDrives& drives, const LevelTable& table,
                int speed, WindowPlanes displayed, int p, int firstColumn, int endColumn) {
-  static_assert(kRows % 4 == 0);
   const Level* entries = table.entries.data();
   const Level* start = source.column(p, kColumns - 1);
   for (int x = firstColumn; x < endColumn; ++x) {
@@ -137,14 +166,53 @@ void runFrames(ConstWindowPlanes source, const FrameDrives& drives, const LevelT
       frame[k] = drives.laterFrames.column(p, wrapColumn(x + k * speed));
     }
     frame[kFrames - 1] = drives.firstFrame.column(p, wrapColumn(x + (kFrames - 1) * speed));
-    Level* out = displayed.column(p, x);
-    int y = 0;
-    for (; y + 8 <= kRows; y += 8) {
-      runBlock<std::uint64_t>(entries, drives.firstEntries, frame, start, out, y);
+    runColumn(entries, drives.firstEntries, frame, start, displayed.column(p, x));
+  }
+}
+
+// Pass 1 as runFrames with overdrive of a known strength, for a chunk of at most
+// kMostFrameChunkColumns columns, its drives computed for the chunk alone into memory of its own:
+// the later frames' for columns firstColumn .. endColumn + 13 s - 1 (wrapped), and, without the
+// first frame's composed table, frame 14's. Some of them are computed again by the chunks beside
+// it, which costs less than reading drives that the other core wrote: a plane of drives made by
+// two threads for both would move from one core's cache to the other's at every run.
+constexpr int kMostFrameChunkColumns = 20;
+void runFramesWithOwnDrives(ConstWindowPlanes source, int overdrivePercent, const LevelTable& table,
+                            const LevelTable* firstFrameTable, int speed, WindowPlanes displayed,
+                            int p, int firstColumn, int endColumn) {
+  constexpr int kMostColumns = kMostFrameChunkColumns + (kFrames - 2) * kSpeedRange.max;
+  alignas(64) Level later[kMostColumns * kRows];
+  alignas(64) Level first[kMostFrameChunkColumns * kRows];
+  const Level* start = source.column(p, kColumns - 1);
+  const int columns = endColumn - firstColumn + (kFrames - 2) * speed;
+  // Runs of columns whose targets and next targets do not wrap lie one after another.
+  for (int i = 0; i < columns;) {
+    const int target = wrapColumn(firstColumn + i);
+    const int next = wrapColumn(firstColumn + i + speed);
+    const int run = std::min({columns - i, kColumns - target, kColumns - next});
+    computeDriveLevels(overdrivePercent, source.column(p, target), source.column(p, next),
+                       later + static_cast<std::ptrdiff_t>(i) * kRows, run * kRows);
+    i += run;
+  }
+  if (firstFrameTable == nullptr) {
+    for (int x = firstColumn; x < endColumn; ++x) {
+      computeDriveLevels(overdrivePercent, source.column(p, wrapColumn(x + (kFrames - 1) * speed)),
+                         start, first + static_cast<std::ptrdiff_t>(x - firstColumn) * kRows,
+                         kRows);
     }
-    for (; y < kRows; y += 4) {
-      runBlock<std::uint32_t>(entries, drives.firstEntries, frame, start, out, y);
+  }
+  const Level* entries = table.entries.data();
+  const Level* firstEntries =
+      firstFrameTable != nullptr ? firstFrameTable->entries.data() : entries;
+  for (int x = firstColumn; x < endColumn; ++x) {
+    const Level* frame[kFrames];
+    for (int k = 0; k < kFrames - 1; ++k) {
+      frame[k] = later + static_cast<std::ptrdiff_t>(x - firstColumn + k * speed) * kRows;
     }
+    frame[kFrames - 1] = firstFrameTable != nullptr
+                             ? source.column(p, wrapColumn(x + (kFrames - 1) * speed))
+                             : first + static_cast<std::ptrdiff_t>(x - firstColumn) * kRows;
+    runColumn(entries, firstEntries, frame, start, displayed.column(p, x));
   }
 }
 
@@ -313,28 +381,38 @@ struct DrivePlanes {
 void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int speed,
                           WindowPlanes displayed, WindowPlanes perceived, double dutyPercent,
                           const LevelTable* driveTable, const LevelTable* firstFrameTable,
-                          WorkSharing& sharing) {
+                          int overdrivePercent, WorkSharing& sharing) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable, firstFrameTable);
   const FrameDrives drives = drivePlanes.drives(source, table);
   // Chunks are columns of one plane, each in a memory block of its own: chunks of rows would
   // share a cache line at every column's edge, which the two cores would hand back and forth.
-  if (driveTable != nullptr) {
-    // Two look-ups a pixel: a column is too little to be worth taking, so the drives go in the
-    // integration's longer chunks.
-    sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
-      const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
-      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
-                    drivePlanes.composed(), chunk / kIntegrationChunksPerPlane, first,
-                    first + kIntegrationChunkColumns);
+  if (driveTable != nullptr && overdrivePercent >= 0) {
+    static_assert(kFrameChunkColumns <= kMostFrameChunkColumns);
+    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+      runFramesWithOwnDrives(source, overdrivePercent, table, drivePlanes.firstFrame, speed,
+                             displayed, chunk / kFrameChunksPerPlane, first,
+                             first + kFrameChunkColumns);
+    });
+  } else {
+    if (driveTable != nullptr) {
+      // Two look-ups a pixel, or one: a column is too little to be worth taking, so the drives
+      // go in the integration's longer chunks.
+      sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
+        const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
+        computeDrives(source, *driveTable, overdrivePercent, speed, drivePlanes.later(),
+                      drivePlanes.first(), drivePlanes.composed(),
+                      chunk / kIntegrationChunksPerPlane, first, first + kIntegrationChunkColumns);
+      });
+    }
+    sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
+      const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
+      runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
+                first + kFrameChunkColumns);
     });
   }
-  sharing.run(ColourPlanes::kPlanes * kFrameChunksPerPlane, [&](int chunk) {
-    const int first = chunk % kFrameChunksPerPlane * kFrameChunkColumns;
-    runFrames(source, drives, table, speed, displayed, chunk / kFrameChunksPerPlane, first,
-              first + kFrameChunkColumns);
-  });
   // The integration reads columns of others' chunks: it starts once every frame is done.
   sharing.run(ColourPlanes::kPlanes * kIntegrationChunksPerPlane, [&](int chunk) {
     const int first = chunk % kIntegrationChunksPerPlane * kIntegrationChunkColumns;
@@ -346,15 +424,15 @@ void simulateWindowPlanes(ConstWindowPlanes source, const LevelTable& table, int
 void simulateWindowPlanesOnOneThread(ConstWindowPlanes source, const LevelTable& table, int speed,
                                      WindowPlanes displayed, WindowPlanes perceived,
                                      double dutyPercent, const LevelTable* driveTable,
-                                     const LevelTable* firstFrameTable) {
+                                     const LevelTable* firstFrameTable, int overdrivePercent) {
   requireSpeed(speed);
   const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
   const DrivePlanes drivePlanes(driveTable, firstFrameTable);
   const FrameDrives drives = drivePlanes.drives(source, table);
   for (int p = 0; p < ColourPlanes::kPlanes; ++p) {
     if (driveTable != nullptr) {
-      computeDrives(source, *driveTable, speed, drivePlanes.later(), drivePlanes.first(),
-                    drivePlanes.composed(), p, 0, kColumns);
+      computeDrives(source, *driveTable, overdrivePercent, speed, drivePlanes.later(),
+                    drivePlanes.first(), drivePlanes.composed(), p, 0, kColumns);
     }
     runFrames(source, drives, table, speed, displayed, p, 0, kColumns);
   }
@@ -910,6 +988,40 @@ void requireRunnable(ConstPlanesView source, int speed, Direction direction) {
   if (!problem.empty()) throw std::invalid_argument(problem);
 }
 
+// The machine's helpers for a run of `threads`, unless another run holds them; then a helper of
+// the run's own if one is free. `threads` becomes the threads that the run has.
+WorkSharingPool::Lease leaseHelpers(int& threads) {
+  WorkSharingPool::Lease sharing;
+  if (threads > 2) sharing = WorkSharingPool::machine().lease();
+  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
+  threads = sharing ? std::min(threads, sharing.get()->helpers() + 1) : 1;
+  return sharing;
+}
+
+// chunk(i) for every i < chunks on the run's threads, the progress told on the calling thread.
+void runChunksOfRun(const WorkSharingPool::Lease& sharing, int threads, int chunks,
+                    const MotionProgress* progress, const std::function<void(int)>& chunk) {
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> done{0};
+  int reported = 0;  // the caller's last report; only the caller writes it
+  auto counted = [&](int i) {
+    chunk(i);
+    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
+      (*progress)(finished, chunks);
+      reported = finished;
+    }
+  };
+  if (threads > 1) {
+    sharing.get()->run(chunks, counted, threads - 1);
+  } else {
+    for (int i = 0; i < chunks; ++i) counted(i);
+  }
+  // The helpers may have taken the last chunks, or all of them while the caller waited for a
+  // core: the caller says that the run is done.
+  if (progress != nullptr && *progress && reported < chunks) (*progress)(chunks, chunks);
+}
+
 // Both passes over planes of any size: at the window's size and speeds through its own kernels,
 // on two threads at most, else in bands of rows (chunks of columns for motion down and up) on up
 // to `threads` threads, as many as are free.
@@ -917,7 +1029,7 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
                     const LevelTable* driveTable, const MotionProgress* progress, int threads,
                     Direction direction = Direction::Right,
-                    const LevelTable* firstFrameTable = nullptr) {
+                    const LevelTable* firstFrameTable = nullptr, int overdrivePercent = -1) {
   requireRunnable(source, speed, direction);
   if (displayed.size() != source.size() || perceived.size() != source.size()) {
     throw std::invalid_argument("the displayed and perceived planes must have the source's size");
@@ -936,29 +1048,21 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
     const WindowPlanes seen{perceived.data()};
     if (sharing) {
       simulateWindowPlanes(in, table, speed, shown, seen, dutyPercent, driveTable, firstFrameTable,
-                           *sharing.get());
+                           overdrivePercent, *sharing.get());
     } else {
       simulateWindowPlanesOnOneThread(in, table, speed, shown, seen, dutyPercent, driveTable,
-                                      firstFrameTable);
+                                      firstFrameTable, overdrivePercent);
     }
     if (progress != nullptr && *progress) (*progress)(1, 1);
     return;
   }
-  // The machine's helpers, unless another run holds them; then a helper of the run's own if one
-  // is free.
-  WorkSharingPool::Lease sharing;
-  if (threads > 2) sharing = WorkSharingPool::machine().lease();
-  if (!sharing && threads > 1) sharing = WorkSharingPool::shared().lease();
-  threads = sharing ? std::min(threads, sharing.get()->helpers() + 1) : 1;
+  const WorkSharingPool::Lease sharing = leaseHelpers(threads);
   const bool vertical = isVertical(direction);
   const int bandRows = bandRowsFor(source.height(), threads);
   const int bands = vertical ? (source.width() + kColumnChunkColumns - 1) / kColumnChunkColumns
                              : (source.height() + bandRows - 1) / bandRows;
   const int chunks = PlanesView::kPlanes * bands;
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<int> done{0};
-  int reported = 0;  // the caller's last report; only the caller writes it
-  auto chunk = [&](int i) {
+  runChunksOfRun(sharing, threads, chunks, progress, [&](int i) {
     const int p = i / bands;
     if (vertical) {
       const int first = i % bands * kColumnChunkColumns;
@@ -975,30 +1079,68 @@ void simulatePlanes(ConstPlanesView source, const LevelTable& table, int speed,
         simulateBand(source, table, driveTable, speed, width, displayed, perceived, p, row, rows);
       }
     }
-    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (progress != nullptr && *progress && std::this_thread::get_id() == caller) {
-      (*progress)(finished, chunks);
-      reported = finished;
-    }
-  };
-  if (threads > 1) {
-    sharing.get()->run(chunks, chunk, threads - 1);
-  } else {
-    for (int i = 0; i < chunks; ++i) chunk(i);
-  }
-  // The helpers may have taken the last chunks, or all of them while the caller waited for a
-  // core: the caller says that the run is done.
-  if (progress != nullptr && *progress && reported < chunks) (*progress)(chunks, chunks);
+  });
 }
+
+// Rows a band of all three planes whose source and results move through a BandTransfer: bands
+// enough that every thread has about kBandsPerThread, of kMinBandRows rows at least, and few
+// enough that the band's nine planes (source, displayed and perceived) stay in a core's cache.
+constexpr std::int64_t kTransferBandBytes = 1 << 20;
+int transferBandRowsFor(PlaneSize size, int threads) {
+  const int bands = std::max(threads, 1) * kBandsPerThread;
+  const int share = (size.height + bands - 1) / bands;
+  const int rows = std::clamp((share + 7) / 8 * 8, kMinBandRows, kMaxBandRows);
+  const std::int64_t bandBytes = 3 * std::int64_t{PlanesView::kPlanes} * size.width;
+  const int fitting = static_cast<int>(std::max<std::int64_t>(kTransferBandBytes / bandBytes, 8));
+  return std::min({rows, std::max(kMinBandRows, fitting / 8 * 8), (size.height + 7) / 8 * 8});
+}
+
+// The planes of one band of a transfer, the thread's own and kept for its next band.
+struct TransferBand {
+  std::vector<Level> source, displayed, perceived;
+
+  void reserve(std::size_t levels) {
+    for (auto* planes : {&source, &displayed, &perceived}) {
+      if (planes->size() < levels) planes->resize(levels);
+    }
+  }
+};
 
 }  // namespace
 
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent,
                     const LevelTable* driveTable, const MotionProgress& progress, int threads,
-                    const LevelTable* firstFrameTable) {
+                    const LevelTable* firstFrameTable, int overdrivePercent) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, &progress,
-                 threads, Direction::Right, firstFrameTable);
+                 threads, Direction::Right, firstFrameTable, overdrivePercent);
+}
+
+void SimulateMotionInBands(PlaneSize size, const BandTransfer& transfer, const LevelTable& table,
+                           int speed, double dutyPercent, const LevelTable* driveTable,
+                           const MotionProgress& progress, int threads) {
+  if (size.pixels() == 0) throw std::invalid_argument("the source planes are empty");
+  requireModelSpeed(speed, size.width);
+  const IntegrationWidth width = IntegrationWidth::of(speed, dutyPercent);
+  const WorkSharingPool::Lease sharing = leaseHelpers(threads);
+  const int bandRows = transferBandRowsFor(size, threads);
+  const int bands = (size.height + bandRows - 1) / bandRows;
+  runChunksOfRun(sharing, threads, bands, &progress, [&](int band) {
+    const int row = band * bandRows;
+    const int rows = std::min(bandRows, size.height - row);
+    const PlaneSize bandSize{size.width, rows};
+    thread_local TransferBand planes;
+    planes.reserve(static_cast<std::size_t>(PlanesView::kPlanes) * bandSize.pixels());
+    const PlanesView source(planes.source.data(), bandSize);
+    const PlanesView displayed(planes.displayed.data(), bandSize);
+    const PlanesView perceived(planes.perceived.data(), bandSize);
+    transfer.load(row, rows, source);
+    for (int p = 0; p < PlanesView::kPlanes; ++p) {
+      simulateBand(ConstPlanesView(source), table, driveTable, speed, width, displayed, perceived,
+                   p, 0, rows);
+    }
+    transfer.store(row, rows, displayed, perceived);
+  });
 }
 
 void SimulateMotionInDirection(Direction direction, ConstPlanesView source, const LevelTable& table,
@@ -1011,9 +1153,10 @@ void SimulateMotionInDirection(Direction direction, ConstPlanesView source, cons
 
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
                                PlanesView displayed, PlanesView perceived, double dutyPercent,
-                               const LevelTable* driveTable, const LevelTable* firstFrameTable) {
+                               const LevelTable* driveTable, const LevelTable* firstFrameTable,
+                               int overdrivePercent) {
   simulatePlanes(source, table, speed, displayed, perceived, dutyPercent, driveTable, nullptr, 1,
-                 Direction::Right, firstFrameTable);
+                 Direction::Right, firstFrameTable, overdrivePercent);
 }
 
 void IntegrateMotion(const ColourPlanes& displayed, int speed, double dutyPercent,

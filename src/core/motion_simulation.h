@@ -23,6 +23,7 @@
 
 #include <functional>
 
+#include "band_transfer.h"
 #include "colour_planes.h"
 #include "direction.h"
 #include "integration_width.h"
@@ -48,11 +49,14 @@ using MotionProgress = std::function<void(int done, int total)>;
 /// displayed and perceived planes must have the source's size. Progress, when given, is told of
 /// the work done on the calling thread, last of the whole. With a drive table, the first frame's
 /// composed table of it and of `table` (firstFrameTableFor, drive_table.h), when given, spares the
-/// window's planes half of the drives; any other table there gives wrong levels.
+/// window's planes half of the drives; any other table there gives wrong levels. So does an
+/// overdrive other than the drive table's: given (0..400), the window's planes compute their
+/// drives rather than look them up (drive_levels.h); -1 when it is not known.
 void SimulateMotion(ConstPlanesView source, const LevelTable& table, int speed,
                     PlanesView displayed, PlanesView perceived, double dutyPercent = kFullDuty,
                     const LevelTable* driveTable = nullptr, const MotionProgress& progress = {},
-                    int threads = 2, const LevelTable* firstFrameTable = nullptr);
+                    int threads = 2, const LevelTable* firstFrameTable = nullptr,
+                    int overdrivePercent = -1);
 
 /// The same for a picture moving in a direction (direction.h): right is SimulateMotion itself;
 /// down and up take a speed of at most the height, not the width.
@@ -62,12 +66,21 @@ void SimulateMotionInDirection(Direction direction, ConstPlanesView source, cons
                                const LevelTable* driveTable = nullptr,
                                const MotionProgress& progress = {}, int threads = 2);
 
+/// The same for a picture of `size` moving right whose source and results move through
+/// `transfer` (band_transfer.h), a band of rows of every plane at a time: the same levels. The
+/// transfer's load and store run on the run's threads, each band's on the thread that runs it.
+void SimulateMotionInBands(PlaneSize size, const BandTransfer& transfer, const LevelTable& table,
+                           int speed, double dutyPercent = kFullDuty,
+                           const LevelTable* driveTable = nullptr,
+                           const MotionProgress& progress = {}, int threads = 2);
+
 /// The same on the calling thread alone.
 void SimulateMotionOnOneThread(ConstPlanesView source, const LevelTable& table, int speed,
                                PlanesView displayed, PlanesView perceived,
                                double dutyPercent = kFullDuty,
                                const LevelTable* driveTable = nullptr,
-                               const LevelTable* firstFrameTable = nullptr);
+                               const LevelTable* firstFrameTable = nullptr,
+                               int overdrivePercent = -1);
 
 /// The same over planes of any size whose results are given the source's size first.
 void SimulateMotion(const PicturePlanes& source, const LevelTable& table, int speed,

@@ -14,7 +14,7 @@ namespace {
 
 // Pixels [firstColumn, endColumn) x [firstRow, endRow) one at a time: the edges that the tiles
 // leave, or the whole picture where there are no vector registers.
-void readPixels(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes,
+void readPixels(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PlanesView planes,
                 int firstColumn, int endColumn, int firstRow, int endRow) {
   for (int p = 0; p < PicturePlanes::kPlanes; ++p) {
     for (int x = firstColumn; x < endColumn; ++x) {
@@ -25,7 +25,7 @@ void readPixels(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes&
   }
 }
 
-void writePixels(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
+void writePixels(ConstPlanesView planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
                  int firstColumn, int endColumn, int firstRow, int endRow) {
   for (int p = 0; p < PicturePlanes::kPlanes; ++p) {
     for (int x = firstColumn; x < endColumn; ++x) {
@@ -111,8 +111,8 @@ __attribute__((target("ssse3"))) inline __m128i maskAt(const ShuffleMasks& masks
 // Tiles of 16 x 16 pixels over columns [firstColumn, endColumn) and rows [0, endRow), all
 // multiples of 16.
 __attribute__((target("ssse3"))) void readTiles(const std::uint8_t* rgb, std::ptrdiff_t rowBytes,
-                                                PicturePlanes& planes, int firstColumn,
-                                                int endColumn, int endRow) {
+                                                PlanesView planes, int firstColumn, int endColumn,
+                                                int endRow) {
   for (int y0 = 0; y0 < endRow; y0 += kTile) {
     for (int x0 = firstColumn; x0 < endColumn; x0 += kTile) {
       __m128i plane[3][kTile];
@@ -139,7 +139,7 @@ __attribute__((target("ssse3"))) void readTiles(const std::uint8_t* rgb, std::pt
   }
 }
 
-__attribute__((target("ssse3"))) void writeTiles(const PicturePlanes& planes, std::uint8_t* rgb,
+__attribute__((target("ssse3"))) void writeTiles(ConstPlanesView planes, std::uint8_t* rgb,
                                                  std::ptrdiff_t rowBytes, int firstColumn,
                                                  int endColumn, int endRow) {
   for (int y0 = 0; y0 < endRow; y0 += kTile) {
@@ -180,7 +180,7 @@ struct TiledPart {
   int rows = 0;
 };
 
-TiledPart tiledPartOf(const PicturePlanes& planes) {
+TiledPart tiledPartOf(ConstPlanesView planes) {
 #ifdef TFTSIM_PACKED_RGB_TILES
   if (hasTiles()) return {planes.width() / kTile * kTile, planes.height() / kTile * kTile};
 #endif
@@ -195,7 +195,7 @@ constexpr int kChunkColumns = 64;
 constexpr std::int64_t kSharedPixels = 1 << 18;
 
 template <typename Columns>
-void inColumnChunks(const PicturePlanes& planes, int threads, const Columns& columns) {
+void inColumnChunks(ConstPlanesView planes, int threads, const Columns& columns) {
   if (planes.size().pixels() < kSharedPixels) threads = 1;
   const int chunks = (planes.width() + kChunkColumns - 1) / kChunkColumns;
   runChunks(
@@ -209,7 +209,7 @@ void inColumnChunks(const PicturePlanes& planes, int threads, const Columns& col
 
 }  // namespace
 
-void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes,
+void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PlanesView planes,
                    int threads) {
   const TiledPart tiled = tiledPartOf(planes);
   inColumnChunks(planes, threads, [&](int first, int end) {
@@ -224,7 +224,7 @@ void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlan
   });
 }
 
-void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
+void writePackedRgb(ConstPlanesView planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
                     int threads) {
   const TiledPart tiled = tiledPartOf(planes);
   inColumnChunks(planes, threads, [&](int first, int end) {
@@ -237,6 +237,16 @@ void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff
     writePixels(planes, rgb, rowBytes, tiledEnd, end, 0, planes.height());
     writePixels(planes, rgb, rowBytes, first, tiledEnd, tiled.rows, planes.height());
   });
+}
+
+void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlanes& planes,
+                   int threads) {
+  readPackedRgb(rgb, rowBytes, PlanesView(planes), threads);
+}
+
+void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
+                    int threads) {
+  writePackedRgb(ConstPlanesView(planes), rgb, rowBytes, threads);
 }
 
 }  // namespace tftsim

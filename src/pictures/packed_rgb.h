@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/picture_planes.h"
+#include "core/planes_view.h"
 
 namespace tftsim {
 
@@ -21,6 +22,13 @@ void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PicturePlan
 
 /// The planes' pixels into width x height pixels of the rows; a row's padding is left as it is.
 void writePackedRgb(const PicturePlanes& planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
+                    int threads = 1);
+
+/// The same for planes held elsewhere, such as a band of a picture's rows that a run moves
+/// through a BandTransfer (core/band_transfer.h): rgb is then the band's first row.
+void readPackedRgb(const std::uint8_t* rgb, std::ptrdiff_t rowBytes, PlanesView planes,
+                   int threads = 1);
+void writePackedRgb(ConstPlanesView planes, std::uint8_t* rgb, std::ptrdiff_t rowBytes,
                     int threads = 1);
 
 }  // namespace tftsim

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/drive_levels.h"
 #include "core/drive_table.h"
 
 namespace tftsim {
@@ -74,6 +77,35 @@ TEST(FirstFrameTable, IsTheTransitionOfTheDriveFromTheShownLevel) {
       }
     }
     EXPECT_EQ(wrong, 0);
+  }
+}
+
+// The drives computed in vector registers are the table's at every overdrive and pair of levels:
+// each target against all 256 previous levels in one call, and calls of counts that leave a
+// remainder after the vectors, and with the targets as their own previous levels.
+TEST(ComputedDriveLevels, AreTheDriveTablesAtEveryOverdriveAndPair) {
+  std::vector<Level> targets(LevelTable::kSize), previous(LevelTable::kSize);
+  for (std::size_t i = 0; i < LevelTable::kSize; ++i) {
+    targets[i] = static_cast<Level>(i / 256);
+    previous[i] = static_cast<Level>(i % 256);
+  }
+  std::vector<Level> drives(LevelTable::kSize);
+  for (int percent = 0; percent <= 400; ++percent) {
+    SCOPED_TRACE(percent);
+    computeDriveLevels(percent, targets.data(), previous.data(), drives.data(),
+                       static_cast<int>(LevelTable::kSize));
+    const LevelTable table = driveTableFor(percent);
+    ASSERT_TRUE(std::equal(drives.begin(), drives.end(), table.entries.begin()));
+  }
+  const LevelTable table = driveTableFor(137);
+  for (const int count : {1, 7, 100, 255}) {
+    SCOPED_TRACE(count);
+    std::vector<Level> some(static_cast<std::size_t>(count) + 1, 99);
+    computeDriveLevels(137, targets.data() + 300, previous.data() + 300, some.data(), count);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(some[i], table.entries[300 + i]);
+    EXPECT_EQ(some.back(), 99);  // nothing past the count
+    computeDriveLevels(137, previous.data(), previous.data(), some.data(), count);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(some[i], previous[i]);
   }
 }
 

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "core/band_transfer.h"
 #include "core/colour_planes.h"
+#include "core/direction.h"
 #include "core/drive_table.h"
 #include "core/engine.h"
 #include "core/model_setting.h"
@@ -70,6 +75,85 @@ INSTANTIATE_TEST_SUITE_P(
                     EngineCase{
                         "TallOddBandsOverdrivenStrobed", {41, 617}, {{5, 10, 120}, {7, 62.5}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Source and results held elsewhere, moved a band of rows at a time: the rows of each band
+// copied between the planes held here and the run's, every row loaded and stored once.
+struct HeldElsewhere {
+  const PicturePlanes& source;
+  PictureRendering result;
+  std::mutex mutex;
+  std::vector<int> loads, stores;  // of each row
+
+  explicit HeldElsewhere(const PicturePlanes& picture)
+      : source(picture),
+        result{PicturePlanes(picture.size()), PicturePlanes(picture.size())},
+        loads(static_cast<std::size_t>(picture.height())),
+        stores(static_cast<std::size_t>(picture.height())) {}
+
+  static void copyRows(ConstPlanesView from, int fromRow, PlanesView to, int toRow, int rows) {
+    for (int p = 0; p < PlanesView::kPlanes; ++p) {
+      for (int x = 0; x < from.width(); ++x) {
+        std::copy_n(from.column(p, x) + fromRow, rows, to.column(p, x) + toRow);
+      }
+    }
+  }
+  void count(std::vector<int>& counts, int row, int rows, PlaneSize band) {
+    const std::lock_guard lock(mutex);
+    EXPECT_EQ(band, (PlaneSize{source.width(), rows}));
+    for (int y = row; y < row + rows; ++y) ++counts[static_cast<std::size_t>(y)];
+  }
+  BandTransfer transfer() {
+    return {[this](int row, int rows, PlanesView band) {
+              count(loads, row, rows, band.size());
+              copyRows(source, row, band, 0, rows);
+            },
+            [this](int row, int rows, ConstPlanesView displayed, ConstPlanesView perceived) {
+              count(stores, row, rows, displayed.size());
+              EXPECT_EQ(perceived.size(), displayed.size());
+              copyRows(displayed, 0, result.displayed, row, rows);
+              copyRows(perceived, 0, result.perceived, row, rows);
+            }};
+  }
+};
+
+// A run through bands of rows gives the run's bytes on planes: in bands of its own, and, for the
+// window's planes and the runs that need whole planes, through one load and one store.
+TEST_P(EngineRuns, GiveTheSameBytesThroughBandsOfRows) {
+  const EngineCase& c = GetParam();
+  const PicturePlanes source = randomPicture(c.size, 5);
+  ModelSetting left = c.setting;
+  left.motion.direction = Direction::Left;
+  ModelSetting strobed = c.setting;
+  strobed.motion.strobePhasePercent = 40;
+  ModelSetting curved = c.setting;
+  curved.motion.gamma = 2.2;
+  for (const ModelSetting& setting : {c.setting, left, strobed, curved}) {
+    PictureRendering expected;
+    modelEngine().run(source, setting, expected, {{}, 1});
+    for (const int threads : {1, 3, Engine::machineThreads()}) {
+      SCOPED_TRACE(std::string(directionName(setting.motion.direction)) + " " +
+                   std::to_string(threads) + " threads");
+      HeldElsewhere held(source);
+      modelEngine().run(source.size(), held.transfer(), setting, {{}, threads});
+      EXPECT_TRUE(held.result.displayed == expected.displayed);
+      EXPECT_TRUE(held.result.perceived == expected.perceived);
+      EXPECT_EQ(std::count(held.loads.begin(), held.loads.end(), 1), source.height());
+      EXPECT_EQ(std::count(held.stores.begin(), held.stores.end(), 1), source.height());
+    }
+  }
+}
+
+TEST(Engine, RefusesARunThroughBandsBeforeItLoadsOne) {
+  const PicturePlanes source = randomPicture({20, 4}, 1);
+  HeldElsewhere held(source);
+  for (const PlaneSize size : {PlaneSize{20, 4}, PlaneSize{0, 4}}) {
+    EXPECT_THROW(modelEngine().run(size, held.transfer(), ModelSetting{{7, 8}, {21}}),
+                 std::invalid_argument);
+  }
+  EXPECT_THROW(modelEngine().run(PlaneSize{0, 0}, held.transfer(), ModelSetting{}),
+               std::invalid_argument);
+  EXPECT_EQ(std::count(held.loads.begin(), held.loads.end(), 0), 4);
+}
 
 // A large picture's bands on every thread count give the one thread's bytes, and a run takes
 // every hardware thread unless told otherwise.
@@ -148,7 +232,7 @@ TEST(Engine, KeepsOneTableForEachPanelsCoefficients) {
 // An overdriven run of the window's planes makes both drive planes while its transition table is
 // new to the engine, and takes the first frame's composed table from the second run of the table
 // on: every run gives the definition, on one thread and on two, for tables the engine keeps and
-// for one changed in place, as the window's own table is.
+// for one changed in place, as the window's own table is, and for a drive table of the caller's.
 TEST(Engine, OverdrivenWindowRunsGiveTheDefinitionWithAndWithoutTheComposedTable) {
   const PicturePlanes source = randomPicture({200, 100}, 12);
   struct Case {
@@ -192,6 +276,17 @@ TEST(Engine, OverdrivenWindowRunsGiveTheDefinitionWithAndWithoutTheComposedTable
       for (int run = 0; run < 3; ++run) {
         expectDefinition([&](PicturePlanes& shown, PicturePlanes& seen) {
           engine.run(source, tables, c.motion, shown, seen, {{}, threads});
+        });
+      }
+      // A drive table of the caller's own: its drives are looked up, not computed as those of
+      // the engine's tables are.
+      const LevelTable ownDrive = driveTableFor(c.panel.overdrivePercent);
+      const PanelTables ownDrives{
+          engine.tablesFor(c.panel).transition,
+          std::shared_ptr<const LevelTable>(std::shared_ptr<void>(), &ownDrive)};
+      for (int run = 0; run < 2; ++run) {
+        expectDefinition([&](PicturePlanes& shown, PicturePlanes& seen) {
+          engine.run(source, ownDrives, c.motion, shown, seen, {{}, threads});
         });
       }
     }
