@@ -13,10 +13,12 @@
 #include <optional>
 
 #include "bmp_reader.h"
+#include "core/engine.h"
 #include "file_descriptor.h"
 #include "opaque_picture.h"
 #include "picture_errors.h"
 #include "picture_limits.h"
+#include "png_reader.h"
 
 namespace tftsim {
 namespace {
@@ -248,6 +250,11 @@ DecodedPicture decodePicture(const QByteArray& data) {
   }
   if (isBmp(data)) {
     return {decodeBmp(data), "BMP", {}};
+  }
+  // The common PNGs read on our own, on the threads of the engine's runs; Qt's reader takes the
+  // rest, and every damaged file, with its messages.
+  if (std::optional<QImage> png = decodeCommonPng(data, modelEngine().threads())) {
+    return {std::move(*png), "PNG", {}};
   }
   return decodeWithQt(data);
 }

@@ -1,0 +1,438 @@
+#include "png_reader.h"
+
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "opaque_picture.h"
+#include "picture_limits.h"
+
+namespace tftsim {
+namespace {
+
+constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::uint32_t kLongestChunk = 0x7fffffff;
+
+std::uint32_t bigEndian32(const std::uint8_t* bytes) {
+  return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+         std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+struct Span {
+  const std::uint8_t* data;
+  std::uint32_t size;
+};
+
+// What the chunks of a PNG this reader takes say.
+struct Layout {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  std::uint8_t colourType = 0;
+  int dotsPerMeterX = 0;  // 0: no density given
+  int dotsPerMeterY = 0;
+  std::vector<Span> data;  // the IDAT chunks' data, in order
+};
+
+int channelsOf(std::uint8_t colourType) {
+  switch (colourType) {
+    case 0:
+      return 1;  // gray
+    case 2:
+      return 3;  // RGB
+    case 4:
+      return 2;  // gray and alpha
+    case 6:
+      return 4;  // RGBA
+    default:
+      return 0;  // a palette, or no type at all
+  }
+}
+
+bool takeHeader(const std::uint8_t* data, std::uint32_t length, Layout& layout) {
+  if (length != 13) return false;
+  const std::uint32_t width = bigEndian32(data);
+  const std::uint32_t height = bigEndian32(data + 4);
+  const std::uint8_t bitDepth = data[8];
+  layout.colourType = data[9];
+  layout.channels = channelsOf(layout.colourType);
+  // Compression, filter method and interlacing: deflate, adaptive, none.
+  if (width == 0 || height == 0 || bitDepth != 8 || layout.channels == 0 || data[10] != 0 ||
+      data[11] != 0 || data[12] != 0 || exceedsPictureLimits(width, height)) {
+    return false;
+  }
+  layout.width = static_cast<int>(width);
+  layout.height = static_cast<int>(height);
+  return true;
+}
+
+// The density in dots per metre, as Qt's reader takes it; any other unit is left to it.
+bool takeDensity(const std::uint8_t* data, std::uint32_t length, Layout& layout) {
+  if (length != 9 || data[8] != 1) return false;
+  const std::uint32_t x = bigEndian32(data);
+  const std::uint32_t y = bigEndian32(data + 4);
+  constexpr auto kMost = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+  if (x == 0 || y == 0 || x > kMost || y > kMost) return false;
+  layout.dotsPerMeterX = static_cast<int>(x);
+  layout.dotsPerMeterY = static_cast<int>(y);
+  return true;
+}
+
+// The chunks, every length bounded and every CRC checked: IHDR first, at most one pHYs before
+// the data, IDAT chunks in one run, IEND last with nothing after it. Anything else is not ours.
+std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
+  if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) {
+    return std::nullopt;
+  }
+  Layout layout;
+  bool header = false;
+  bool density = false;
+  bool dataEnded = false;
+  bool ended = false;
+  for (std::size_t at = sizeof kSignature; at < size;) {
+    if (ended || size - at < 12) return std::nullopt;
+    const std::uint32_t length = bigEndian32(bytes + at);
+    if (length > kLongestChunk || length > size - at - 12) return std::nullopt;
+    const std::uint8_t* type = bytes + at + 4;
+    const std::uint8_t* data = type + 4;
+    if (crc32_gzip_refl(0, type, length + 4) != bigEndian32(data + length)) return std::nullopt;
+    const std::string_view name(reinterpret_cast<const char*>(type), 4);
+    if (!header) {
+      if (name != "IHDR" || !takeHeader(data, length, layout)) return std::nullopt;
+      header = true;
+    } else if (name == "IDAT") {
+      if (dataEnded || length == 0) return std::nullopt;
+      layout.data.push_back({data, length});
+    } else {
+      dataEnded = !layout.data.empty();
+      if (name == "IEND") {
+        if (length != 0) return std::nullopt;
+        ended = true;
+      } else if (name == "pHYs") {
+        if (density || dataEnded || !takeDensity(data, length, layout)) return std::nullopt;
+        density = true;
+      } else {
+        return std::nullopt;  // what any other chunk means is Qt's reader's to say
+      }
+    }
+    at += 12 + std::size_t{length};
+  }
+  if (!ended || layout.data.empty()) return std::nullopt;
+  return layout;
+}
+
+// The zlib stream over the IDAT chunks, inflated with ISA-L. The two bytes of its header are
+// checked here, as zlib checks them, and its window bounds the distances back, as zlib's does;
+// the Adler-32 at its end is checked by ISA-L.
+class DataStream {
+ public:
+  explicit DataStream(const std::vector<Span>& spans) : spans_(spans) {
+    isal_inflate_init(&state_);
+    state_.crc_flag = ISAL_ZLIB_NO_HDR_VER;
+  }
+
+  bool begin() {
+    // The header's two bytes may lie in two chunks.
+    std::array<std::uint8_t, 2> header{};
+    std::size_t taken = 0;
+    while (taken < header.size() && next_ < spans_.size()) {
+      const Span& span = spans_[next_++];
+      const std::size_t part = std::min<std::size_t>(header.size() - taken, span.size);
+      std::copy_n(span.data, part, header.begin() + static_cast<std::ptrdiff_t>(taken));
+      taken += part;
+      state_.next_in = const_cast<std::uint8_t*>(span.data + part);
+      state_.avail_in = static_cast<std::uint32_t>(span.size - part);
+    }
+    const unsigned method = header[0];
+    const unsigned flags = header[1];
+    // Deflate with a window of up to 32 KiB, a valid check and no preset dictionary.
+    if (taken < header.size() || (method & 0x0f) != 8 || (method >> 4) > 7 ||
+        (method * 256 + flags) % 31 != 0 || (flags & 0x20) != 0) {
+      return false;
+    }
+    state_.hist_bits = (method >> 4) + 8;
+    return true;
+  }
+
+  // Inflates exactly `length` bytes into `out`; false for damage or a stream that ends first.
+  bool fill(std::uint8_t* out, std::size_t length) {
+    state_.next_out = out;
+    state_.avail_out = static_cast<std::uint32_t>(length);
+    while (state_.avail_out > 0) {
+      // The stream ends before the rows do, or is damaged.
+      if (state_.block_state == ISAL_BLOCK_FINISH || !step()) return false;
+    }
+    return true;
+  }
+
+  // Whether the stream ends here, with its check, and so do the chunks.
+  bool finish() {
+    std::uint8_t spare = 0;
+    while (state_.block_state != ISAL_BLOCK_FINISH) {
+      state_.next_out = &spare;
+      state_.avail_out = 1;
+      if (!step() || state_.avail_out == 0) return false;  // damage, or more data than rows
+    }
+    return state_.avail_in == 0 && next_ == spans_.size();
+  }
+
+ private:
+  // One call of the inflater, with the next chunk's data once the last one's are taken.
+  bool step() {
+    const bool fed = state_.avail_in == 0 && next_ < spans_.size();
+    if (fed) {
+      state_.next_in = const_cast<std::uint8_t*>(spans_[next_].data);
+      state_.avail_in = spans_[next_].size;
+      ++next_;
+    }
+    const std::uint32_t inBefore = state_.avail_in;
+    const std::uint32_t outBefore = state_.avail_out;
+    const isal_block_state stateBefore = state_.block_state;
+    const int result = isal_inflate(&state_);
+    if (result != ISAL_DECOMP_OK && result != ISAL_END_INPUT && result != ISAL_OUT_OVERFLOW) {
+      return false;
+    }
+    // A call that took nothing and gave nothing: the stream stops short of the rows.
+    return fed || state_.avail_in != inBefore || state_.avail_out != outBefore ||
+           state_.block_state != stateBefore;
+  }
+
+  const std::vector<Span>& spans_;
+  std::size_t next_ = 0;
+  inflate_state state_{};
+};
+
+std::uint8_t paeth(std::uint8_t left, std::uint8_t up, std::uint8_t upLeft) {
+  const int p = left + up - upLeft;
+  const int toLeft = std::abs(p - left);
+  const int toUp = std::abs(p - up);
+  const int toUpLeft = std::abs(p - upLeft);
+  if (toLeft <= toUp && toLeft <= toUpLeft) return left;
+  return toUp <= toUpLeft ? up : upLeft;
+}
+
+// Undoes a row's filter in place; `prior` is the row above, unfiltered (zeros above the first).
+bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length,
+              std::size_t bpp) {
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (std::size_t i = bpp; i < length; ++i) row[i] = std::uint8_t(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      for (std::size_t i = 0; i < length; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
+      return true;
+    case 3:
+      for (std::size_t i = 0; i < bpp; ++i) row[i] = std::uint8_t(row[i] + prior[i] / 2);
+      for (std::size_t i = bpp; i < length; ++i) {
+        row[i] = std::uint8_t(row[i] + (row[i - bpp] + prior[i]) / 2);
+      }
+      return true;
+    case 4:
+      for (std::size_t i = 0; i < bpp; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
+      for (std::size_t i = bpp; i < length; ++i) {
+        row[i] = std::uint8_t(row[i] + paeth(row[i - bpp], prior[i], prior[i - bpp]));
+      }
+      return true;
+    default:
+      return false;  // libpng refuses the row
+  }
+}
+
+// Every level over white at every alpha, [alpha][level].
+const std::array<std::uint8_t, 65536>& overWhiteTable() {
+  static const std::array<std::uint8_t, 65536> table = [] {
+    std::array<std::uint8_t, 65536> levels{};
+    for (int alpha = 0; alpha < 256; ++alpha) {
+      for (int level = 0; level < 256; ++level) {
+        levels[static_cast<std::size_t>(alpha * 256 + level)] =
+            static_cast<std::uint8_t>(levelOverWhite(level, alpha));
+      }
+    }
+    return levels;
+  }();
+  return table;
+}
+
+// An unfiltered row as opaque RGB32 pixels.
+void storeRow(const Layout& layout, const std::uint8_t* row, QRgb* out) {
+  const std::uint8_t* over = overWhiteTable().data();
+  const int width = layout.width;
+  switch (layout.colourType) {
+    case 0:
+      for (int x = 0; x < width; ++x) out[x] = 0xff000000u | row[x] * 0x010101u;
+      break;
+    case 2:
+      for (int x = 0; x < width; ++x, row += 3) {
+        out[x] = 0xff000000u | std::uint32_t{row[0]} << 16 | std::uint32_t{row[1]} << 8 | row[2];
+      }
+      break;
+    case 4:
+      for (int x = 0; x < width; ++x, row += 2) {
+        out[x] = 0xff000000u | over[row[1] * 256 + row[0]] * 0x010101u;
+      }
+      break;
+    default:
+      for (int x = 0; x < width; ++x, row += 4) {
+        const std::uint8_t* levels = over + row[3] * 256;
+        out[x] = 0xff000000u | std::uint32_t{levels[row[0]]} << 16 |
+                 std::uint32_t{levels[row[1]]} << 8 | levels[row[2]];
+      }
+      break;
+  }
+}
+
+// Rows are inflated and unfiltered a strip of about this many bytes at a time, which stays in the
+// cache between the two; a large picture's strips go round a few buffers between two threads.
+constexpr std::size_t kStripBytes = std::size_t{256} << 10;
+constexpr int kStripBuffers = 4;
+constexpr std::int64_t kPipelinedPixels = std::int64_t{1} << 18;
+
+class RowDecoder {
+ public:
+  RowDecoder(const Layout& layout, QImage& image)
+      : layout_(layout),
+        image_(image),
+        rowBytes_(static_cast<std::size_t>(layout.width) * std::size_t(layout.channels)),
+        stride_(rowBytes_ + 1),
+        stripRows_(static_cast<int>(std::max<std::size_t>(1, kStripBytes / stride_))),
+        strips_((layout.height + stripRows_ - 1) / stripRows_),
+        prior_(rowBytes_, 0) {}
+
+  int strips() const { return strips_; }
+  int stripRows() const { return stripRows_; }
+  std::size_t stripBytes() const { return static_cast<std::size_t>(stripRows_) * stride_; }
+  int rowsOf(int strip) const { return std::min(stripRows_, layout_.height - strip * stripRows_); }
+
+  bool inflate(DataStream& stream, int strip, std::uint8_t* buffer) const {
+    return stream.fill(buffer, static_cast<std::size_t>(rowsOf(strip)) * stride_);
+  }
+
+  // Unfilters a strip's rows in order into the image; false for a filter of no known type.
+  bool store(int strip, std::uint8_t* buffer) {
+    const auto bpp = static_cast<std::size_t>(layout_.channels);
+    const std::uint8_t* prior = prior_.data();
+    const int top = strip * stripRows_;
+    for (int y = 0; y < rowsOf(strip); ++y) {
+      std::uint8_t* row = buffer + static_cast<std::size_t>(y) * stride_;
+      if (!unfilter(row[0], row + 1, prior, rowBytes_, bpp)) return false;
+      storeRow(layout_, row + 1, reinterpret_cast<QRgb*>(image_.scanLine(top + y)));
+      prior = row + 1;
+    }
+    std::memcpy(prior_.data(), prior, rowBytes_);
+    return true;
+  }
+
+ private:
+  const Layout& layout_;
+  QImage& image_;
+  std::size_t rowBytes_;
+  std::size_t stride_;
+  int stripRows_;
+  int strips_;
+  std::vector<std::uint8_t> prior_;  // the last row of the strip before, unfiltered
+};
+
+bool decodeRows(RowDecoder& rows, DataStream& stream) {
+  std::vector<std::uint8_t> buffer(rows.stripBytes());
+  for (int strip = 0; strip < rows.strips(); ++strip) {
+    if (!rows.inflate(stream, strip, buffer.data()) || !rows.store(strip, buffer.data())) {
+      return false;
+    }
+  }
+  return stream.finish();
+}
+
+// The calling thread inflates strips into the buffers while a helper unfilters them, in order.
+bool decodeRowsPipelined(RowDecoder& rows, DataStream& stream) {
+  std::vector<std::vector<std::uint8_t>> buffers(kStripBuffers,
+                                                 std::vector<std::uint8_t>(rows.stripBytes()));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inflated = 0;
+  int stored = 0;
+  bool failed = false;
+  std::thread helper([&] {
+    for (int strip = 0; strip < rows.strips(); ++strip) {
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return inflated > strip || failed; });
+        if (failed) return;
+      }
+      const bool ok = rows.store(strip, buffers[strip % kStripBuffers].data());
+      {
+        const std::lock_guard lock(mutex);
+        stored = strip + 1;
+        failed = failed || !ok;
+      }
+      changed.notify_all();
+      if (!ok) return;
+    }
+  });
+  bool ok = true;
+  for (int strip = 0; strip < rows.strips() && ok; ++strip) {
+    {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return strip - stored < kStripBuffers || failed; });
+      if (failed) break;
+    }
+    ok = rows.inflate(stream, strip, buffers[strip % kStripBuffers].data());
+    {
+      const std::lock_guard lock(mutex);
+      if (ok) inflated = strip + 1;
+      failed = failed || !ok;
+    }
+    changed.notify_all();
+  }
+  ok = ok && stream.finish();
+  helper.join();
+  return ok && !failed;
+}
+
+std::optional<QImage> decodeRowsOf(const Layout& layout, int threads) {
+  DataStream stream(layout.data);
+  if (!stream.begin()) return std::nullopt;
+  QImage image(layout.width, layout.height, QImage::Format_RGB32);
+  if (image.isNull()) return std::nullopt;
+  RowDecoder rows(layout, image);
+  const bool pipelined = threads > 1 && rows.strips() > 1 &&
+                         std::int64_t{layout.width} * layout.height >= kPipelinedPixels;
+  if (!(pipelined ? decodeRowsPipelined(rows, stream) : decodeRows(rows, stream))) {
+    return std::nullopt;
+  }
+  // A picture without alpha keeps the density through opaquePicture's conversion; one composed
+  // over white is a new image of the default density.
+  if (layout.dotsPerMeterX > 0 && (layout.colourType == 0 || layout.colourType == 2)) {
+    image.setDotsPerMeterX(layout.dotsPerMeterX);
+    image.setDotsPerMeterY(layout.dotsPerMeterY);
+  }
+  return image;
+}
+
+}  // namespace
+
+std::optional<QImage> decodeCommonPng(const QByteArray& data, int threads) {
+  const std::optional<Layout> layout =
+      layoutOf(reinterpret_cast<const std::uint8_t*>(data.constData()),
+               static_cast<std::size_t>(data.size()));
+  if (!layout) return std::nullopt;
+  try {
+    return decodeRowsOf(*layout, threads);
+  } catch (const std::exception&) {
+    return std::nullopt;  // no memory or no thread: Qt's reader has its own say
+  }
+}
+
+}  // namespace tftsim
