@@ -259,13 +259,13 @@ DecodedPicture decodePicture(const QByteArray& data) {
   return decodeWithQt(data);
 }
 
-DecodedPicture readPicture(int fd) {
+QByteArray readPictureData(int fd) {
   const std::optional<std::int64_t> fileSize = sizeOfOpenFile(fd);
 
   QByteArray data;
   readUpTo(fd, data, 2);
   if (isBmp(data)) {
-    return decodePicture(readBmpData(fd, fileSize, data));
+    return readBmpData(fd, fileSize, data);
   }
   // Every format announces itself in its first bytes, so data that no reader knows (a text, what
   // /dev/zero gives) is refused before the rest of it is read.
@@ -284,12 +284,18 @@ DecodedPicture readPicture(int fd) {
   if (data.size() > kMaxPictureFileSize) {
     throw InvalidPictureError(kFileTooLarge);
   }
-  return decodePicture(data);
+  return data;
 }
 
+DecodedPicture readPicture(int fd) { return decodePicture(readPictureData(fd)); }
+
 DecodedPicture readPictureFile(const std::string& fileName) {
+  return decodePicture(readPictureFileData(fileName));
+}
+
+QByteArray readPictureFileData(const std::string& fileName) {
   const FileDescriptor file = openToRead(fileName);
-  return readPicture(file.get());
+  return readPictureData(file.get());
 }
 
 }  // namespace tftsim

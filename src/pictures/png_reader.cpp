@@ -9,12 +9,15 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/shared_chunks.h"
 #include "opaque_picture.h"
 #include "picture_limits.h"
 
@@ -29,21 +32,7 @@ std::uint32_t bigEndian32(const std::uint8_t* bytes) {
          std::uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
-struct Span {
-  const std::uint8_t* data;
-  std::uint32_t size;
-};
-
-// What the chunks of a PNG this reader takes say.
-struct Layout {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  std::uint8_t colourType = 0;
-  int dotsPerMeterX = 0;  // 0: no density given
-  int dotsPerMeterY = 0;
-  std::vector<Span> data;  // the IDAT chunks' data, in order
-};
+using Layout = CommonPngLayout;
 
 int channelsOf(std::uint8_t colourType) {
   switch (colourType) {
@@ -113,7 +102,7 @@ std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
       header = true;
     } else if (name == "IDAT") {
       if (dataEnded || length == 0) return std::nullopt;
-      layout.data.push_back({data, length});
+      layout.data.emplace_back(data, length);
     } else {
       dataEnded = !layout.data.empty();
       if (name == "IEND") {
@@ -137,7 +126,7 @@ std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
 // the Adler-32 at its end is checked by ISA-L.
 class DataStream {
  public:
-  explicit DataStream(const std::vector<Span>& spans) : spans_(spans) {
+  explicit DataStream(const std::vector<std::span<const std::uint8_t>>& spans) : spans_(spans) {
     isal_inflate_init(&state_);
     state_.crc_flag = ISAL_ZLIB_NO_HDR_VER;
   }
@@ -147,12 +136,12 @@ class DataStream {
     std::array<std::uint8_t, 2> header{};
     std::size_t taken = 0;
     while (taken < header.size() && next_ < spans_.size()) {
-      const Span& span = spans_[next_++];
-      const std::size_t part = std::min<std::size_t>(header.size() - taken, span.size);
-      std::copy_n(span.data, part, header.begin() + static_cast<std::ptrdiff_t>(taken));
+      const std::span<const std::uint8_t> span = spans_[next_++];
+      const std::size_t part = std::min<std::size_t>(header.size() - taken, span.size());
+      std::copy_n(span.data(), part, header.begin() + static_cast<std::ptrdiff_t>(taken));
       taken += part;
-      state_.next_in = const_cast<std::uint8_t*>(span.data + part);
-      state_.avail_in = static_cast<std::uint32_t>(span.size - part);
+      state_.next_in = const_cast<std::uint8_t*>(span.data() + part);
+      state_.avail_in = static_cast<std::uint32_t>(span.size() - part);
     }
     const unsigned method = header[0];
     const unsigned flags = header[1];
@@ -192,8 +181,8 @@ class DataStream {
   bool step() {
     const bool fed = state_.avail_in == 0 && next_ < spans_.size();
     if (fed) {
-      state_.next_in = const_cast<std::uint8_t*>(spans_[next_].data);
-      state_.avail_in = spans_[next_].size;
+      state_.next_in = const_cast<std::uint8_t*>(spans_[next_].data());
+      state_.avail_in = static_cast<std::uint32_t>(spans_[next_].size());
       ++next_;
     }
     const std::uint32_t inBefore = state_.avail_in;
@@ -208,7 +197,7 @@ class DataStream {
            state_.block_state != stateBefore;
   }
 
-  const std::vector<Span>& spans_;
+  const std::vector<std::span<const std::uint8_t>>& spans_;
   std::size_t next_ = 0;
   inflate_state state_{};
 };
@@ -223,31 +212,63 @@ std::uint8_t paeth(std::uint8_t left, std::uint8_t up, std::uint8_t upLeft) {
 }
 
 // Undoes a row's filter in place; `prior` is the row above, unfiltered (zeros above the first).
-bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length,
-              std::size_t bpp) {
+// The pixel to the left stays in registers, so that a row's bytes do not wait on the memory of
+// the ones before them: the loops that filters Sub, Average and Paeth make of it run several
+// times faster than a byte after another through memory.
+template <std::size_t Channels>
+bool unfilterPixels(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior,
+                    std::size_t length) {
+  std::array<std::uint8_t, Channels> left{};
+  std::array<std::uint8_t, Channels> upLeft{};
   switch (filter) {
     case 0:
       return true;
     case 1:
-      for (std::size_t i = bpp; i < length; ++i) row[i] = std::uint8_t(row[i] + row[i - bpp]);
+      for (std::size_t i = 0; i < length; i += Channels) {
+        for (std::size_t c = 0; c < Channels; ++c) {
+          left[c] = row[i + c] = static_cast<std::uint8_t>(row[i + c] + left[c]);
+        }
+      }
       return true;
     case 2:
-      for (std::size_t i = 0; i < length; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
+      for (std::size_t i = 0; i < length; ++i) {
+        row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+      }
       return true;
     case 3:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = std::uint8_t(row[i] + prior[i] / 2);
-      for (std::size_t i = bpp; i < length; ++i) {
-        row[i] = std::uint8_t(row[i] + (row[i - bpp] + prior[i]) / 2);
+      for (std::size_t i = 0; i < length; i += Channels) {
+        for (std::size_t c = 0; c < Channels; ++c) {
+          left[c] = row[i + c] =
+              static_cast<std::uint8_t>(row[i + c] + (left[c] + prior[i + c]) / 2);
+        }
       }
       return true;
     case 4:
-      for (std::size_t i = 0; i < bpp; ++i) row[i] = std::uint8_t(row[i] + prior[i]);
-      for (std::size_t i = bpp; i < length; ++i) {
-        row[i] = std::uint8_t(row[i] + paeth(row[i - bpp], prior[i], prior[i - bpp]));
+      for (std::size_t i = 0; i < length; i += Channels) {
+        for (std::size_t c = 0; c < Channels; ++c) {
+          const std::uint8_t up = prior[i + c];
+          left[c] = row[i + c] =
+              static_cast<std::uint8_t>(row[i + c] + paeth(left[c], up, upLeft[c]));
+          upLeft[c] = up;
+        }
       }
       return true;
     default:
       return false;  // libpng refuses the row
+  }
+}
+
+bool unfilter(std::uint8_t filter, std::uint8_t* row, const std::uint8_t* prior, std::size_t length,
+              std::size_t channels) {
+  switch (channels) {
+    case 1:
+      return unfilterPixels<1>(filter, row, prior, length);
+    case 2:
+      return unfilterPixels<2>(filter, row, prior, length);
+    case 3:
+      return unfilterPixels<3>(filter, row, prior, length);
+    default:
+      return unfilterPixels<4>(filter, row, prior, length);
   }
 }
 
@@ -300,19 +321,23 @@ constexpr std::size_t kStripBytes = std::size_t{256} << 10;
 constexpr int kStripBuffers = 4;
 constexpr std::int64_t kPipelinedPixels = std::int64_t{1} << 18;
 
+// Where the unfiltered rows of a strip go: rows [top, top + rows), each after its filter byte, a
+// stride apart.
+using StripSink =
+    std::function<void(int top, int rows, const std::uint8_t* strip, std::size_t stride)>;
+
 class RowDecoder {
  public:
-  RowDecoder(const Layout& layout, QImage& image)
+  RowDecoder(const Layout& layout, int stripRows, StripSink sink)
       : layout_(layout),
-        image_(image),
+        sink_(std::move(sink)),
         rowBytes_(static_cast<std::size_t>(layout.width) * std::size_t(layout.channels)),
         stride_(rowBytes_ + 1),
-        stripRows_(static_cast<int>(std::max<std::size_t>(1, kStripBytes / stride_))),
+        stripRows_(stripRows),
         strips_((layout.height + stripRows_ - 1) / stripRows_),
         prior_(rowBytes_, 0) {}
 
   int strips() const { return strips_; }
-  int stripRows() const { return stripRows_; }
   std::size_t stripBytes() const { return static_cast<std::size_t>(stripRows_) * stride_; }
   int rowsOf(int strip) const { return std::min(stripRows_, layout_.height - strip * stripRows_); }
 
@@ -320,24 +345,23 @@ class RowDecoder {
     return stream.fill(buffer, static_cast<std::size_t>(rowsOf(strip)) * stride_);
   }
 
-  // Unfilters a strip's rows in order into the image; false for a filter of no known type.
+  // Unfilters a strip's rows in order and hands them on; false for a filter of no known type.
   bool store(int strip, std::uint8_t* buffer) {
     const auto bpp = static_cast<std::size_t>(layout_.channels);
     const std::uint8_t* prior = prior_.data();
-    const int top = strip * stripRows_;
     for (int y = 0; y < rowsOf(strip); ++y) {
       std::uint8_t* row = buffer + static_cast<std::size_t>(y) * stride_;
       if (!unfilter(row[0], row + 1, prior, rowBytes_, bpp)) return false;
-      storeRow(layout_, row + 1, reinterpret_cast<QRgb*>(image_.scanLine(top + y)));
       prior = row + 1;
     }
     std::memcpy(prior_.data(), prior, rowBytes_);
+    sink_(strip * stripRows_, rowsOf(strip), buffer, stride_);
     return true;
   }
 
  private:
   const Layout& layout_;
-  QImage& image_;
+  StripSink sink_;
   std::size_t rowBytes_;
   std::size_t stride_;
   int stripRows_;
@@ -345,7 +369,7 @@ class RowDecoder {
   std::vector<std::uint8_t> prior_;  // the last row of the strip before, unfiltered
 };
 
-bool decodeRows(RowDecoder& rows, DataStream& stream) {
+bool decodeStrips(RowDecoder& rows, DataStream& stream) {
   std::vector<std::uint8_t> buffer(rows.stripBytes());
   for (int strip = 0; strip < rows.strips(); ++strip) {
     if (!rows.inflate(stream, strip, buffer.data()) || !rows.store(strip, buffer.data())) {
@@ -356,7 +380,7 @@ bool decodeRows(RowDecoder& rows, DataStream& stream) {
 }
 
 // The calling thread inflates strips into the buffers while a helper unfilters them, in order.
-bool decodeRowsPipelined(RowDecoder& rows, DataStream& stream) {
+bool decodeStripsPipelined(RowDecoder& rows, DataStream& stream) {
   std::vector<std::vector<std::uint8_t>> buffers(kStripBuffers,
                                                  std::vector<std::uint8_t>(rows.stripBytes()));
   std::mutex mutex;
@@ -401,37 +425,117 @@ bool decodeRowsPipelined(RowDecoder& rows, DataStream& stream) {
   return ok && !failed;
 }
 
-std::optional<QImage> decodeRowsOf(const Layout& layout, int threads) {
+bool decodeRows(const Layout& layout, int stripRows, int threads, StripSink sink) {
   DataStream stream(layout.data);
-  if (!stream.begin()) return std::nullopt;
-  QImage image(layout.width, layout.height, QImage::Format_RGB32);
-  if (image.isNull()) return std::nullopt;
-  RowDecoder rows(layout, image);
+  if (!stream.begin()) return false;
+  RowDecoder rows(layout, stripRows, std::move(sink));
   const bool pipelined = threads > 1 && rows.strips() > 1 &&
                          std::int64_t{layout.width} * layout.height >= kPipelinedPixels;
-  if (!(pipelined ? decodeRowsPipelined(rows, stream) : decodeRows(rows, stream))) {
-    return std::nullopt;
-  }
-  // A picture without alpha keeps the density through opaquePicture's conversion; one composed
-  // over white is a new image of the default density.
-  if (layout.dotsPerMeterX > 0 && (layout.colourType == 0 || layout.colourType == 2)) {
-    image.setDotsPerMeterX(layout.dotsPerMeterX);
-    image.setDotsPerMeterY(layout.dotsPerMeterY);
-  }
-  return image;
+  return pipelined ? decodeStripsPipelined(rows, stream) : decodeStrips(rows, stream);
 }
+
+int stripRowsOf(const Layout& layout) {
+  const std::size_t stride =
+      static_cast<std::size_t>(layout.width) * std::size_t(layout.channels) + 1;
+  return static_cast<int>(std::max<std::size_t>(1, kStripBytes / stride));
+}
+
+// A strip's rows into the columns [first, end) of the planes, levels as storeRow takes them.
+template <int ColourType>
+void transposeRows(int top, int rows, const std::uint8_t* strip, std::size_t stride,
+                   PicturePlanes& planes, int first, int end) {
+  constexpr int kChannels = ColourType == 0 ? 1 : ColourType == 2 ? 3 : ColourType == 4 ? 2 : 4;
+  const std::uint8_t* over = overWhiteTable().data();
+  for (int x = first; x < end; ++x) {
+    Level* red = planes.column(0, x) + top;
+    Level* green = planes.column(1, x) + top;
+    Level* blue = planes.column(2, x) + top;
+    const std::uint8_t* pixel = strip + 1 + static_cast<std::size_t>(x) * kChannels;
+    for (int y = 0; y < rows; ++y, pixel += stride) {
+      if constexpr (ColourType == 0) {
+        red[y] = green[y] = blue[y] = pixel[0];
+      } else if constexpr (ColourType == 2) {
+        red[y] = pixel[0];
+        green[y] = pixel[1];
+        blue[y] = pixel[2];
+      } else if constexpr (ColourType == 4) {
+        red[y] = green[y] = blue[y] = over[pixel[1] * 256 + pixel[0]];
+      } else {
+        const std::uint8_t* levels = over + pixel[3] * 256;
+        red[y] = levels[pixel[0]];
+        green[y] = levels[pixel[1]];
+        blue[y] = levels[pixel[2]];
+      }
+    }
+  }
+}
+
+// Bands of rows as the planes' transfers take them, so that each column's levels are written a
+// cache line at a time; a band's columns are shared out.
+constexpr int kBandRows = 64;
+constexpr int kBandColumns = 256;
 
 }  // namespace
 
-std::optional<QImage> decodeCommonPng(const QByteArray& data, int threads) {
-  const std::optional<Layout> layout =
-      layoutOf(reinterpret_cast<const std::uint8_t*>(data.constData()),
-               static_cast<std::size_t>(data.size()));
-  if (!layout) return std::nullopt;
+std::optional<CommonPngLayout> commonPngLayout(const QByteArray& data) {
+  return layoutOf(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                  static_cast<std::size_t>(data.size()));
+}
+
+std::optional<QImage> decodeCommonPng(const CommonPngLayout& layout, int threads) {
   try {
-    return decodeRowsOf(*layout, threads);
+    QImage image(layout.width, layout.height, QImage::Format_RGB32);
+    if (image.isNull()) return std::nullopt;  // Qt's reader says what it says of no memory
+    const auto sink = [&](int top, int rows, const std::uint8_t* strip, std::size_t stride) {
+      for (int y = 0; y < rows; ++y) {
+        storeRow(layout, strip + static_cast<std::size_t>(y) * stride + 1,
+                 reinterpret_cast<QRgb*>(image.scanLine(top + y)));
+      }
+    };
+    if (!decodeRows(layout, stripRowsOf(layout), threads, sink)) return std::nullopt;
+    // A picture without alpha keeps the density through opaquePicture's conversion; one composed
+    // over white is a new image of the default density.
+    if (layout.dotsPerMeterX > 0 && (layout.colourType == 0 || layout.colourType == 2)) {
+      image.setDotsPerMeterX(layout.dotsPerMeterX);
+      image.setDotsPerMeterY(layout.dotsPerMeterY);
+    }
+    return image;
   } catch (const std::exception&) {
     return std::nullopt;  // no memory or no thread: Qt's reader has its own say
+  }
+}
+
+std::optional<QImage> decodeCommonPng(const QByteArray& data, int threads) {
+  const std::optional<CommonPngLayout> layout = commonPngLayout(data);
+  return layout ? decodeCommonPng(*layout, threads) : std::nullopt;
+}
+
+bool decodeCommonPngInto(const CommonPngLayout& layout, PicturePlanes& planes, int threads) {
+  if (planes.width() != layout.width || planes.height() != layout.height) return false;
+  try {
+    const int chunks = (layout.width + kBandColumns - 1) / kBandColumns;
+    const auto sink = [&](int top, int rows, const std::uint8_t* strip, std::size_t stride) {
+      runChunks(
+          chunks,
+          [&](int chunk) {
+            const int first = chunk * kBandColumns;
+            const int end = std::min(layout.width, first + kBandColumns);
+            switch (layout.colourType) {
+              case 0:
+                return transposeRows<0>(top, rows, strip, stride, planes, first, end);
+              case 2:
+                return transposeRows<2>(top, rows, strip, stride, planes, first, end);
+              case 4:
+                return transposeRows<4>(top, rows, strip, stride, planes, first, end);
+              default:
+                return transposeRows<6>(top, rows, strip, stride, planes, first, end);
+            }
+          },
+          threads);
+    };
+    return decodeRows(layout, kBandRows, threads, sink);
+  } catch (const std::exception&) {
+    return false;
   }
 }
 

@@ -10,9 +10,38 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
+
+#include "core/picture_planes.h"
 
 namespace tftsim {
+
+/// What the chunks of a PNG this reader takes say, every chunk's length and CRC checked.
+struct CommonPngLayout {
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  std::uint8_t colourType = 0;
+  int dotsPerMeterX = 0;  // 0: no density given
+  int dotsPerMeterY = 0;
+  std::vector<std::span<const std::uint8_t>> data;  // the IDAT chunks' data, in order
+};
+
+/// The layout of data that this reader takes; nothing for any other data. The spans point into
+/// `data`.
+std::optional<CommonPngLayout> commonPngLayout(const QByteArray& data);
+
+/// The picture of such a layout; nothing where its data are damaged.
+std::optional<QImage> decodeCommonPng(const CommonPngLayout& layout, int threads);
+
+/// The picture's levels straight into planes of its size, as readPlanes takes them from the
+/// picture decodeCommonPng gives, without the picture between; a band of rows' columns on up to
+/// `threads` threads, while the calling thread inflates. False where its data are damaged (the
+/// planes then hold part of the picture) or the planes are of another size.
+bool decodeCommonPngInto(const CommonPngLayout& layout, PicturePlanes& planes, int threads);
 
 /// The picture of a PNG this reader takes, as Format_RGB32 without a colour space (as
 /// opaque_picture.h says); nothing for any other data, which Qt's reader is then to read. A large

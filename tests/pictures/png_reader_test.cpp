@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QColorSpace>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -14,7 +16,9 @@
 #include "pictures/opaque_picture.h"
 #include "pictures/picture_errors.h"
 #include "pictures/picture_reader.h"
+#include "pictures/planes_transfer.h"
 #include "pictures/png_encoding.h"
+#include "pictures/source_picture.h"
 #include "support/picture_files.h"
 
 namespace tftsim {
@@ -255,6 +259,35 @@ TEST_P(CommonPngTest, ReadsAsQtReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Files, CommonPngTest, testing::ValuesIn(kCommon), caseName);
 
+class CommonPngPlanesTest : public testing::TestWithParam<PngCase> {};
+
+// The planes straight from the file's rows hold what the planes of Qt's picture hold.
+TEST_P(CommonPngPlanesTest, HoldTheLevelsOfQtsPicture) {
+  const QByteArray file = GetParam().file();
+  const QImage expected = asQtReadsIt(file);
+  PicturePlanes fromPicture(PlaneSize{expected.width(), expected.height()});
+  readPlanes(expected, fromPicture);
+  const std::optional<CommonPngLayout> layout = commonPngLayout(file);
+  ASSERT_TRUE(layout);
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    PicturePlanes planes(PlaneSize{layout->width, layout->height});
+    ASSERT_TRUE(decodeCommonPngInto(*layout, planes, threads));
+    EXPECT_TRUE(planes == fromPicture);
+  }
+  QTemporaryDir folder;
+  const QString name = folder.filePath("in.png");
+  QFile out(name);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+  out.close();
+  const SourcePicture source = readSourcePicture(QFile::encodeName(name).toStdString(),
+                                                 PictureFit::TopLeft, ModelSize{std::nullopt});
+  EXPECT_EQ(source.size, expected.size());
+  EXPECT_TRUE(source.planes == fromPicture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CommonPngPlanesTest, testing::ValuesIn(kCommon), caseName);
+
 QByteArray rowsOf(int height) {
   HandMade png;
   png.height = height;
@@ -367,6 +400,10 @@ class DamagedPngTest : public testing::TestWithParam<DamagedPngCase> {};
 TEST_P(DamagedPngTest, IsLeftToQtsReaderAndItsMessage) {
   const QByteArray file = GetParam().file();
   EXPECT_FALSE(decodeCommonPng(file, 4));
+  if (const std::optional<CommonPngLayout> layout = commonPngLayout(file)) {
+    PicturePlanes planes(PlaneSize{layout->width, layout->height});
+    EXPECT_FALSE(decodeCommonPngInto(*layout, planes, 4));
+  }
   try {
     const DecodedPicture decoded = decodePicture(file);
     ADD_FAILURE() << "decoded, with " << decoded.warnings.size() << " warnings";
