@@ -15,6 +15,7 @@
 #include "bmp_reader.h"
 #include "core/engine.h"
 #include "file_descriptor.h"
+#include "huge_pages.h"
 #include "opaque_picture.h"
 #include "picture_errors.h"
 #include "picture_limits.h"
@@ -278,6 +279,8 @@ QByteArray readPictureData(int fd) {
   }
   if (fileSize) {
     data.reserve(static_cast<qsizetype>(*fileSize));
+    // Fresh pages, which the read is the first to write.
+    adviseHugePages(data.data(), static_cast<std::size_t>(data.capacity()));
   }
   // One byte beyond the limit tells a file that is too large from one that just fits.
   readUpTo(fd, data, kMaxPictureFileSize + 1);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/shared_chunks.h"
+#include "huge_pages.h"
 #include "opaque_picture.h"
 #include "picture_limits.h"
 
@@ -95,14 +96,17 @@ std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
     if (length > kLongestChunk || length > size - at - 12) return std::nullopt;
     const std::uint8_t* type = bytes + at + 4;
     const std::uint8_t* data = type + 4;
-    if (crc32_gzip_refl(0, type, length + 4) != bigEndian32(data + length)) return std::nullopt;
     const std::string_view name(reinterpret_cast<const char*>(type), 4);
+    const std::uint32_t crc = bigEndian32(data + length);
+    // The data's CRCs are checked as they are inflated, while the chunk is in the cache.
+    if (name != "IDAT" && crc32_gzip_refl(0, type, length + 4) != crc) return std::nullopt;
     if (!header) {
       if (name != "IHDR" || !takeHeader(data, length, layout)) return std::nullopt;
       header = true;
     } else if (name == "IDAT") {
       if (dataEnded || length == 0) return std::nullopt;
       layout.data.emplace_back(data, length);
+      layout.dataCrcs.push_back(crc);
     } else {
       dataEnded = !layout.data.empty();
       if (name == "IEND") {
@@ -126,7 +130,7 @@ std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
 // the Adler-32 at its end is checked by ISA-L.
 class DataStream {
  public:
-  explicit DataStream(const std::vector<std::span<const std::uint8_t>>& spans) : spans_(spans) {
+  explicit DataStream(const Layout& layout) : layout_(layout), spans_(layout.data) {
     isal_inflate_init(&state_);
     state_.crc_flag = ISAL_ZLIB_NO_HDR_VER;
   }
@@ -136,6 +140,7 @@ class DataStream {
     std::array<std::uint8_t, 2> header{};
     std::size_t taken = 0;
     while (taken < header.size() && next_ < spans_.size()) {
+      if (!take(next_)) return false;
       const std::span<const std::uint8_t> span = spans_[next_++];
       const std::size_t part = std::min<std::size_t>(header.size() - taken, span.size());
       std::copy_n(span.data(), part, header.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -177,14 +182,22 @@ class DataStream {
   }
 
  private:
+  // The next chunk's data as the input, once its CRC (of its type and data) is found right.
+  bool take(std::size_t chunk) {
+    const std::span<const std::uint8_t> span = layout_.data[chunk];
+    if (crc32_gzip_refl(0, span.data() - 4, static_cast<std::uint64_t>(span.size()) + 4) !=
+        layout_.dataCrcs[chunk]) {
+      return false;
+    }
+    state_.next_in = const_cast<std::uint8_t*>(span.data());
+    state_.avail_in = static_cast<std::uint32_t>(span.size());
+    return true;
+  }
+
   // One call of the inflater, with the next chunk's data once the last one's are taken.
   bool step() {
     const bool fed = state_.avail_in == 0 && next_ < spans_.size();
-    if (fed) {
-      state_.next_in = const_cast<std::uint8_t*>(spans_[next_].data());
-      state_.avail_in = static_cast<std::uint32_t>(spans_[next_].size());
-      ++next_;
-    }
+    if (fed && !take(next_++)) return false;
     const std::uint32_t inBefore = state_.avail_in;
     const std::uint32_t outBefore = state_.avail_out;
     const isal_block_state stateBefore = state_.block_state;
@@ -197,6 +210,7 @@ class DataStream {
            state_.block_state != stateBefore;
   }
 
+  const Layout& layout_;
   const std::vector<std::span<const std::uint8_t>>& spans_;
   std::size_t next_ = 0;
   inflate_state state_{};
@@ -426,7 +440,7 @@ bool decodeStripsPipelined(RowDecoder& rows, DataStream& stream) {
 }
 
 bool decodeRows(const Layout& layout, int stripRows, int threads, StripSink sink) {
-  DataStream stream(layout.data);
+  DataStream stream(layout);
   if (!stream.begin()) return false;
   RowDecoder rows(layout, stripRows, std::move(sink));
   const bool pipelined = threads > 1 && rows.strips() > 1 &&
@@ -486,6 +500,7 @@ std::optional<QImage> decodeCommonPng(const CommonPngLayout& layout, int threads
   try {
     QImage image(layout.width, layout.height, QImage::Format_RGB32);
     if (image.isNull()) return std::nullopt;  // Qt's reader says what it says of no memory
+    adviseHugePages(image.bits(), static_cast<std::size_t>(image.sizeInBytes()));
     const auto sink = [&](int top, int rows, const std::uint8_t* strip, std::size_t stride) {
       for (int y = 0; y < rows; ++y) {
         storeRow(layout, strip + static_cast<std::size_t>(y) * stride + 1,

@@ -19,7 +19,8 @@
 
 namespace tftsim {
 
-/// What the chunks of a PNG this reader takes say, every chunk's length and CRC checked.
+/// What the chunks of a PNG this reader takes say, every chunk's length checked and every CRC
+/// but the data's.
 struct CommonPngLayout {
   int width = 0;
   int height = 0;
@@ -28,6 +29,7 @@ struct CommonPngLayout {
   int dotsPerMeterX = 0;  // 0: no density given
   int dotsPerMeterY = 0;
   std::vector<std::span<const std::uint8_t>> data;  // the IDAT chunks' data, in order
+  std::vector<std::uint32_t> dataCrcs;              // theirs, checked as they are inflated
 };
 
 /// The layout of data that this reader takes; nothing for any other data. The spans point into

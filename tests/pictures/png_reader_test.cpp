@@ -176,6 +176,11 @@ const PngCase kCommon[] = {
      [] {
        return fromVector(encodePng(picture(301, 17, QImage::Format_RGB32), PngCompression::Fast));
      }},
+    // Every row Sub: the rows unfilter apart, on several threads.
+    {"FastWriterLarge",
+     [] {
+       return fromVector(encodePng(picture(700, 400, QImage::Format_RGB32), PngCompression::Fast));
+     }},
     {"EachFilterGray", [] { return handMade(made([](HandMade& p) { p.colourType = 0; })); }},
     {"EachFilterGrayAlpha", [] { return handMade(made([](HandMade& p) { p.colourType = 4; })); }},
     {"EachFilterRgb", [] { return handMade(made([](HandMade& p) { p.colourType = 2; })); }},
