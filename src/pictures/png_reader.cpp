@@ -79,7 +79,7 @@ bool takeDensity(const std::uint8_t* data, std::uint32_t length, Layout& layout)
   return true;
 }
 
-// The chunks, every length bounded and every CRC checked: IHDR first, at most one pHYs before
+// The chunks, every length bounded and every CRC but the data's checked: IHDR first, at most one pHYs before
 // the data, IDAT chunks in one run, IEND last with nothing after it. Anything else is not ours.
 std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
   if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) {

@@ -5,6 +5,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -304,6 +305,19 @@ QImage withSrgb(QImage image) {
   return image;
 }
 
+// The fast writer's file of a picture whose rows are all alike, so that its stream takes each row
+// from the one above, 1501 bytes back, with the stream's header saying its window is 1 KiB.
+QByteArray windowTooSmall() {
+  const QImage rows = picture(500, 1, QImage::Format_RGB32).scaled(500, 8);
+  const QByteArray file = fromVector(encodePng(rows, PngCompression::Fast));
+  const qsizetype start = file.indexOf("IDAT") - 4;
+  const auto length = static_cast<qsizetype>(qFromBigEndian<quint32>(file.constData() + start));
+  QByteArray data = file.mid(start + 8, length);
+  data[0] = 0x28;
+  data[1] = static_cast<char>(31 - (0x28 * 256) % 31);
+  return file.left(start) + pngChunk("IDAT", data) + file.mid(start + 12 + length);
+}
+
 // PNGs whose reading depends on more than this reader knows: Qt's reader takes them as before.
 const PngCase kLeftToQt[] = {
     {"Palette", [] { return encodeWithQt(picture(37, 23, QImage::Format_Indexed8), "png"); }},
@@ -337,6 +351,8 @@ const PngCase kLeftToQt[] = {
      [] { return handMade(made([](HandMade& p) { p.before = density(3, 4, 0); })); }},
     // libpng warns of the rows beyond the picture's; Qt's reader shows the picture.
     {"MoreRowsThanTheHeaderSays", [] { return withData(HandMade{}, rowsOf(11)); }},
+    // zlib takes a distance beyond the window its header gives while the bytes are at hand.
+    {"DistanceBeyondTheWindow", windowTooSmall},
     {"BytesAfterTheEnd", [] { return handMade(HandMade{}) + "trailing"; }},
 };
 
