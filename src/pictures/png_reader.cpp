@@ -79,8 +79,9 @@ bool takeDensity(const std::uint8_t* data, std::uint32_t length, Layout& layout)
   return true;
 }
 
-// The chunks, every length bounded and every CRC but the data's checked: IHDR first, at most one pHYs before
-// the data, IDAT chunks in one run, IEND last with nothing after it. Anything else is not ours.
+// The chunks, every length bounded and every CRC but the data's checked: IHDR first, at most one
+// pHYs before the data, IDAT chunks in one run, IEND last with nothing after it. Anything else is
+// not ours.
 std::optional<Layout> layoutOf(const std::uint8_t* bytes, std::size_t size) {
   if (size < sizeof kSignature || std::memcmp(bytes, kSignature, sizeof kSignature) != 0) {
     return std::nullopt;
@@ -526,15 +527,19 @@ std::optional<QImage> decodeCommonPng(const QByteArray& data, int threads) {
 }
 
 bool decodeCommonPngInto(const CommonPngLayout& layout, PicturePlanes& planes, int threads) {
-  if (planes.width() != layout.width || planes.height() != layout.height) return false;
+  // The part of the picture that the planes take, and of the planes that the picture reaches.
+  const int columns = std::min(layout.width, planes.width());
+  const int reached = std::min(layout.height, planes.height());
   try {
-    const int chunks = (layout.width + kBandColumns - 1) / kBandColumns;
+    const int chunks = (columns + kBandColumns - 1) / kBandColumns;
     const auto sink = [&](int top, int rows, const std::uint8_t* strip, std::size_t stride) {
+      rows = std::min(rows, reached - top);
+      if (rows <= 0) return;  // below the planes: inflated and checked all the same
       runChunks(
           chunks,
           [&](int chunk) {
             const int first = chunk * kBandColumns;
-            const int end = std::min(layout.width, first + kBandColumns);
+            const int end = std::min(columns, first + kBandColumns);
             switch (layout.colourType) {
               case 0:
                 return transposeRows<0>(top, rows, strip, stride, planes, first, end);
@@ -548,10 +553,18 @@ bool decodeCommonPngInto(const CommonPngLayout& layout, PicturePlanes& planes, i
           },
           threads);
     };
-    return decodeRows(layout, kBandRows, threads, sink);
+    if (!decodeRows(layout, kBandRows, threads, sink)) return false;
   } catch (const std::exception&) {
     return false;
   }
+  // White where the picture does not reach, as readPlanes leaves it.
+  for (int p = 0; p < PicturePlanes::kPlanes; ++p) {
+    for (int x = 0; x < planes.width(); ++x) {
+      Level* column = planes.column(p, x);
+      std::fill(column + (x < columns ? reached : 0), column + planes.height(), Level{255});
+    }
+  }
+  return true;
 }
 
 }  // namespace tftsim

@@ -39,10 +39,11 @@ std::optional<CommonPngLayout> commonPngLayout(const QByteArray& data);
 /// The picture of such a layout; nothing where its data are damaged.
 std::optional<QImage> decodeCommonPng(const CommonPngLayout& layout, int threads);
 
-/// The picture's levels straight into planes of its size, as readPlanes takes them from the
-/// picture decodeCommonPng gives, without the picture between; a band of rows' columns on up to
-/// `threads` threads, while the calling thread inflates. False where its data are damaged (the
-/// planes then hold part of the picture) or the planes are of another size.
+/// The picture's top-left levels straight into planes of any size, as readPlanes takes them from
+/// the picture decodeCommonPng gives (255 where the picture does not reach), without the picture
+/// between; a band of rows' columns on up to `threads` threads, while the calling thread
+/// inflates. The whole stream is inflated and checked, whatever part the planes take. False
+/// where the data are damaged; the planes then hold part of the picture.
 bool decodeCommonPngInto(const CommonPngLayout& layout, PicturePlanes& planes, int threads);
 
 /// The picture of a PNG this reader takes, as Format_RGB32 without a colour space (as

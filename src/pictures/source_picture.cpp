@@ -44,20 +44,17 @@ QByteArray readInputData(const std::string& input) {
   });
 }
 
-// A common PNG that the model takes whole, at its own size from its top-left: its levels go
-// straight into the planes, without a picture between (png_reader.h). Nothing for any other
-// data, for a size beyond the model's, and for damage, which the general path then reports.
-std::optional<SourcePicture> commonPngWhole(const QByteArray& data, PictureFit fit,
-                                            ModelSize size) {
+// A common PNG whose top-left the model takes: its levels go straight into the planes, without
+// a picture between (png_reader.h). Nothing for any other data or fit, for a size beyond the
+// model's, and for damage, which the general path then reports.
+std::optional<SourcePicture> commonPngTopLeft(const QByteArray& data, PictureFit fit,
+                                              ModelSize size) {
   if (fit != PictureFit::TopLeft) return std::nullopt;
   const std::optional<CommonPngLayout> png = commonPngLayout(data);
   if (!png) return std::nullopt;
   const QSize pictureSize(png->width, png->height);
   const PlaneSize model = size.of(pictureSize);
-  if (model.width != png->width || model.height != png->height ||
-      !planeSizeProblem(model.width, model.height).empty()) {
-    return std::nullopt;
-  }
+  if (!planeSizeProblem(model.width, model.height).empty()) return std::nullopt;
   try {
     SourcePicture source{PicturePlanes(model), pictureSize, {}, 1};
     if (decodeCommonPngInto(*png, source.planes, modelEngine().threads())) return source;
@@ -72,7 +69,7 @@ std::string inputName(const std::string& input) { return input == "-" ? "standar
 
 SourcePicture readSourcePicture(const std::string& input, PictureFit fit, ModelSize size) {
   QByteArray data = readInputData(input);
-  if (std::optional<SourcePicture> whole = commonPngWhole(data, fit, size))
+  if (std::optional<SourcePicture> whole = commonPngTopLeft(data, fit, size))
     return std::move(*whole);
   DecodedPicture picture = named(input, [&] { return decodePicture(data); });
   data = QByteArray();  // the file's bytes go before the planes come

@@ -267,29 +267,37 @@ INSTANTIATE_TEST_SUITE_P(Files, CommonPngTest, testing::ValuesIn(kCommon), caseN
 
 class CommonPngPlanesTest : public testing::TestWithParam<PngCase> {};
 
-// The planes straight from the file's rows hold what the planes of Qt's picture hold.
+// The planes straight from the file's rows hold what the planes of Qt's picture hold: at the
+// picture's size, and its top-left in planes narrower and shorter, or wider and taller.
 TEST_P(CommonPngPlanesTest, HoldTheLevelsOfQtsPicture) {
   const QByteArray file = GetParam().file();
   const QImage expected = asQtReadsIt(file);
-  PicturePlanes fromPicture(PlaneSize{expected.width(), expected.height()});
-  readPlanes(expected, fromPicture);
   const std::optional<CommonPngLayout> layout = commonPngLayout(file);
   ASSERT_TRUE(layout);
-  for (const int threads : {1, 4}) {
-    SCOPED_TRACE(threads);
-    PicturePlanes planes(PlaneSize{layout->width, layout->height});
-    ASSERT_TRUE(decodeCommonPngInto(*layout, planes, threads));
-    EXPECT_TRUE(planes == fromPicture);
-  }
   QTemporaryDir folder;
   const QString name = folder.filePath("in.png");
   QFile out(name);
   ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
   out.close();
-  const SourcePicture source = readSourcePicture(QFile::encodeName(name).toStdString(),
-                                                 PictureFit::TopLeft, ModelSize{std::nullopt});
-  EXPECT_EQ(source.size, expected.size());
-  EXPECT_TRUE(source.planes == fromPicture);
+  const int width = expected.width();
+  const int height = expected.height();
+  for (const PlaneSize size :
+       {PlaneSize{width, height}, PlaneSize{std::max(1, width - 3), std::max(1, height - 70)},
+        PlaneSize{width + 5, height + 7}}) {
+    SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+    PicturePlanes fromPicture(size);
+    readPlanes(expected, fromPicture);
+    for (const int threads : {1, 4}) {
+      SCOPED_TRACE(threads);
+      PicturePlanes planes(size);
+      ASSERT_TRUE(decodeCommonPngInto(*layout, planes, threads));
+      EXPECT_TRUE(planes == fromPicture);
+    }
+    const SourcePicture source =
+        readSourcePicture(QFile::encodeName(name).toStdString(), PictureFit::TopLeft, {size});
+    EXPECT_EQ(source.size, expected.size());
+    EXPECT_TRUE(source.planes == fromPicture);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CommonPngPlanesTest, testing::ValuesIn(kCommon), caseName);
