@@ -410,7 +410,12 @@ bool decodeStripsPipelined(RowDecoder& rows, DataStream& stream) {
         changed.wait(lock, [&] { return inflated > strip || failed; });
         if (failed) return;
       }
-      const bool ok = rows.store(strip, buffers[strip % kStripBuffers].data());
+      bool ok = false;
+      try {
+        ok = rows.store(strip, buffers[strip % kStripBuffers].data());
+      } catch (const std::exception&) {
+        // Nothing may leave the helper; the calling thread ends the decode.
+      }
       {
         const std::lock_guard lock(mutex);
         stored = strip + 1;
