@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -20,30 +19,13 @@
 #include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/picture_planes.h"
+#include "photograph_like.h"
 #include "pictures/picture_file.h"
 
 extern char** environ;
 
 namespace tftsim {
 namespace {
-
-// A picture with what a photograph has: smooth gradients, edges, and grain that deflate cannot
-// take away, so that decoding and encoding cost what they cost for real pictures.
-PicturePlanes photographLike(PlaneSize size) {
-  PicturePlanes planes(size);
-  std::mt19937 random(8);
-  for (int p = 0; p < PicturePlanes::kPlanes; ++p) {
-    for (int x = 0; x < size.width; ++x) {
-      Level* column = planes.column(p, x);
-      for (int y = 0; y < size.height; ++y) {
-        const int smooth = (x * (3 + p) / 97 + y * (5 - p) / 61) % 200;
-        const int edge = ((x / 480 + y / 270) % 2) * 40;
-        column[y] = static_cast<Level>(smooth + edge + static_cast<int>(random() % 9));
-      }
-    }
-  }
-  return planes;
-}
 
 // The program of that name in this program's folder.
 std::string programBeside(const char* name) {

@@ -38,11 +38,26 @@ bool waitOnReadsAndWrites(int fd) noexcept {
 }
 
 void readUpTo(int fd, QByteArray& data, std::int64_t size) {
+  // Straight into the room the array has (a regular file's size, reserved), where a copy through
+  // the chunk cost a large file's pages twice; through the chunk where it has none, so that the
+  // read that finds the end grows nothing.
   char chunk[65536];
   while (data.size() < size) {
-    const std::int64_t want =
-        std::min<std::int64_t>(size - data.size(), static_cast<std::int64_t>(sizeof chunk));
-    const ssize_t got = ::read(fd, chunk, static_cast<std::size_t>(want));
+    const qsizetype have = data.size();
+    const std::int64_t room = data.capacity() - have;
+    const bool direct = room > 0;
+    const std::int64_t want = std::min<std::int64_t>(
+        size - have, direct ? room : static_cast<std::int64_t>(sizeof chunk));
+    if (direct) {
+      data.resize(have + static_cast<qsizetype>(want));
+    }
+    const ssize_t got =
+        ::read(fd, direct ? data.data() + have : chunk, static_cast<std::size_t>(want));
+    if (direct) {
+      data.resize(have + std::max<qsizetype>(0, static_cast<qsizetype>(got)));
+    } else if (got > 0) {
+      data.append(chunk, static_cast<qsizetype>(got));
+    }
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -52,7 +67,6 @@ void readUpTo(int fd, QByteArray& data, std::int64_t size) {
     if (got == 0) {
       return;
     }
-    data.append(chunk, static_cast<qsizetype>(got));
   }
 }
 

@@ -79,6 +79,11 @@ QImage composedOverWhite(const QImage& picture) {
 
 }  // namespace
 
+int levelOverWhite(int level, int alpha) {
+  // Qt widens eight bits to sixteen as v * 257 before it composes.
+  return overWhite(std::uint64_t(level) * 257, std::uint64_t(alpha) * 257);
+}
+
 QImage opaquePicture(const QImage& picture) {
   if (picture.isNull()) {
     return {};

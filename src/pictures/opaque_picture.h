@@ -19,4 +19,7 @@ namespace tftsim {
 /// Throws tftsim::Error when there is no memory for the result.
 QImage opaquePicture(const QImage& picture);
 
+/// One level of an eight-bit straight-alpha pixel over white, as opaquePicture composes it.
+int levelOverWhite(int level, int alpha);
+
 }  // namespace tftsim

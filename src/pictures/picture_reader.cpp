@@ -13,10 +13,13 @@
 #include <optional>
 
 #include "bmp_reader.h"
+#include "core/engine.h"
 #include "file_descriptor.h"
+#include "huge_pages.h"
 #include "opaque_picture.h"
 #include "picture_errors.h"
 #include "picture_limits.h"
+#include "png_reader.h"
 
 namespace tftsim {
 namespace {
@@ -249,16 +252,21 @@ DecodedPicture decodePicture(const QByteArray& data) {
   if (isBmp(data)) {
     return {decodeBmp(data), "BMP", {}};
   }
+  // The common PNGs read on our own, on the threads of the engine's runs; Qt's reader takes the
+  // rest, and every damaged file, with its messages.
+  if (std::optional<QImage> png = decodeCommonPng(data, modelEngine().threads())) {
+    return {std::move(*png), "PNG", {}};
+  }
   return decodeWithQt(data);
 }
 
-DecodedPicture readPicture(int fd) {
+QByteArray readPictureData(int fd) {
   const std::optional<std::int64_t> fileSize = sizeOfOpenFile(fd);
 
   QByteArray data;
   readUpTo(fd, data, 2);
   if (isBmp(data)) {
-    return decodePicture(readBmpData(fd, fileSize, data));
+    return readBmpData(fd, fileSize, data);
   }
   // Every format announces itself in its first bytes, so data that no reader knows (a text, what
   // /dev/zero gives) is refused before the rest of it is read.
@@ -271,18 +279,26 @@ DecodedPicture readPicture(int fd) {
   }
   if (fileSize) {
     data.reserve(static_cast<qsizetype>(*fileSize));
+    // Fresh pages, which the read is the first to write.
+    adviseHugePages(data.data(), static_cast<std::size_t>(data.capacity()));
   }
   // One byte beyond the limit tells a file that is too large from one that just fits.
   readUpTo(fd, data, kMaxPictureFileSize + 1);
   if (data.size() > kMaxPictureFileSize) {
     throw InvalidPictureError(kFileTooLarge);
   }
-  return decodePicture(data);
+  return data;
 }
 
+DecodedPicture readPicture(int fd) { return decodePicture(readPictureData(fd)); }
+
 DecodedPicture readPictureFile(const std::string& fileName) {
+  return decodePicture(readPictureFileData(fileName));
+}
+
+QByteArray readPictureFileData(const std::string& fileName) {
   const FileDescriptor file = openToRead(fileName);
-  return readPicture(file.get());
+  return readPictureData(file.get());
 }
 
 }  // namespace tftsim

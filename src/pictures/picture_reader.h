@@ -51,4 +51,9 @@ DecodedPicture readPicture(int fd);
 /// denied", others as InOutError::fromErrno).
 DecodedPicture readPictureFile(const std::string& fileName);
 
+/// The bytes that readPicture and readPictureFile decode, read and checked as they read them:
+/// readPicture(fd) is decodePicture(readPictureData(fd)). Throws as they do before decoding.
+QByteArray readPictureData(int fd);
+QByteArray readPictureFileData(const std::string& fileName);
+
 }  // namespace tftsim

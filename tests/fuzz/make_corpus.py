@@ -166,9 +166,11 @@ def png_chunk(kind, content):
         ">I", zlib.crc32(kind + content) & 0xFFFFFFFF)
 
 
-def png(colour_type, bit_depth, row, extra=b""):
-    """Every row the same: `row(x)` gives the bytes of pixel x."""
-    lines = b"".join(b"\0" + b"".join(row(x) for x in range(WIDTH)) for _ in range(HEIGHT))
+def png(colour_type, bit_depth, row, extra=b"", filters=(0,)):
+    """Every row the same: `row(x)` gives the bytes of pixel x, stored as the row's filter
+    (filters[y % len(filters)]) has them."""
+    lines = b"".join(bytes([filters[y % len(filters)]]) + b"".join(row(x) for x in range(WIDTH))
+                     for y in range(HEIGHT))
     header = struct.pack(">IIBBBBB", WIDTH, HEIGHT, bit_depth, colour_type, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + extra +
             png_chunk(b"IDAT", zlib.compress(lines)) + png_chunk(b"IEND", b""))
@@ -200,6 +202,9 @@ def other_formats():
     rgb = pixels()[0]
     yield "valid-rgb", ".png", png(2, 8, lambda x: bytes(rgb[x]))
     yield "valid-rgba", ".png", png(6, 8, lambda x: bytes(rgb[x]) + bytes([x * 30]))
+    yield "valid-gray", ".png", png(0, 8, lambda x: bytes([x * 28]))
+    yield "valid-gray-alpha-each-filter", ".png", png(
+        4, 8, lambda x: bytes([x * 28, 255 - x * 30]), filters=(0, 1, 2, 3, 4))
     yield "valid-gray16", ".png", png(0, 16, lambda x: struct.pack(">H", x * 7000))
     yield "valid-palette-alpha", ".png", png(
         3, 8, lambda x: bytes([x % 2]),

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -145,6 +146,34 @@ QByteArray pngHeaderOnly(std::uint32_t width, std::uint32_t height, int bitDepth
   appendChunk(png, "IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
   appendChunk(png, "IEND", {});
   return png;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& content) {
+  QByteArray chunk;
+  appendChunk(chunk, type, content);
+  return chunk;
+}
+
+QByteArray storedZlib(const QByteArray& data) {
+  QByteArray stream("\x78\x01", 2);  // deflate, a 32 KiB window, no dictionary
+  constexpr qsizetype kLongestBlock = 65535;
+  qsizetype at = 0;
+  do {
+    const qsizetype length = std::min(kLongestBlock, data.size() - at);
+    stream.append(static_cast<char>(at + length == data.size() ? 1 : 0));  // the last block?
+    append16(stream, static_cast<unsigned>(length));
+    append16(stream, static_cast<unsigned>(~length & 0xFFFF));
+    stream.append(data.constData() + at, length);
+    at += length;
+  } while (at < data.size());
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (const char c : data) {
+    a = (a + static_cast<std::uint8_t>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  append32BigEndian(stream, b << 16 | a);
+  return stream;
 }
 
 QByteArray encodeWithQt(const QImage& picture, const char* format, int quality) {
