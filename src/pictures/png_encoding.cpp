@@ -2,7 +2,6 @@
 
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
-#include <sys/mman.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,6 +21,7 @@
 
 #include "core/error.h"
 #include "core/shared_chunks.h"
+#include "huge_pages.h"
 
 namespace tftsim {
 namespace {
@@ -38,17 +38,6 @@ constexpr std::size_t kDataChunkBytes = std::size_t{1} << 20;
 constexpr std::size_t kStripBytes = std::size_t{256} << 10;
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-
-// Asks for huge pages over the whole 2 MiB pages inside [data, data + bytes): a file of tens of
-// megabytes then takes a few dozen page faults as it is written instead of thousands, which on a
-// virtual machine cost more than a fifth of a large sheet's compression. Only a hint.
-void adviseHugePages(void* data, std::size_t bytes) {
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (begin + kHuge - 1) & ~(kHuge - 1);
-  const std::uintptr_t end = (begin + bytes) & ~(kHuge - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
 
 Error memoryError(int width, int height) {
   return Error("the picture cannot be encoded as PNG: " + std::to_string(width) + " x " +
@@ -249,6 +238,7 @@ class FastPngStream {
     // the encoding of a large sheet. Room only: the system gives pages where they are written.
     const std::size_t filtered = static_cast<std::size_t>(png.height) * (rowBytes_ + 1);
     file_.reserve(filtered + filtered / 1024 + 4096);
+    // A few dozen page faults for a file of tens of megabytes instead of thousands.
     adviseHugePages(file_.data(), file_.capacity());
     file_.assign(std::begin(kSignature), std::end(kSignature));
     std::vector<std::uint8_t> header =
