@@ -21,6 +21,7 @@
 #include "core/slider_conversion.h"
 #include "core/transition_table.h"
 #include "core/work_sharing.h"
+#include "median.h"
 #include "support/literal_model.h"
 
 namespace tftsim {
@@ -160,11 +161,6 @@ void BM_SimulateMotion(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_SimulateMotion);
-
-double median(std::vector<double>& values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 // The motion integration alone on the whole picture, at speed 5: with the light on for the whole
 // refresh (5 columns) and, as a strobed backlight does, for half of it (2.5 columns, a share of

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "median.h"
 #include "photograph_like.h"
 #include "pictures/opaque_picture.h"
 #include "pictures/picture_file.h"
@@ -24,11 +25,6 @@
 
 namespace tftsim {
 namespace {
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 template <typename Work>
 double secondsOf(const Work& work) {

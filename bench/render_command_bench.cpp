@@ -19,6 +19,7 @@
 #include "core/engine.h"
 #include "core/model_setting.h"
 #include "core/picture_planes.h"
+#include "median.h"
 #include "photograph_like.h"
 #include "pictures/picture_file.h"
 
@@ -54,11 +55,6 @@ CommandTimes runCommand(const std::vector<std::string>& arguments) {
   times.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   times.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return times;
-}
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
 }
 
 // Each iteration runs the command and the engine on the same 7680 x 4320 picture, in turns, on

@@ -18,6 +18,7 @@
 #include "core/model_setting.h"
 #include "figures/contact_sheet.h"
 #include "figures/sheet_grid.h"
+#include "median.h"
 #include "pictures/png_encoding.h"
 
 namespace tftsim {
@@ -104,11 +105,6 @@ std::size_t qtFastestPngBytes(const QImage& image) {
   writer.setQuality(85);  // zlib level 1
   writer.write(image);
   return static_cast<std::size_t>(bytes.size());
-}
-
-double median(std::vector<double>& values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
 }
 
 // Drawing the sheet, its PNG encoding and Qt's at its fastest level, in turns within each

@@ -106,6 +106,21 @@ struct FrameDrives {
   }
 }
 
+// The later frames' drives of plane p's `count` columns from firstColumn on, wrapped, computed
+// one after another into `out`: in runs of columns whose targets and next targets do not wrap,
+// which lie one after another in the planes.
+void computeLaterDrives(ConstWindowPlanes source, int overdrivePercent, int speed, int p,
+                        int firstColumn, int count, Level* out) {
+  for (int i = 0; i < count;) {
+    const int target = wrapColumn(firstColumn + i);
+    const int next = wrapColumn(firstColumn + i + speed);
+    const int run = std::min({count - i, kColumns - target, kColumns - next});
+    computeDriveLevels(overdrivePercent, source.column(p, target), source.column(p, next),
+                       out + static_cast<std::ptrdiff_t>(i) * kRows, run * kRows);
+    i += run;
+  }
+}
+
 // The drive planes for columns [firstColumn, endColumn) of one plane: both, or the later frames'
 // alone when frame 14 takes the composed table. Where the overdrive of the table is known (0 or
 // more), the drives are computed rather than looked up: the later frames' in runs of columns
@@ -115,13 +130,8 @@ void computeDrives(ConstWindowPlanes source, const LevelTable& drive, int overdr
                    int p, int firstColumn, int endColumn) {
   const Level* start = source.column(p, kColumns - 1);
   if (overdrivePercent >= 0) {
-    for (int j = firstColumn; j < endColumn;) {
-      const int next = wrapColumn(j + speed);
-      const int columns = std::min(endColumn - j, kColumns - next);
-      computeDriveLevels(overdrivePercent, source.column(p, j), source.column(p, next),
-                         laterFrames.column(p, j), columns * kRows);
-      j += columns;
-    }
+    computeLaterDrives(source, overdrivePercent, speed, p, firstColumn, endColumn - firstColumn,
+                       laterFrames.column(p, firstColumn));
     for (int j = firstColumn; j < endColumn && !composed; ++j) {
       computeDriveLevels(overdrivePercent, source.column(p, j), start, firstFrame.column(p, j),
                          kRows);
@@ -184,16 +194,8 @@ void runFramesWithOwnDrives(ConstWindowPlanes source, int overdrivePercent, cons
   alignas(64) Level later[kMostColumns * kRows];
   alignas(64) Level first[kMostFrameChunkColumns * kRows];
   const Level* start = source.column(p, kColumns - 1);
-  const int columns = endColumn - firstColumn + (kFrames - 2) * speed;
-  // Runs of columns whose targets and next targets do not wrap lie one after another.
-  for (int i = 0; i < columns;) {
-    const int target = wrapColumn(firstColumn + i);
-    const int next = wrapColumn(firstColumn + i + speed);
-    const int run = std::min({columns - i, kColumns - target, kColumns - next});
-    computeDriveLevels(overdrivePercent, source.column(p, target), source.column(p, next),
-                       later + static_cast<std::ptrdiff_t>(i) * kRows, run * kRows);
-    i += run;
-  }
+  computeLaterDrives(source, overdrivePercent, speed, p, firstColumn,
+                     endColumn - firstColumn + (kFrames - 2) * speed, later);
   if (firstFrameTable == nullptr) {
     for (int x = firstColumn; x < endColumn; ++x) {
       computeDriveLevels(overdrivePercent, source.column(p, wrapColumn(x + (kFrames - 1) * speed)),

@@ -222,6 +222,30 @@ struct PngHeader {
 // Fills the filtered rows [top, top + rows) into `out`, rowBytes + 1 bytes a row.
 using RowFilter = std::function<void(int top, int rows, std::uint8_t* out)>;
 
+// The threads that filter a picture's rows: a small one's on the calling thread alone, where a
+// job for the others would cost more than it shares.
+int filterThreadsFor(qsizetype pixels, int threads) {
+  return pixels < (qsizetype{1} << 18) ? 1 : std::max(1, threads);
+}
+
+// The filter of an image's rows, some rows a chunk, on up to `threads` threads, read at each call.
+RowFilter imageRowFilter(const PngPixels& pixels, const int& threads) {
+  const std::size_t rowBytes =
+      static_cast<std::size_t>(pixels.rows.width()) * static_cast<std::size_t>(pixels.channels);
+  return [&pixels, &threads, rowBytes](int top, int rows, std::uint8_t* out) {
+    constexpr int kRowsAtOnce = 16;
+    runChunks((rows + kRowsAtOnce - 1) / kRowsAtOnce,
+              [&](int chunk) {
+                const int end = std::min(rows, (chunk + 1) * kRowsAtOnce);
+                for (int y = chunk * kRowsAtOnce; y < end; ++y) {
+                  filterRow(pixels, top + y, rowBytes,
+                            out + static_cast<std::size_t>(y) * (rowBytes + 1));
+                }
+              },
+              threads);
+  };
+}
+
 // The file of rows given by `filter`, compressed a strip at a time as the rows are final; the
 // strips are filtered up to `stripsAtOnce` at a time, which `filter` may share over threads. The
 // strips the stream is given are the same whatever that number and whenever rows come, and so
@@ -294,28 +318,13 @@ class FastPngStream {
 
 std::vector<std::uint8_t> encodeFast(const QImage& image, int threads) {
   const PngPixels pixels = pngPixelsOf(image);
-  const std::size_t rowBytes =
-      static_cast<std::size_t>(image.width()) * static_cast<std::size_t>(pixels.channels);
   const PngHeader png{image.width(),     image.height(),        pixels.channels,
                       pixels.colourType, image.dotsPerMeterX(), image.dotsPerMeterY()};
-  // A large image's rows are filtered on the threads, some rows each, while one thread compresses.
-  constexpr int kRowsAtOnce = 16;
+  // A large image's rows are filtered on the threads while this one compresses.
   const int filterThreads =
-      image.width() * static_cast<qsizetype>(image.height()) < (1 << 18) ? 1 : std::max(1, threads);
-  FastPngStream stream(
-      png,
-      [&](int top, int rows, std::uint8_t* out) {
-        runChunks((rows + kRowsAtOnce - 1) / kRowsAtOnce,
-                  [&](int chunk) {
-                    const int end = std::min(rows, (chunk + 1) * kRowsAtOnce);
-                    for (int y = chunk * kRowsAtOnce; y < end; ++y) {
-                      filterRow(pixels, top + y, rowBytes,
-                                out + static_cast<std::size_t>(y) * (rowBytes + 1));
-                    }
-                  },
-                  filterThreads);
-      },
-      std::clamp(filterThreads, 1, 16));
+      filterThreadsFor(image.width() * static_cast<qsizetype>(image.height()), threads);
+  FastPngStream stream(png, imageRowFilter(pixels, filterThreads),
+                       std::clamp(filterThreads, 1, 16));
   return stream.finish();
 }
 
@@ -371,7 +380,7 @@ std::vector<std::uint8_t> encodePngFast(const PicturePlanes& planes, int threads
                 filterPlaneRows(planes, top, rows, first,
                                 std::min(planes.width(), first + kColumnsAtOnce), out);
               },
-              planes.size().pixels() < (1 << 18) ? 1 : threads);
+              filterThreadsFor(planes.size().pixels(), threads));
         },
         stripsAtOnce);
     return stream.finish();
@@ -388,22 +397,7 @@ struct FastPngOfRows::Stream {
     if (!fast) return;
     const PngHeader png{image.width(),         image.height(),       3, 2,
                         image.dotsPerMeterX(), image.dotsPerMeterY()};
-    const std::size_t rowBytes = 3 * static_cast<std::size_t>(image.width());
-    constexpr int kRowsAtOnce = 16;
-    rows.emplace(
-        png,
-        [this, rowBytes](int top, int count, std::uint8_t* out) {
-          runChunks((count + kRowsAtOnce - 1) / kRowsAtOnce,
-                    [&](int chunk) {
-                      const int end = std::min(count, (chunk + 1) * kRowsAtOnce);
-                      for (int y = chunk * kRowsAtOnce; y < end; ++y) {
-                        filterRow(pixels, top + y, rowBytes,
-                                  out + static_cast<std::size_t>(y) * (rowBytes + 1));
-                      }
-                    },
-                    threads);
-        },
-        16);
+    rows.emplace(png, imageRowFilter(pixels, threads), 16);
   }
 
   // The compressing thread's loop: every row told is compressed, until finish() says so.
@@ -485,9 +479,8 @@ std::vector<std::uint8_t> FastPngOfRows::finish(int threads) {
   Stream& stream = *stream_;
   if (!stream.rows) return encodePng(stream.image, PngCompression::Fast, threads);
   stream.stopCompressing();
-  stream.threads = stream.image.width() * static_cast<qsizetype>(stream.image.height()) < (1 << 18)
-                       ? 1
-                       : std::max(1, threads);
+  stream.threads = filterThreadsFor(
+      stream.image.width() * static_cast<qsizetype>(stream.image.height()), threads);
   try {
     if (stream.failure) std::rethrow_exception(stream.failure);
     return stream.rows->finish();
